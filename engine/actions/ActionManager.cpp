@@ -1,0 +1,96 @@
+#include "engine/actions/ActionManager.h"
+
+#include <algorithm>
+
+#include "engine/actions/Action.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+ActionManager::~ActionManager() { removeAll(); }
+
+void ActionManager::removeAll() {
+    std::vector<Entry> old;
+    old.swap(entries_);
+    for (auto& e : old) e.action->stop();
+}
+
+void ActionManager::addAction(Action* action, Node* target, bool paused) {
+    if (!action || !target) return;
+    entries_.push_back({RefPtr<Action>(action), target, paused, frame_, false});
+    action->startWithTarget(target);
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    for (auto& e : entries_)
+        if (e.target == target && !e.removed) {
+            e.removed = true;
+            e.action->stop();
+        }
+    if (!updating_)
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.removed; }),
+                       entries_.end());
+}
+
+void ActionManager::removeAction(Action* action) {
+    for (auto& e : entries_)
+        if (e.action.get() == action && !e.removed) {
+            e.removed = true;
+            e.action->stop();
+        }
+    if (!updating_)
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.removed; }),
+                       entries_.end());
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target) {
+    for (auto& e : entries_)
+        if (e.target == target && !e.removed && e.action->getTag() == tag) {
+            removeAction(e.action.get());
+            return;
+        }
+}
+
+Action* ActionManager::getActionByTag(int tag, const Node* target) const {
+    for (const auto& e : entries_)
+        if (e.target == target && !e.removed && e.action->getTag() == tag) return e.action.get();
+    return nullptr;
+}
+
+size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
+    size_t n = 0;
+    for (const auto& e : entries_)
+        if (e.target == target && !e.removed) ++n;
+    return n;
+}
+
+void ActionManager::pauseTarget(Node* target) {
+    for (auto& e : entries_)
+        if (e.target == target) e.paused = true;
+}
+
+void ActionManager::resumeTarget(Node* target) {
+    for (auto& e : entries_)
+        if (e.target == target) e.paused = false;
+}
+
+void ActionManager::update(float dt, unsigned long frame) {
+    frame_ = frame;
+    updating_ = true;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].removed || entries_[i].paused || entries_[i].addedFrame >= frame) continue;
+        RefPtr<Action> action = entries_[i].action;
+        RefPtr<Node> target(entries_[i].target);  // the step may remove the node
+        action->step(dt);
+        // The entry may have been removed (and the vector grown) by the step.
+        if (!entries_[i].removed && action->isDone()) {
+            entries_[i].removed = true;
+            action->stop();
+        }
+    }
+    updating_ = false;
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.removed; }),
+                   entries_.end());
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace engine {
+
+namespace {
+LogSink& sink() {
+    static LogSink s;
+    return s;
+}
+const char* priorityName(LogPriority p) {
+    switch (p) {
+        case LogPriority::Debug: return "D";
+        case LogPriority::Info: return "I";
+        case LogPriority::Warn: return "W";
+        case LogPriority::Error: return "E";
+    }
+    return "?";
+}
+}  // namespace
+
+void log(LogPriority priority, const std::string& tag, const std::string& message) {
+    if (sink()) {
+        sink()(priority, tag, message);
+        return;
+    }
+    std::fprintf(stderr, "%s/%s: %s\n", priorityName(priority), tag.c_str(), message.c_str());
+}
+
+LogSink setLogSink(LogSink s) { return std::exchange(sink(), std::move(s)); }
+
+}  // namespace engine

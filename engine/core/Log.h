@@ -1,0 +1,18 @@
+#pragma once
+// One log line with a priority and a tag. The sink is the process's stderr
+// unless a test or the runner installs its own.
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+enum class LogPriority { Debug, Info, Warn, Error };
+
+void log(LogPriority priority, const std::string& tag, const std::string& message);
+
+using LogSink = std::function<void(LogPriority, const std::string& tag, const std::string& message)>;
+// Replaces the sink; returns the previous one. An empty sink restores stderr.
+LogSink setLogSink(LogSink sink);
+
+}  // namespace engine

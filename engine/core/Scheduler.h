@@ -1,0 +1,61 @@
+#pragma once
+// Per-frame updates (in order of registration) and interval callbacks.
+// Entries of a paused target wait. Callbacks scheduled during a frame first
+// run in the next one.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Node;
+
+class Scheduler {
+public:
+    Scheduler() = default;
+
+    void scheduleUpdate(Node* target, bool paused);
+    void unscheduleUpdate(Node* target);
+    bool isUpdateScheduled(const Node* target) const;
+
+    // interval 0 = every frame. Replaces an entry with the same key and target.
+    void schedule(std::function<void(float)> fn, Node* target, float interval,
+                  const std::string& key, bool paused);
+    void unschedule(const std::string& key, Node* target);
+    bool isScheduled(const std::string& key, const Node* target) const;
+    void unscheduleAllForTarget(Node* target);
+
+    void pauseTarget(Node* target);
+    void resumeTarget(Node* target);
+
+    // One frame of dt seconds: first the per-frame updates, then the interval
+    // callbacks.
+    void update(float dt, unsigned long frame);
+    // Drops every entry (engine shutdown).
+    void removeAll();
+
+private:
+    struct UpdateEntry {
+        Node* target;
+        bool paused;
+        bool removed;
+        unsigned long addedFrame;
+    };
+    struct TimerEntry {
+        std::function<void(float)> fn;
+        Node* target;
+        float interval;
+        std::string key;
+        bool paused;
+        bool removed;
+        double elapsed;
+        unsigned long addedFrame;
+    };
+    std::vector<UpdateEntry> updates_;
+    std::vector<TimerEntry> timers_;
+    unsigned long frame_ = 0;
+    bool updating_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,43 @@
+#pragma once
+// Resource lookup and the writable folder.
+//
+// Search order: the resource root itself first, then each appended search
+// path (a folder under the root) in the order appended.
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class FileUtils {
+public:
+    FileUtils() = default;
+
+    void setResourceRoot(const std::string& root);
+    const std::string& getResourceRoot() const { return root_; }
+    // Appends a folder (relative to the root) to the end of the search list.
+    void addSearchPath(const std::string& folder);
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+    void clearSearchPaths() { searchPaths_.clear(); }
+
+    // The full path of the first match in search order; "" when not found.
+    // Refuses absolute names and names that climb out with "..".
+    std::string fullPathForFilename(const std::string& name) const;
+    bool isFileExist(const std::string& fullPath) const;
+
+    // Writable folder, ending in '/'. Created on demand.
+    void setWritablePath(const std::string& path);
+    const std::string& getWritablePath() const { return writable_; }
+
+    // True when the name stays inside whatever folder it is looked up in.
+    static bool isSafeRelativeName(const std::string& name);
+    // The desktop default: $XDG_DATA_HOME/zelvor/ or ~/.local/share/zelvor/.
+    static std::string defaultWritablePath();
+
+private:
+    std::string root_;
+    std::vector<std::string> searchPaths_;
+    std::string writable_;
+};
+
+}  // namespace engine

@@ -1,0 +1,156 @@
+#pragma once
+// The director: owns the engine's services for one run of the game, runs the
+// scenes and steps whole frames.
+//
+// A frame: deliver queued input → scheduler (per-frame updates, interval
+// callbacks, actions) → render → drain the automatic release pool.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Math.h"
+#include "engine/core/RefPtr.h"
+#include "engine/core/Scheduler.h"
+#include "engine/actions/ActionManager.h"
+#include "engine/audio/AudioEngine.h"
+#include "engine/data/FileUtils.h"
+#include "engine/data/UserDefault.h"
+#include "engine/director/HostBridge.h"
+#include "engine/director/View.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Sprite.h"
+
+namespace engine {
+
+class AssetDecoder;
+class AudioDevice;
+class EditBox;
+class RenderDevice;
+class Scene;
+
+struct EngineConfig {
+    std::string resourceRoot;  // folder holding the game's resources
+    std::string writablePath;  // settings store and writable copies
+    AssetDecoder* decoder = nullptr;  // required: image and text decoding
+    RenderDevice* renderDevice = nullptr;  // may be null (nothing is drawn)
+    AudioDevice* audioDevice = nullptr;    // may be null (silence)
+};
+
+class Director {
+public:
+    // The director of the live engine, or null.
+    static Director* getInstance();
+
+    // Makes this the live engine. Only one exists at a time.
+    explicit Director(const EngineConfig& config);
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+    // --- the drawing view -------------------------------------------------
+    View* getView() const { return view_.get(); }
+    void setView(std::unique_ptr<View> view);
+    // The window size the game reads (the design size), W × H.
+    Size getWinSize() const;
+    // Frame size in window points.
+    Size getFrameSize() const;
+
+    // --- services ---------------------------------------------------------
+    Scheduler* getScheduler() { return &scheduler_; }
+    ActionManager* getActionManager() { return &actions_; }
+    EventDispatcher* getEventDispatcher() { return &events_; }
+    Renderer* getRenderer() { return &renderer_; }
+    TextureCache* getTextureCache() { return &textures_; }
+    SpriteFrameCache* getSpriteFrameCache() { return &frames_; }
+    FileUtils* getFileUtils() { return &files_; }
+    UserDefault* getUserDefault();
+    AudioEngine* getAudioEngine() { return audio_.get(); }
+    HostBridge* getHostBridge() { return &host_; }
+    AssetDecoder* getAssetDecoder() const { return decoder_; }
+    AutoreleasePool* getReleasePool() { return pool_.get(); }
+
+    // --- frame timing -----------------------------------------------------
+    void setAnimationInterval(double seconds) { interval_ = seconds; }
+    double getAnimationInterval() const { return interval_; }
+    // Background stops the frame loop; foreground starts it again.
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+    unsigned long getTotalFrames() const { return frames_done_; }
+
+    // --- scenes -----------------------------------------------------------
+    void runWithScene(Scene* scene);
+    // Replaces the running scene at the start of the next frame; the old
+    // scene is released. A transition scene runs first when given one.
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return running_.get(); }
+    // Called whenever a new scene starts running (after any transition).
+    void setSceneObserver(std::function<void(Scene*)> fn) { sceneObserver_ = std::move(fn); }
+
+    // --- input, delivered at the start of the next frame --------------------
+    void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
+    void queueKey(KeyCode key, bool pressed);
+    void queueText(const std::string& utf8);
+    // The edit box that has the keyboard focus, if any.
+    EditBox* getFocusedEditBox() const { return focused_.get(); }
+    void setFocusedEditBox(EditBox* box);
+
+    // --- model-view matrix stack, for custom drawing ----------------------
+    void pushMatrix();
+    void popMatrix();
+    void loadMatrix(const AffineTransform& m);
+    const AffineTransform& getMatrix() const { return matrixStack_.back(); }
+
+    // --- one frame --------------------------------------------------------
+    // Runs a whole frame of getAnimationInterval() seconds (does nothing while
+    // the loop is stopped). With render false nothing is drawn.
+    void step(bool render = true);
+    // Draws the running scene (used by step and by screenshots).
+    void drawScene();
+
+private:
+    void setNextScene();
+    void deliverInput();
+
+    EngineConfig config_;
+    AssetDecoder* decoder_;
+    FileUtils files_;
+    std::unique_ptr<AutoreleasePool> pool_;
+    std::unique_ptr<View> view_;
+    Scheduler scheduler_;
+    ActionManager actions_;
+    EventDispatcher events_;
+    Renderer renderer_;
+    TextureCache textures_;
+    SpriteFrameCache frames_;
+    std::unique_ptr<UserDefault> settings_;
+    std::unique_ptr<AudioEngine> audio_;
+    HostBridge host_;
+    double interval_ = 1.0 / 60.0;
+    bool animating_ = true;
+    unsigned long frames_done_ = 0;
+    RefPtr<Scene> running_;
+    RefPtr<Scene> next_;
+    std::function<void(Scene*)> sceneObserver_;
+    WeakPtr<EditBox> focused_;
+    std::vector<AffineTransform> matrixStack_{AffineTransform::identity()};
+
+    struct InputEvent {
+        enum class Kind { Touch, Key, Text } kind;
+        TouchPhase phase;
+        int id;
+        Vec2 point;
+        KeyCode key;
+        bool pressed;
+        std::string text;
+    };
+    std::vector<InputEvent> input_;
+    std::vector<RefPtr<Touch>> touches_;  // live touches by id
+};
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#include "engine/director/HostBridge.h"
+
+namespace engine {
+
+void HostBridge::registerStaticMethod(const std::string& name, const std::string& signature, Method fn) {
+    methods_[name + signature] = std::move(fn);
+}
+
+bool HostBridge::hasStaticMethod(const std::string& name, const std::string& signature) const {
+    return methods_.count(name + signature) != 0;
+}
+
+bool HostBridge::callStaticVoidMethod(const std::string& name, const std::string& signature) {
+    auto it = methods_.find(name + signature);
+    if (it == methods_.end()) return false;
+    if (observer_) observer_(name);
+    // Copy: a handler may register or remove methods.
+    Method fn = it->second;
+    if (fn) fn();
+    return true;
+}
+
+}  // namespace engine

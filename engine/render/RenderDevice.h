@@ -1,0 +1,55 @@
+#pragma once
+// What a backend must do to draw a frame. The renderer hands it batches of
+// triangles in output pixels (origin top left, y down); one drawTriangles call
+// is one draw call.
+
+#include <cstdint>
+
+#include "engine/core/Math.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+using TextureId = uint32_t;  // 0 = none (untextured triangles)
+
+enum class BlendMode : uint8_t {
+    Alpha,     // straight alpha: src·a + dst·(1 − a)
+    Additive,  // src·a + dst
+};
+
+struct Vertex {
+    float x = 0, y = 0;  // output pixels, origin top left
+    float u = 0, v = 0;  // texture coordinates 0..1
+    Color4B color;       // multiplies the texel (or is the colour without texture)
+};
+
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;  // top-left origin, in output pixels
+};
+
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+
+    // Size of the output in pixels (the window's drawable, or the surface).
+    virtual int pixelWidth() const = 0;
+    virtual int pixelHeight() const = 0;
+
+    // Uploads an image; 0 on failure.
+    virtual TextureId createTexture(const Image& image) = 0;
+    virtual void destroyTexture(TextureId id) = 0;
+    // A texture that can be drawn into (same size as the output); 0 on failure.
+    virtual TextureId createRenderTarget(int width, int height) = 0;
+
+    virtual void beginFrame(const Color4B& clear) = 0;
+    // 0 draws to the output again.
+    virtual void setRenderTarget(TextureId target, const Color4B* clear) = 0;
+    virtual void drawTriangles(TextureId texture, BlendMode blend, const Vertex* vertices,
+                               int count) = 0;
+    virtual void setScissor(const PixelRect* rect) = 0;  // null disables the test
+    virtual void endFrame() = 0;
+    // Reads the output back (for screenshots); false when unsupported.
+    virtual bool readPixels(Image& out) = 0;
+};
+
+}  // namespace engine

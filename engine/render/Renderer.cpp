@@ -1,0 +1,136 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+void Renderer::setViewGeometry(const Size& designSize, float scaleX, float scaleY) {
+    designSize_ = designSize;
+    scaleX_ = scaleX;
+    scaleY_ = scaleY;
+}
+
+void Renderer::addTriangles(Texture2D* texture, BlendMode blend, const WorldVertex* v, int count) {
+    if (count <= 0) return;
+    // Merge into the previous command when it draws the same way.
+    if (!commands_.empty()) {
+        Command& last = commands_.back();
+        if (last.kind == Command::Kind::Triangles && last.texture == texture && last.blend == blend &&
+            last.first + static_cast<size_t>(last.count) == vertices_.size()) {
+            vertices_.insert(vertices_.end(), v, v + count);
+            last.count += count;
+            return;
+        }
+    }
+    Command c;
+    c.kind = Command::Kind::Triangles;
+    c.texture = texture;
+    c.blend = blend;
+    c.first = vertices_.size();
+    c.count = count;
+    vertices_.insert(vertices_.end(), v, v + count);
+    commands_.push_back(std::move(c));
+}
+
+void Renderer::addQuad(Texture2D* texture, BlendMode blend, const WorldVertex q[4]) {
+    const WorldVertex tris[6] = {q[0], q[1], q[2], q[2], q[1], q[3]};
+    addTriangles(texture, blend, tris, 6);
+}
+
+void Renderer::addCustomCommand(std::function<void()> fn) {
+    Command c;
+    c.kind = Command::Kind::Custom;
+    c.fn = std::move(fn);
+    commands_.push_back(std::move(c));
+}
+
+void Renderer::addSetRenderTarget(uint32_t target, bool clearTarget) {
+    Command c;
+    c.kind = Command::Kind::Target;
+    c.target = target;
+    c.clearTarget = clearTarget;
+    commands_.push_back(std::move(c));
+}
+
+Vertex Renderer::toPixels(const WorldVertex& w) const {
+    Vertex v;
+    const float px = device_ ? static_cast<float>(device_->pixelWidth()) : designSize_.width;
+    const float py = device_ ? static_cast<float>(device_->pixelHeight()) : designSize_.height;
+    v.x = w.pos.x * px / designSize_.width;
+    v.y = py - w.pos.y * py / designSize_.height;
+    v.u = w.u;
+    v.v = w.v;
+    v.color = w.color;
+    return v;
+}
+
+void Renderer::flushBatch() {
+    if (batch_.empty() || !device_) {
+        batch_.clear();
+        return;
+    }
+    device_->drawTriangles(batchTexture_, batchBlend_, batch_.data(), static_cast<int>(batch_.size()));
+    ++drawCallsRunning_;
+    batch_.clear();
+}
+
+void Renderer::enableScissor(const Rect& viewRect) {
+    flushBatch();
+    if (!device_) return;
+    // View pixels (frame points, origin bottom left) to output pixels.
+    const float frameW = designSize_.width * scaleX_;
+    const float frameH = designSize_.height * scaleY_;
+    const float kx = device_->pixelWidth() / frameW;
+    const float ky = device_->pixelHeight() / frameH;
+    PixelRect r;
+    r.x = static_cast<int>(viewRect.origin.x * kx);
+    r.w = static_cast<int>(viewRect.size.width * kx);
+    r.h = static_cast<int>(viewRect.size.height * ky);
+    r.y = static_cast<int>(device_->pixelHeight() - (viewRect.origin.y + viewRect.size.height) * ky);
+    device_->setScissor(&r);
+}
+
+void Renderer::disableScissor() {
+    flushBatch();
+    if (device_) device_->setScissor(nullptr);
+}
+
+void Renderer::flush(const Color4B& clearColor) {
+    drawCallsRunning_ = 0;
+    if (device_) device_->beginFrame(clearColor);
+    for (Command& c : commands_) {
+        switch (c.kind) {
+            case Command::Kind::Triangles: {
+                if (!device_) break;
+                const uint32_t tex = c.texture ? c.texture->deviceId(device_) : 0;
+                if (!batch_.empty() && (tex != batchTexture_ || c.blend != batchBlend_)) flushBatch();
+                batchTexture_ = tex;
+                batchBlend_ = c.blend;
+                for (int i = 0; i < c.count; ++i) batch_.push_back(toPixels(vertices_[c.first + i]));
+                break;
+            }
+            case Command::Kind::Custom:
+                flushBatch();
+                if (c.fn) c.fn();
+                break;
+            case Command::Kind::Target: {
+                flushBatch();
+                const Color4B transparent{0, 0, 0, 0};
+                if (device_) device_->setRenderTarget(c.target, c.clearTarget ? &transparent : nullptr);
+                break;
+            }
+        }
+    }
+    flushBatch();
+    if (device_) device_->endFrame();
+    drawCalls_ = drawCallsRunning_;
+    clear();
+}
+
+void Renderer::clear() {
+    commands_.clear();
+    vertices_.clear();
+    batch_.clear();
+}
+
+}  // namespace engine

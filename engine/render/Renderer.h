@@ -1,0 +1,84 @@
+#pragma once
+// The frame's command queue. Nodes emit commands while the scene is visited;
+// flush() executes them in order on the device, merging consecutive triangle
+// commands that share texture and blend mode into one draw call.
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/RenderDevice.h"
+
+namespace engine {
+
+class Texture2D;
+
+// A corner of a quad or triangle in design points (world space, y up).
+struct WorldVertex {
+    Vec2 pos;
+    float u = 0, v = 0;
+    Color4B color;
+};
+
+class Renderer {
+public:
+    Renderer() = default;
+
+    void setDevice(RenderDevice* device) { device_ = device; }
+    RenderDevice* getDevice() const { return device_; }
+    // Design size (what the game calls W × H) and the view's scale factors
+    // (design points to frame points); set by the director.
+    void setViewGeometry(const Size& designSize, float scaleX, float scaleY);
+    const Size& getDesignSize() const { return designSize_; }
+
+    // Triangles in world space. `texture` may be null (plain colour).
+    void addTriangles(Texture2D* texture, BlendMode blend, const WorldVertex* vertices, int count);
+    // A textured quad; corners in order bottom-left, bottom-right, top-left, top-right.
+    void addQuad(Texture2D* texture, BlendMode blend, const WorldVertex quad[4]);
+    // A function run when the renderer reaches this point of the queue.
+    void addCustomCommand(std::function<void()> fn);
+    // Redirects the following commands into a render target (0 = the output).
+    void addSetRenderTarget(uint32_t target, bool clear);
+
+    // During flush (from a custom command): scissor in the view's pixels
+    // (frame points, origin bottom left), or off.
+    void enableScissor(const Rect& viewRect);
+    void disableScissor();
+
+    // Executes and clears the queue. Without a device the queue is just
+    // dropped (custom commands still run).
+    void flush(const Color4B& clear);
+    void clear();
+
+    int getDrawCallsLastFrame() const { return drawCalls_; }
+    size_t getQueuedCommandCount() const { return commands_.size(); }
+
+private:
+    struct Command {
+        enum class Kind { Triangles, Custom, Target };
+        Kind kind = Kind::Triangles;
+        Texture2D* texture = nullptr;  // valid during the frame (the scene retains it)
+        BlendMode blend = BlendMode::Alpha;
+        size_t first = 0;
+        int count = 0;
+        uint32_t target = 0;
+        bool clearTarget = false;
+        std::function<void()> fn;
+    };
+    void flushBatch();
+    Vertex toPixels(const WorldVertex& v) const;
+
+    RenderDevice* device_ = nullptr;
+    Size designSize_{960, 640};
+    float scaleX_ = 1, scaleY_ = 1;
+    std::vector<Command> commands_;
+    std::vector<WorldVertex> vertices_;
+    // Batch being assembled during flush.
+    std::vector<Vertex> batch_;
+    uint32_t batchTexture_ = 0;
+    BlendMode batchBlend_ = BlendMode::Alpha;
+    int drawCalls_ = 0;
+    int drawCallsRunning_ = 0;
+};
+
+}  // namespace engine

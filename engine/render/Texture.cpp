@@ -1,0 +1,68 @@
+#include "engine/render/Texture.h"
+
+#include "engine/core/Log.h"
+#include "engine/data/FileUtils.h"
+#include "engine/render/AssetDecoder.h"
+
+namespace engine {
+
+Texture2D* Texture2D::createWithImage(Image image, float pointsPerPixel) {
+    if (image.empty() && image.height <= 0) return nullptr;
+    auto* t = createAutoreleased<Texture2D>();
+    t->width_ = image.width;
+    t->height_ = image.height;
+    t->pointsPerPixel_ = pointsPerPixel;
+    t->image_ = std::move(image);
+    return t;
+}
+
+Texture2D* Texture2D::createRenderTarget(RenderDevice* device, int width, int height) {
+    if (!device) return nullptr;
+    const TextureId id = device->createRenderTarget(width, height);
+    if (!id) return nullptr;
+    auto* t = createAutoreleased<Texture2D>();
+    t->width_ = width;
+    t->height_ = height;
+    t->device_ = device;
+    t->id_ = id;
+    t->renderTarget_ = true;
+    return t;
+}
+
+Texture2D::~Texture2D() {
+    if (device_ && id_) device_->destroyTexture(id_);
+}
+
+TextureId Texture2D::deviceId(RenderDevice* device) {
+    if (!device) return 0;
+    if (device_ == device && id_) return id_;
+    if (renderTarget_ || image_.empty()) return 0;
+    id_ = device->createTexture(image_);
+    device_ = device;
+    return id_;
+}
+
+Texture2D* TextureCache::addImage(const std::string& name) {
+    const std::string path = files_->fullPathForFilename(name);
+    if (path.empty()) {
+        log(LogPriority::Warn, "textures", "image not found: " + name);
+        return nullptr;
+    }
+    if (auto it = textures_.find(path); it != textures_.end()) return it->second.get();
+    Image image;
+    std::string error;
+    if (!decoder_ || !decoder_->decodeImage(path, image, error)) {
+        log(LogPriority::Warn, "textures", "cannot decode " + path + ": " + error);
+        return nullptr;
+    }
+    Texture2D* t = Texture2D::createWithImage(std::move(image));
+    if (t) textures_[path] = t;
+    return t;
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& fullPath) const {
+    auto it = textures_.find(fullPath);
+    return it == textures_.end() ? nullptr : it->second.get();
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#pragma once
+// Textures: a decoded image plus its device copy, created on first draw.
+// The texture cache keys textures by full path.
+
+#include <map>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
+#include "engine/render/Image.h"
+#include "engine/render/RenderDevice.h"
+
+namespace engine {
+
+class Texture2D : public Ref {
+public:
+    // Takes the pixels; null for an empty image.
+    static Texture2D* createWithImage(Image image, float pointsPerPixel = 1.0f);
+    // A render target texture of the given pixel size, drawn through `device`.
+    static Texture2D* createRenderTarget(RenderDevice* device, int width, int height);
+    bool init() { return true; }
+    ~Texture2D() override;
+
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    // Size in design points (pixels × points per pixel).
+    Size getContentSize() const { return {width_ * pointsPerPixel_, height_ * pointsPerPixel_}; }
+    const Image& getImage() const { return image_; }
+
+    // The device copy, uploaded on first use; 0 without a device.
+    TextureId deviceId(RenderDevice* device);
+    bool isRenderTarget() const { return renderTarget_; }
+
+private:
+    Image image_;
+    int width_ = 0, height_ = 0;
+    float pointsPerPixel_ = 1;
+    RenderDevice* device_ = nullptr;
+    TextureId id_ = 0;
+    bool renderTarget_ = false;
+};
+
+class AssetDecoder;
+class FileUtils;
+
+class TextureCache {
+public:
+    TextureCache(AssetDecoder* decoder, const FileUtils* files) : decoder_(decoder), files_(files) {}
+    // Looks the name up through the search paths; null (one log line) when
+    // the file is missing or cannot be decoded.
+    Texture2D* addImage(const std::string& name);
+    Texture2D* getTextureForKey(const std::string& fullPath) const;
+    void removeAllTextures() { textures_.clear(); }
+    // Every image is drawn at 1 point per pixel: the 2× art of the 2048-wide
+    // class goes with layouts that are doubled by the game itself.
+    size_t size() const { return textures_.size(); }
+
+private:
+    AssetDecoder* decoder_;
+    const FileUtils* files_;
+    std::map<std::string, RefPtr<Texture2D>> textures_;
+};
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// Scenes and layers.
+
+#include "engine/render/RenderDevice.h"
+#include "engine/scene/Node.h"
+
+namespace engine {
+
+class Scene : public Node {
+public:
+    static Scene* create();
+    bool init() override;
+};
+
+// A layer's position is its lower-left corner; scale and rotation pivot
+// around its anchor point (the centre by default), so callers that scale a
+// layer from its corner set the anchor to (0, 0) first.
+class Layer : public Node {
+public:
+    static Layer* create();
+    bool init() override;  // content size = the window's design size
+};
+
+// A layer filled with one colour.
+class ColorLayer : public Layer {
+public:
+    static ColorLayer* create(const Color4B& color);
+    static ColorLayer* create(const Color4B& color, float width, float height);
+    bool initWithColor(const Color4B& color, float width, float height);
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
+    void setBlendMode(BlendMode b) { blend_ = b; }
+
+private:
+    BlendMode blend_ = BlendMode::Alpha;
+};
+
+// Two colours: the start colour at the top, the end colour at the bottom.
+class GradientLayer : public Layer {
+public:
+    static GradientLayer* create(const Color4B& start, const Color4B& end);
+    bool initWithColors(const Color4B& start, const Color4B& end);
+
+    const Color3B& getStartColor() const { return start_; }
+    const Color3B& getEndColor() const { return end_; }
+    void setStartColor(const Color3B& c) { start_ = c; }
+    void setEndColor(const Color3B& c) { end_ = c; }
+    uint8_t getStartOpacity() const { return startOpacity_; }
+    uint8_t getEndOpacity() const { return endOpacity_; }
+    void draw(Renderer& renderer, const AffineTransform& transform) override;
+
+private:
+    Color3B start_, end_;
+    uint8_t startOpacity_ = 255, endOpacity_ = 255;
+};
+
+}  // namespace engine

@@ -1,0 +1,142 @@
+#pragma once
+// The one object through which the parts of the game find each other and the
+// shared data: the registry of live layers and the hero, the element arrays,
+// the block library and skin list, and small shared services.
+
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/RefPtr.h"
+#include "engine/data/Value.h"
+#include "engine/scene/Node.h"
+
+namespace zelvor {
+
+class BaseElementNode;
+class HeroNode;
+class InterfaceLayer;
+class LevelLayer;
+class PlayInterfaceLayer;
+class PlayLevelLayer;
+class GameObserver;
+
+class GameManager : public engine::Node {
+public:
+    // The single instance, created on the first call.
+    static GameManager* shared();
+    // Does nothing: the instance lives until the process ends.
+    void destroy() {}
+    // Ends the single instance so that the next shared() builds a new one.
+    // The game never calls it; tests and the runner start afresh with it.
+    static void purge();
+
+    // --- registry (plain references that read as null once their object died)
+    virtual engine::Array* getElements() const { return elements.get(); }
+    virtual void setElements(engine::Array* a) { elements = a; }
+    virtual engine::Array* getTestElements() const { return testElements.get(); }
+    virtual void setTestElements(engine::Array* a) { testElements = a; }
+    virtual HeroNode* getHeroNode() const;
+    virtual void setHeroNode(HeroNode* hero);
+    virtual LevelLayer* getLevelLayer() const;
+    virtual void setLevelLayer(LevelLayer* layer);
+    virtual InterfaceLayer* getInterfaceLayer() const;
+    virtual void setInterfaceLayer(InterfaceLayer* layer);
+    virtual PlayLevelLayer* getPlayLevelLayer() const;
+    virtual void setPlayLevelLayer(PlayLevelLayer* layer);
+    virtual PlayInterfaceLayer* getPlayInterfaceLayer() const;
+    virtual void setPlayInterfaceLayer(PlayInterfaceLayer* layer);
+    virtual int getCurrentEditorMode() const { return currentEditorMode; }
+    virtual void setCurrentEditorMode(int mode) { currentEditorMode = mode; }
+    virtual engine::Dictionary* getSkinsDict() const { return skinsDict.get(); }
+    virtual void setSkinsDict(engine::Dictionary* d) { skinsDict = d; }
+    virtual engine::Dictionary* getDataDict() const { return dataDict.get(); }
+    virtual void setDataDict(engine::Dictionary* d) { dataDict = d; }
+    virtual engine::String* getCurrentLevelName() const { return currentLevelName.get(); }
+    virtual void setCurrentLevelName(engine::String* s) { currentLevelName = s; }
+    virtual engine::Array* getMoveElementsAr() const { return moveElementsAr.get(); }
+    virtual void setMoveElementsAr(engine::Array* a) { moveElementsAr = a; }
+    virtual bool getEnabledSounds() const { return enabledSounds; }
+    virtual int getCountTry() const { return countTry; }
+    virtual void setCountTry(int n) { countTry = n; }
+
+    // --- editor guides and group drag
+    void addTestElements();
+    void delTestElements();
+    void moveAllTo(float fromY, float dy);
+    void stopMoveAll();
+
+    // --- end of a run
+    void shake();
+    void showGameOver();
+
+    // --- sound
+    void playSoundJump();
+    void playSoundButton();
+    void setEnabledSounds(bool on);
+
+    // --- skins
+    void setSkin(const std::string& name) { skinName = name; }
+    const std::string& getSkinName() const { return skinName; }
+    uint8_t getOpacityBkg() const;
+    engine::Color4B getSkinColorUp() const { return {171, 213, 207, 255}; }
+    engine::Color4B getSkinColorDown() const { return {50, 171, 183, 255}; }
+    std::string getCurrentSkinFilename() const;
+    std::string getCurrentSkinType() const;
+
+    // --- block library and skin list
+    static engine::Array* getObjectForType(engine::Dictionary* dict, const std::string& key);
+    static engine::Ref* getObjectForTypeAndIndex(engine::Dictionary* dict, const std::string& key,
+                                                 int index);
+    static engine::Dictionary* getObjectForTypeAndName(engine::Dictionary* dict,
+                                                       const std::string& key,
+                                                       const std::string& name);
+    void openBlock(const engine::String* name);
+    void saveBlock(const std::string& name);
+    engine::String* getTypeBorderBlock(BaseElementNode* element) const;
+    BaseElementNode* getMinElement() const;
+    BaseElementNode* getMaxElement() const;
+    bool saveDataDict();
+    bool saveSkinsDict();
+
+    // Where the runner and tests listen to the game (null: nobody listens).
+    GameObserver* getObserver() const { return observer; }
+    void setObserver(GameObserver* o) { observer = o; }
+
+private:
+    GameManager() = default;
+    bool init() override;
+    void loadSkins();
+    void loadLibrary();
+    // The skin entry named by "currentSkin" (falling back to "hero1", then the first).
+    engine::Dictionary* currentSkinEntry() const;
+
+    std::string skinName = "skin1";
+    engine::RefPtr<engine::Array> elements;
+    engine::RefPtr<engine::Array> testElements;
+    engine::WeakPtr<HeroNode> heroNode;
+    engine::WeakPtr<LevelLayer> levelLayer;
+    engine::WeakPtr<InterfaceLayer> interfaceLayer;
+    engine::WeakPtr<PlayLevelLayer> playLevelLayer;
+    engine::WeakPtr<PlayInterfaceLayer> playInterfaceLayer;
+    int currentEditorMode = 22;
+    engine::RefPtr<engine::Dictionary> skinsDict;
+    engine::RefPtr<engine::Dictionary> dataDict;
+    engine::RefPtr<engine::String> currentLevelName;
+    engine::RefPtr<engine::Array> moveElementsAr;
+    bool enabledSounds = true;
+    int countTry = 0;
+    GameObserver* observer = nullptr;
+};
+
+// Notified at the moments the game's traces and tests care about.
+class GameObserver {
+public:
+    virtual ~GameObserver() = default;
+    virtual void onBlockStacked(const std::string& name, bool mirrored, float y) {}
+    virtual void onJump(int speed) {}
+    virtual void onDiamond() {}
+    virtual void onDead() {}
+    virtual void onGameOver(int score) {}
+};
+
+}  // namespace zelvor

@@ -1,0 +1,186 @@
+// Engine core: ownership, math, actions and scheduling.
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "engine/actions/Action.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Math.h"
+#include "engine/core/RefPtr.h"
+#include "engine/scene/Scene.h"
+
+using namespace engine;
+using testing_support::EngineFixture;
+
+TEST(RefCounting, PoolReleasesUnownedObjectsAndWeakPointersClear) {
+    AutoreleasePool pool;
+    WeakPtr<Node> weak;
+    RefPtr<Node> kept;
+    {
+        Node* a = Node::create();
+        Node* b = Node::create();
+        weak = a;
+        kept = b;
+        EXPECT_EQ(weak.get(), a);
+    }
+    pool.drain();
+    EXPECT_EQ(weak.get(), nullptr);  // nobody took it: gone, and the weak reference says so
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->getReferenceCount(), 1u);
+}
+
+struct SegmentCase {
+    Vec2 a, b, c, d;
+    bool hits;
+    Vec2 point;
+};
+
+TEST(SegmentIntersect, EndsIncludedParallelAndZeroLengthNever) {
+    const SegmentCase cases[] = {
+        {{0, 0}, {10, 0}, {5, -5}, {5, 5}, true, {5, 0}},      // plain cross
+        {{0, 0}, {10, 0}, {10, -5}, {10, 5}, true, {10, 0}},   // touching an end counts
+        {{0, 0}, {10, 0}, {10.5f, -5}, {10.5f, 5}, false, {}},  // just past the end
+        {{0, 0}, {10, 0}, {0, 1}, {10, 1}, false, {}},          // parallel
+        {{0, 0}, {10, 0}, {2, 0}, {8, 0}, false, {}},           // coinciding
+        {{5, 0}, {5, 0}, {0, 0}, {10, 0}, false, {}},           // zero length
+        {{0, 0}, {10, 10}, {0, 10}, {10, 0}, true, {5, 5}},
+    };
+    for (const auto& c : cases) {
+        Vec2 p;
+        EXPECT_EQ(segmentIntersect(c.a, c.b, c.c, c.d, &p), c.hits) << c.a.x << "," << c.c.x;
+        if (c.hits) {
+            EXPECT_FLOAT_EQ(p.x, c.point.x);
+            EXPECT_FLOAT_EQ(p.y, c.point.y);
+        }
+    }
+}
+
+TEST(RectContainment, EdgesCountAsInside) {
+    const Rect r(10, 20, 30, 40);
+    EXPECT_TRUE(r.containsPoint({10, 20}));
+    EXPECT_TRUE(r.containsPoint({40, 60}));
+    EXPECT_FALSE(r.containsPoint({40.01f, 60}));
+    EXPECT_FALSE(r.containsPoint({9.99f, 30}));
+}
+
+class ActionTiming : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        boot();
+        runScene(Scene::create());
+        node = Node::create();
+        director()->getRunningScene()->addChild(node);
+    }
+    Node* node = nullptr;
+};
+
+TEST_F(ActionTiming, MoveLandsExactlyOnItsEndAfterItsFrames) {
+    node->runAction(MoveTo::create(0.5f, Vec2(300, 90)));
+    step(29);
+    EXPECT_LT(node->getPositionX(), 300);
+    EXPECT_GT(node->getPositionX(), 280);
+    step(1);  // frame 30 = 0.5 s
+    EXPECT_EQ(node->getPosition(), Vec2(300, 90));
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTiming, OneFrameDelayThenCallbackFiresOnTheNextFrame) {
+    int firedAt = -1;
+    int frame = 0;
+    node->runAction(Sequence::create(DelayTime::create(1.0f / 60), CallFunc::create([&] { firedAt = frame; })));
+    for (frame = 1; frame <= 3; ++frame) step();
+    EXPECT_EQ(firedAt, 1);
+}
+
+TEST_F(ActionTiming, SequenceCarriesLeftoverTimeAndSpawnEndsWithItsLongest) {
+    std::vector<int> order;
+    int frame = 0;
+    node->runAction(Sequence::create(
+        Spawn::create(MoveBy::create(0.25f, Vec2(30, 0)), FadeTo::create(0.5f, 0)),
+        CallFunc::create([&] { order.push_back(frame); }), RemoveSelf::create()));
+    RefPtr<Node> hold(node);
+    for (frame = 1; frame <= 40; ++frame) step();
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_EQ(order[0], 30);  // after the 0.5 s fade
+    EXPECT_EQ(node->getPosition(), Vec2(30, 0));
+    EXPECT_EQ(node->getOpacity(), 0);
+    EXPECT_EQ(node->getParent(), nullptr);  // removed itself
+}
+
+TEST_F(ActionTiming, RepeatAndRepeatForeverAndTags) {
+    auto* back = Sequence::create(MoveTo::create(0.05f, Vec2(0, -10)), MoveTo::create(0.05f, Vec2(0, 0)));
+    node->runAction(Repeat::create(back, 3));
+    step(17);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
+    step(1);  // 18 frames = 0.3 s
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(node->getPosition(), Vec2(0, 0));
+
+    Action* blink = node->runAction(RepeatForever::create(
+        Sequence::create(FadeTo::create(0.5f, 50), FadeTo::create(0.5f, 200))));
+    blink->setTag(7);
+    step(600);
+    EXPECT_EQ(node->getActionByTag(7), blink);
+    node->stopActionByTag(7);
+    EXPECT_EQ(node->getNumberOfRunningActions(), 0u);
+}
+
+TEST_F(ActionTiming, EasesStartAtZeroAndEndOnTheEndValue) {
+    auto* back = EaseBackOut::create(MoveTo::create(1.0f, Vec2(100, 0)));
+    auto* elastic = EaseElasticOut::create(ScaleTo::create(1.0f, 2.0f), 0.3f);
+    EXPECT_FLOAT_EQ(back->ease(0), 0);
+    EXPECT_FLOAT_EQ(back->ease(1), 1);
+    EXPECT_FLOAT_EQ(elastic->ease(0), 0);
+    EXPECT_FLOAT_EQ(elastic->ease(1), 1);
+    float maxX = 0;
+    node->runAction(back);
+    Node* other = Node::create();
+    director()->getRunningScene()->addChild(other);
+    other->runAction(elastic);
+    for (int i = 0; i < 60; ++i) {
+        step();
+        maxX = std::max(maxX, node->getPositionX());
+    }
+    EXPECT_GT(maxX, 100);  // the back ease overshoots...
+    EXPECT_EQ(node->getPositionX(), 100);  // ...and settles exactly
+    EXPECT_EQ(other->getScale(), 2.0f);
+}
+
+TEST_F(ActionTiming, ActionsAndSchedulesWaitUntilTheNodeEntersTheScene) {
+    Node* loose = Node::create();
+    RefPtr<Node> hold(loose);
+    int ticks = 0;
+    loose->schedule([&](float) { ++ticks; }, 0.1f, "tick");
+    loose->runAction(MoveTo::create(0.1f, Vec2(10, 10)));
+    step(30);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(loose->getPosition(), Vec2(0, 0));
+    director()->getRunningScene()->addChild(loose);
+    step(6);  // 0.1 s
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(loose->getPosition(), Vec2(10, 10));
+}
+
+TEST_F(ActionTiming, PerFrameUpdatesRunInRegistrationOrderAndStopWithCleanup) {
+    struct Counter : Node {
+        std::vector<int>* log = nullptr;
+        int id = 0;
+        void update(float) override { log->push_back(id); }
+    };
+    std::vector<int> log;
+    Counter* a = createAutoreleased<Counter>();
+    Counter* b = createAutoreleased<Counter>();
+    a->log = b->log = &log;
+    a->id = 1;
+    b->id = 2;
+    director()->getRunningScene()->addChild(b);
+    director()->getRunningScene()->addChild(a);
+    a->scheduleUpdate();
+    b->scheduleUpdate();
+    step(2);
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 1, 2}));
+    log.clear();
+    a->removeFromParent();  // clean-up unschedules it
+    step(1);
+    EXPECT_EQ(log, (std::vector<int>{2}));
+}

@@ -1,0 +1,216 @@
+// Scene graph geometry, scenes and transitions, input delivery.
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "engine/director/Transition.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Scene.h"
+
+using namespace engine;
+using testing_support::EngineFixture;
+
+class SceneGraph : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        boot();
+        runScene(Scene::create());
+    }
+    Scene* scene() { return director()->getRunningScene(); }
+};
+
+TEST_F(SceneGraph, ChildrenOrderedByZThenArrival) {
+    Node* p = Node::create();
+    Node* a = Node::create();
+    Node* b = Node::create();
+    Node* c = Node::create();
+    p->addChild(a, 5);
+    p->addChild(b, 0);
+    p->addChild(c, 5);
+    ASSERT_EQ(p->getChildren().size(), 3u);
+    EXPECT_EQ(p->getChildren()[0], b);
+    EXPECT_EQ(p->getChildren()[1], a);
+    EXPECT_EQ(p->getChildren()[2], c);
+}
+
+TEST_F(SceneGraph, LayerPositionIsItsCornerAndScalePivotsOnTheAnchor) {
+    Layer* centred = Layer::create();  // anchor in the middle by default
+    centred->setContentSize({100, 50});
+    centred->setPosition(10, 20);
+    centred->setScale(2);
+    // The centre stays put; the corner moves out.
+    EXPECT_EQ(centred->convertToWorldSpace({50, 25}), Vec2(60, 45));
+    EXPECT_EQ(centred->convertToWorldSpace({0, 0}), Vec2(-40, -5));
+
+    Layer* corner = Layer::create();
+    corner->setContentSize({100, 50});
+    corner->setAnchorPoint({0, 0});
+    corner->setPosition(10, 20);
+    corner->setScale(2);
+    EXPECT_EQ(corner->convertToWorldSpace({0, 0}), Vec2(10, 20));
+    EXPECT_EQ(corner->convertToWorldSpace({50, 25}), Vec2(110, 70));
+}
+
+TEST_F(SceneGraph, NodeAnchorPlacesThatPointAtThePositionAndRotationIsClockwise) {
+    Node* n = Node::create();
+    n->setContentSize({40, 40});
+    n->setAnchorPoint({0.5f, 0.5f});
+    n->setPosition(100, 100);
+    EXPECT_EQ(n->convertToWorldSpace({20, 20}), Vec2(100, 100));
+    n->setRotation(90);
+    const Vec2 right = n->convertToWorldSpace({40, 20});  // the right edge's middle
+    EXPECT_NEAR(right.x, 100, 1e-4);
+    EXPECT_NEAR(right.y, 80, 1e-4);  // clockwise: right goes down
+    EXPECT_NEAR(n->convertToNodeSpace(right).x, 40, 1e-4);
+}
+
+TEST_F(SceneGraph, ColourAndOpacityDoNotCascade) {
+    Node* p = Node::create();
+    Node* c = Node::create();
+    p->addChild(c);
+    p->setColor({10, 20, 30});
+    p->setOpacity(40);
+    EXPECT_EQ(c->getColor(), Color3B::WHITE);
+    EXPECT_EQ(c->getOpacity(), 255);
+}
+
+TEST_F(SceneGraph, RemovingAChildWithCleanupStopsItsSubtree) {
+    Node* parent = Node::create();
+    Node* child = Node::create();
+    parent->addChild(child);
+    scene()->addChild(parent);
+    RefPtr<Node> holdChild(child);
+    int ticks = 0;
+    child->schedule([&](float) { ++ticks; }, 0, "t");
+    child->runAction(MoveBy::create(1.0f, Vec2(100, 0)));
+    step(2);
+    EXPECT_EQ(ticks, 2);
+    parent->removeFromParent();
+    step(5);
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(child->getNumberOfRunningActions(), 0u);
+    EXPECT_FALSE(child->isRunning());
+}
+
+TEST_F(SceneGraph, ChildLookupByTagAndName) {
+    Node* a = Node::create();
+    a->setName("wall");
+    scene()->addChild(a, 0, 33);
+    EXPECT_EQ(scene()->getChildByTag(33), a);
+    EXPECT_EQ(scene()->getChildByName("wall"), a);
+    scene()->removeChildByTag(33);
+    EXPECT_EQ(scene()->getChildByTag(33), nullptr);
+}
+
+TEST_F(SceneGraph, TransitionLastsItsTimeTakesNoInputAndReleasesTheOldScene) {
+    WeakPtr<Scene> oldScene = scene();
+    Scene* next = Scene::create();
+    int taps = 0;
+    auto* l = EventListenerTouchAllAtOnce::create();
+    l->onTouchesBegan = [&](const std::vector<Touch*>&) { ++taps; };
+    director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, next);
+    director()->replaceScene(TransitionFadeTR::create(1.0f, next));
+    step(1);
+    EXPECT_NE(dynamic_cast<TransitionScene*>(director()->getRunningScene()), nullptr);
+    tap({100, 100});  // during the transition: dropped
+    step(57);
+    EXPECT_NE(dynamic_cast<TransitionScene*>(director()->getRunningScene()), nullptr);
+    EXPECT_TRUE(oldScene);  // still shown while the tiles shrink
+    step(2);
+    EXPECT_EQ(director()->getRunningScene(), next);
+    EXPECT_FALSE(oldScene);  // released at the end
+    EXPECT_EQ(taps, 0);
+    tap({100, 100});
+    EXPECT_EQ(taps, 1);
+}
+
+TEST_F(SceneGraph, FadeThroughBlackTakesItsThreeTenths) {
+    Scene* next = Scene::create();
+    director()->replaceScene(TransitionFade::create(0.3f, next));
+    step(18);
+    EXPECT_NE(director()->getRunningScene(), next);
+    step(1);
+    EXPECT_EQ(director()->getRunningScene(), next);
+}
+
+// An overlay's menu swallows the tap; once the overlay is gone the tap
+// reaches the all-at-once listener beneath.
+TEST_F(SceneGraph, SwallowingMenuTakesTapsUntilRemoved) {
+    Layer* under = Layer::create();
+    scene()->addChild(under);
+    int underTaps = 0;
+    auto* all = EventListenerTouchAllAtOnce::create();
+    all->onTouchesBegan = [&](const std::vector<Touch*>&) { ++underTaps; };
+    director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(all, under);
+
+    Layer* overlay = Layer::create();
+    int overlayTaps = 0;
+    MenuItem* full = MenuItem::create([&](Ref*) { ++overlayTaps; });
+    full->setContentSize({960, 640});
+    full->setPosition(480, 320);
+    Menu* menu = Menu::create(full);
+    menu->setPosition(0, 0);
+    overlay->addChild(menu);
+    scene()->addChild(overlay);
+
+    tap({300, 300});
+    EXPECT_EQ(overlayTaps, 1);
+    EXPECT_EQ(underTaps, 0);
+    overlay->removeFromParent();
+    tap({300, 300});
+    EXPECT_EQ(overlayTaps, 1);
+    EXPECT_EQ(underTaps, 1);
+}
+
+TEST_F(SceneGraph, MenuItemSelectedWhileFingerOnItActivatedOnlyWhenReleasedOnIt) {
+    struct Probe : MenuItem {
+        std::string* log;
+        void selected() override { *log += "s"; MenuItem::selected(); }
+        void unselected() override { *log += "u"; MenuItem::unselected(); }
+        void activate() override { *log += "a"; MenuItem::activate(); }
+    };
+    std::string log;
+    auto* item = new Probe();
+    item->log = &log;
+    item->initWithCallback([&](Ref*) { log += "!"; });
+    item->autorelease();
+    item->setContentSize({100, 100});
+    item->setPosition(100, 100);
+    Menu* menu = Menu::create(item);
+    menu->setPosition(0, 0);
+    scene()->addChild(menu);
+
+    touchDown({100, 100});
+    touchMove({300, 300});  // slides off
+    touchUp({300, 300});
+    step();
+    EXPECT_EQ(log, "su");
+    log.clear();
+    touchDown({100, 100});
+    touchMove({300, 300});
+    touchMove({110, 90});  // and back on
+    touchUp({110, 90});
+    step();
+    EXPECT_EQ(log, "susua!");
+}
+
+TEST_F(SceneGraph, FrontMostOneByOneListenerIsAskedFirst) {
+    std::vector<std::string> asked;
+    auto make = [&](const std::string& name, Node* node, bool claim) {
+        auto* l = EventListenerTouchOneByOne::create();
+        l->setSwallowTouches(true);
+        l->onTouchBegan = [&asked, name, claim](Touch*) {
+            asked.push_back(name);
+            return claim;
+        };
+        director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(l, node);
+    };
+    Node* back = Node::create();
+    Node* front = Node::create();
+    scene()->addChild(front, 10);
+    scene()->addChild(back, 0);
+    make("back", back, true);
+    make("front", front, false);
+    tap({5, 5});
+    EXPECT_EQ(asked, (std::vector<std::string>{"front", "back"}));
+}
