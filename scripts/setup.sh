@@ -3,6 +3,7 @@
 # configures and builds. Safe to run again: it does nothing it need not do.
 #   scripts/setup.sh            build the game (build/zelvor)
 #   scripts/setup.sh --asan     also build the sanitizer tree (build-asan/)
+# scripts/run.sh and scripts/test.sh call it first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libpugixml-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation lame xvfb xauth
+  fonts-liberation fonts-play lame xvfb xauth
 )
 
 missing=()

@@ -1,0 +1,380 @@
+#include "engine/backend/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "engine/backend/sdl/SdlAssetDecoder.h"
+#include "engine/backend/sdl/SdlAudioDevice.h"
+#include "engine/backend/sdl/SdlInput.h"
+#include "engine/backend/sdl/SdlRenderDevice.h"
+#include "engine/core/Log.h"
+#include "engine/director/Application.h"
+#include "engine/director/Director.h"
+#include "engine/director/View.h"
+
+namespace engine {
+
+namespace {
+
+// Input goes to the director's queue, delivered at the start of the next frame.
+class DirectorInput : public InputSink {
+  public:
+    DirectorInput(Director& director, std::function<void()> toggleOverlay)
+        : director_(director), toggleOverlay_(std::move(toggleOverlay)) {}
+
+    void touch(TouchPhase phase, int id, Vec2 designPoint) override {
+        director_.queueTouch(phase, id, designPoint);
+    }
+    void key(KeyCode key, bool pressed) override {
+        // D while typing is a letter, not the debug toggle.
+        if (key == KeyCode::D && pressed && !director_.getFocusedEditBox()) {
+            toggleOverlay_();
+        }
+        director_.queueKey(key, pressed);
+    }
+    void text(const std::string& utf8) override { director_.queueText(utf8); }
+
+  private:
+    Director& director_;
+    std::function<void()> toggleOverlay_;
+};
+
+// "draw calls: N" in the top left corner, drawn after the game's frame.
+class DrawCallOverlay {
+  public:
+    DrawCallOverlay(AssetDecoder& decoder, SDL_Window* window)
+        : decoder_(decoder), window_(window) {}
+
+    void draw(SdlRenderDevice& device) {
+        const int calls = device.drawCalls();
+        if (calls != shownCalls_ || !texture_) {
+            refresh(device, calls);
+        }
+        if (!texture_) {
+            return;
+        }
+        // Text is rasterised at one pixel per point; on a high-DPI drawable
+        // it is scaled up to keep its size on screen.
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        const float s = ww > 0 ? static_cast<float>(device.pixelWidth()) / ww : 1.0f;
+        const float pad = 4 * s;
+        const float x0 = 8 * s, y0 = 8 * s;
+        const float x1 = x0 + width_ * s, y1 = y0 + height_ * s;
+        const Color4B shade{0, 0, 0, 160};
+        const Vertex back[6] = {
+            {x0 - pad, y0 - pad, 0, 0, shade}, {x1 + pad, y0 - pad, 0, 0, shade},
+            {x0 - pad, y1 + pad, 0, 0, shade}, {x1 + pad, y0 - pad, 0, 0, shade},
+            {x1 + pad, y1 + pad, 0, 0, shade}, {x0 - pad, y1 + pad, 0, 0, shade},
+        };
+        device.drawTriangles(0, BlendMode::Alpha, back, 6);
+        const Color4B ink{255, 255, 80, 255};
+        const Vertex text[6] = {
+            {x0, y0, 0, 0, ink}, {x1, y0, 1, 0, ink}, {x0, y1, 0, 1, ink},
+            {x1, y0, 1, 0, ink}, {x1, y1, 1, 1, ink}, {x0, y1, 0, 1, ink},
+        };
+        device.drawTriangles(texture_, BlendMode::Alpha, text, 6);
+    }
+
+  private:
+    void refresh(SdlRenderDevice& device, int calls) {
+        if (texture_) {
+            device.destroyTexture(texture_);
+            texture_ = 0;
+        }
+        shownCalls_ = calls;
+        FontSpec font;
+        font.font = "Helvetica";
+        font.isSystemFont = true;
+        font.size = 16;
+        Image image;
+        std::string error;
+        if (!decoder_.renderText(font, "draw calls: " + std::to_string(calls), image, error)) {
+            if (!complained_) {
+                complained_ = true;
+                log(LogPriority::Warn, "desktop", "cannot show draw calls: " + error);
+            }
+            return;
+        }
+        width_ = image.width;
+        height_ = image.height;
+        texture_ = device.createTexture(image);
+    }
+
+    AssetDecoder& decoder_;
+    SDL_Window* window_;
+    TextureId texture_ = 0;
+    int shownCalls_ = -1;
+    int width_ = 0, height_ = 0;
+    bool complained_ = false;
+};
+
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+
+// Keeps SDL's video subsystem up for the run.
+class VideoSubsystem {
+  public:
+    VideoSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {}
+    ~VideoSubsystem() {
+        if (ok_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        }
+    }
+    VideoSubsystem(const VideoSubsystem&) = delete;
+    VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_;
+};
+
+// Without a display SDL quietly falls back to its invisible "offscreen"
+// driver; a window nobody can see is no desktop. Chosen on purpose (tests,
+// SDL_VIDEODRIVER=dummy) it is fine.
+bool isRealDisplay() {
+    const char* chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (chosen && *chosen) {
+        return true;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+void setSurfaceAttributes(const SurfaceAttributes& a) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+}  // namespace
+
+int runDesktop(Application& app, const DesktopOptions& options) {
+    // Touch screens give fingers and the mouse gives the mouse; neither is
+    // to be faked from the other.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    VideoSubsystem video;
+    if (!video.ok()) {
+        log(LogPriority::Error, "desktop",
+            std::string("no display to open a window on (") + SDL_GetError() + ")");
+        return kDesktopNoDisplay;
+    }
+    if (!isRealDisplay()) {
+        log(LogPriority::Error, "desktop", "no display to open a window on (no X11 or Wayland)");
+        return kDesktopNoDisplay;
+    }
+
+    // The drawing surface is fixed before the window exists. The window starts
+    // hidden so the render device can be handed to the director from the
+    // start; it takes its real size and title once the application has made
+    // its view.
+    setSurfaceAttributes(app.surfaceAttributes());
+    const int startW = options.windowWidth > 0 ? options.windowWidth : 960;
+    const int startH = options.windowHeight > 0 ? options.windowHeight : 640;
+    std::unique_ptr<SDL_Window, WindowDeleter> window(SDL_CreateWindow(
+        options.windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, startW, startH,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window) {
+        log(LogPriority::Error, "desktop",
+            std::string("no display to open a window on (") + SDL_GetError() + ")");
+        return kDesktopNoDisplay;
+    }
+    std::unique_ptr<SdlRenderDevice> device = SdlRenderDevice::createForWindow(window.get());
+    if (!device) {
+        return kDesktopLaunchFailed;
+    }
+    SdlAssetDecoder decoder;
+    SdlAudioDevice audio;
+    DrawCallOverlay overlay(decoder, window.get());
+    bool overlayOn = false;
+    auto showOverlay = [&](bool on) {
+        overlayOn = on;
+        if (on) {
+            device->setOverlay([&overlay](SdlRenderDevice& d) { overlay.draw(d); });
+        } else {
+            device->setOverlay(nullptr);
+        }
+    };
+
+    {
+        EngineConfig config;
+        config.resourceRoot = options.resourceRoot;
+        config.writablePath = options.writablePath;
+        config.decoder = &decoder;
+        config.renderDevice = device.get();
+        config.audioDevice = &audio;
+        // Declared after the devices: the director's textures and sounds go first.
+        Director director(config);
+        director.getRenderer()->setDevice(device.get());
+        if (options.windowWidth > 0 && options.windowHeight > 0) {
+            director.setView(
+                std::make_unique<View>(options.windowTitle,
+                                       Rect(0, 0, static_cast<float>(options.windowWidth),
+                                            static_cast<float>(options.windowHeight)),
+                                       1.0f));
+        }
+        if (!app.didFinishLaunching()) {
+            log(LogPriority::Error, "desktop", "the application did not start");
+            return kDesktopLaunchFailed;
+        }
+        const View* view = director.getView();
+        if (!view) {
+            log(LogPriority::Error, "desktop", "the application made no drawing view");
+            return kDesktopLaunchFailed;
+        }
+        const Size frame = view->getFrameSize();
+        const float zoom = view->getFrameZoom() > 0 ? view->getFrameZoom() : 1.0f;
+        SDL_SetWindowTitle(window.get(), view->getTitle().c_str());
+        SDL_SetWindowSize(window.get(),
+                          std::max(1, static_cast<int>(std::lround(frame.width * zoom))),
+                          std::max(1, static_cast<int>(std::lround(frame.height * zoom))));
+        SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        SDL_ShowWindow(window.get());
+
+        DirectorInput sink(director, [&] { showOverlay(!overlayOn); });
+        SdlInput input(sink, *view);
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window.get(), &ww, &wh);
+        input.setWindowSize(ww, wh);
+        showOverlay(options.showDrawCalls);
+
+        if (options.afterLaunch) {
+            options.afterLaunch(director);
+        }
+
+        bool quit = false;
+        bool focused = true;
+        bool minimised = false;
+        bool background = false;
+        // Background is "minimised or not focused"; the application hears
+        // each change once.
+        auto updateBackground = [&] {
+            const bool nowBackground = minimised || !focused;
+            if (nowBackground == background) {
+                return;
+            }
+            background = nowBackground;
+            if (background) {
+                input.cancelAll();  // a drag cut off by the switch must not stay held
+                app.didEnterBackground();
+            } else {
+                app.willEnterForeground();
+            }
+        };
+        auto handleEvent = [&](const SDL_Event& e) {
+            if (director.getView() && director.getView() != &input.getView()) {
+                input.setView(*director.getView());
+            }
+            if (input.handle(e)) {
+                return;
+            }
+            switch (e.type) {
+                case SDL_QUIT:
+                    quit = true;
+                    break;
+                case SDL_APP_DIDENTERBACKGROUND:
+                    minimised = true;
+                    updateBackground();
+                    break;
+                case SDL_APP_WILLENTERFOREGROUND:
+                    minimised = false;
+                    updateBackground();
+                    break;
+                case SDL_WINDOWEVENT:
+                    switch (e.window.event) {
+                        case SDL_WINDOWEVENT_CLOSE:
+                            quit = true;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_LOST:
+                            focused = false;
+                            break;
+                        case SDL_WINDOWEVENT_FOCUS_GAINED:
+                            focused = true;
+                            break;
+                        case SDL_WINDOWEVENT_MINIMIZED:
+                        case SDL_WINDOWEVENT_HIDDEN:
+                            minimised = true;
+                            break;
+                        case SDL_WINDOWEVENT_RESTORED:
+                        case SDL_WINDOWEVENT_SHOWN:
+                            minimised = false;
+                            break;
+                        case SDL_WINDOWEVENT_SIZE_CHANGED:
+                            input.setWindowSize(e.window.data1, e.window.data2);
+                            break;
+                        default:
+                            break;
+                    }
+                    updateBackground();
+                    break;
+                default:
+                    break;
+            }
+        };
+
+        const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+        Uint64 last = SDL_GetPerformanceCounter();
+        double pending = 0;  // real time not yet simulated, in seconds
+        long frames = 0;
+        while (!quit) {
+            SDL_Event e;
+            if (!director.isAnimating()) {
+                // Stopped: sleep until something happens instead of spinning.
+                if (SDL_WaitEventTimeout(&e, 100)) {
+                    handleEvent(e);
+                }
+            }
+            while (SDL_PollEvent(&e)) {
+                handleEvent(e);
+            }
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double elapsed = static_cast<double>(now - last) / ticksPerSecond;
+            last = now;
+            if (quit) {
+                break;
+            }
+            if (!director.isAnimating()) {
+                pending = 0;  // coming back must not replay the time away
+                continue;
+            }
+            const double interval =
+                director.getAnimationInterval() > 0 ? director.getAnimationInterval() : 1.0 / 60;
+            pending = std::min(pending + elapsed, kMaxCatchUpFrames * interval);
+            int steps = static_cast<int>(pending / interval);
+            if (options.maxFrames > 0) {
+                steps = static_cast<int>(std::min<long>(steps, options.maxFrames - frames));
+            }
+            pending -= steps * interval;
+            for (int i = 0; i < steps; ++i) {
+                // Only the last frame of a burst is worth drawing.
+                director.step(i == steps - 1);
+            }
+            frames += steps;
+            if (options.maxFrames > 0 && frames >= options.maxFrames) {
+                break;
+            }
+            if (steps == 0) {
+                // Ahead of the clock (no vsync, or a display faster than the
+                // frame rate): wait for the next frame's time.
+                const double wait = interval - pending;
+                if (wait > 0.002) {
+                    SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
+                }
+            }
+        }
+        device->setOverlay(nullptr);  // the overlay dies before the device
+    }
+    return 0;
+}
+
+}  // namespace engine

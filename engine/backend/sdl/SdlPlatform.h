@@ -1,0 +1,44 @@
+#pragma once
+// The desktop: one SDL window, the fixed-step frame loop, and the SDL
+// backends wired into a director.
+//
+// The simulation only ever advances in whole frames of the director's
+// interval (1/60 s): real time is accumulated and spent frame by frame, at
+// most kMaxCatchUpFrames after a stall, and only the last frame of a burst is
+// drawn. Losing focus or being minimised sends the application to the
+// background; closing the window ends the run.
+
+#include <functional>
+#include <string>
+
+namespace engine {
+
+class Application;
+class Director;
+
+struct DesktopOptions {
+    std::string resourceRoot;  // the game's resources
+    std::string writablePath;  // settings store and writable copies
+    // When set, the window starts with this frame size (and windowTitle)
+    // instead of the one the application makes at launch.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    std::string windowTitle = "My Game";
+    // The debug line with draw calls per frame (key D toggles it).
+    bool showDrawCalls = false;
+    // Stop after this many frames (0 = run until the window closes).
+    long maxFrames = 0;
+    // Runs once after launch, before the first frame (e.g. to pick a scene).
+    std::function<void(Director&)> afterLaunch;
+};
+
+constexpr int kMaxCatchUpFrames = 5;
+
+// Exit codes of runDesktop besides 0 (closed normally).
+constexpr int kDesktopLaunchFailed = 1;
+constexpr int kDesktopNoDisplay = 3;  // nothing to open a window on: run headless instead
+
+// Opens the window, launches `app` and runs until the window closes.
+int runDesktop(Application& app, const DesktopOptions& options);
+
+}  // namespace engine

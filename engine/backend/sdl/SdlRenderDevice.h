@@ -1,0 +1,89 @@
+#pragma once
+// The render device over an SDL_Renderer: every drawTriangles is one
+// geometry call. Two kinds: a window's renderer (accelerated with vsync, the
+// software renderer when that fails), and a software renderer on a surface in
+// memory that needs no display and no video subsystem (headless screenshots,
+// tests, benchmarks).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+#include "engine/render/RenderDevice.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace engine {
+
+class SdlRenderDevice : public RenderDevice {
+  public:
+    // Draws into the window. Null (one log line) when no renderer can be made.
+    // The window must outlive the device.
+    static std::unique_ptr<SdlRenderDevice> createForWindow(SDL_Window* window);
+    // Draws into a width × height surface in memory. Null when the size is not
+    // positive or memory runs out.
+    static std::unique_ptr<SdlRenderDevice> createOffscreen(int width, int height);
+
+    ~SdlRenderDevice() override;
+    SdlRenderDevice(const SdlRenderDevice&) = delete;
+    SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
+
+    int pixelWidth() const override { return outputWidth_; }
+    int pixelHeight() const override { return outputHeight_; }
+    TextureId createTexture(const Image& image) override;
+    void destroyTexture(TextureId id) override;
+    TextureId createRenderTarget(int width, int height) override;
+    void beginFrame(const Color4B& clear) override;
+    void setRenderTarget(TextureId target, const Color4B* clear) override;
+    void drawTriangles(TextureId texture, BlendMode blend, const Vertex* vertices,
+                       int count) override;
+    void setScissor(const PixelRect* rect) override;
+    // Runs the overlay (if any), then shows the frame in the window.
+    void endFrame() override;
+    // Reads the output. On a window only meaningful before endFrame presents.
+    bool readPixels(Image& out) override;
+
+    // Draw calls since the last beginFrame (the overlay's own are not counted).
+    int drawCalls() const { return drawCalls_; }
+    // Drawn last in every frame, on the output, without scissor; for debug
+    // lines that must not be part of the game's picture or its counts.
+    void setOverlay(std::function<void(SdlRenderDevice&)> overlay) {
+        overlay_ = std::move(overlay);
+    }
+
+    bool isSoftware() const { return software_; }
+    bool hasVsync() const { return vsync_; }
+    size_t textureCount() const { return textures_.size(); }
+
+  private:
+    SdlRenderDevice(SDL_Renderer* renderer, SDL_Surface* surface, bool software, bool vsync);
+    void applyScissor();
+    void updateOutputSize();
+    struct DeviceTexture {
+        SDL_Texture* texture;
+        bool opaque;  // every texel has alpha 255
+    };
+    const DeviceTexture* lookup(TextureId id) const;
+
+    SDL_Renderer* renderer_;
+    SDL_Surface* surface_;  // offscreen only; owned
+    bool software_;
+    bool vsync_;
+    uint32_t textureFormat_;  // what uploads are converted to
+    std::unordered_map<TextureId, DeviceTexture> textures_;
+    TextureId nextId_ = 0;
+    TextureId target_ = 0;
+    int outputWidth_ = 0, outputHeight_ = 0;  // read at each frame's start
+    std::optional<PixelRect> scissor_;
+    int drawCalls_ = 0;
+    bool inOverlay_ = false;
+    bool drawFailureReported_ = false;
+    std::function<void(SdlRenderDevice&)> overlay_;
+};
+
+}  // namespace engine

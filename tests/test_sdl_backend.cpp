@@ -1,0 +1,1168 @@
+// The SDL desktop backend: the software render device (pixels read back),
+// image and text decoding, sound without a device, the mapping of SDL input
+// to touches, keys and text, and the desktop loop's start and failure paths.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/backend/sdl/SdlAssetDecoder.h"
+#include "engine/backend/sdl/SdlAudioDevice.h"
+#include "engine/backend/sdl/SdlInput.h"
+#include "engine/backend/sdl/SdlPlatform.h"
+#include "engine/backend/sdl/SdlRenderDevice.h"
+#include "engine/core/Log.h"
+#include "engine/director/Application.h"
+#include "engine/director/Director.h"
+#include "engine/director/View.h"
+#include "engine/input/EventListener.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+
+using namespace engine;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of its own under the system's temp folder, removed at the end.
+class TempDir {
+  public:
+    explicit TempDir(const std::string& hint) {
+        path_ =
+            fs::temp_directory_path() / ("zelvor-sdl-" + hint + "-" + std::to_string(::getpid()) +
+                                         "-" + std::to_string(counter()++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    const fs::path& path() const { return path_; }
+
+  private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    fs::path path_;
+};
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+  public:
+    // A null value unsets the variable.
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_.c_str(), old_->c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+// Collects log lines for one scope.
+class LogCapture {
+  public:
+    LogCapture() {
+        previous_ = setLogSink([this](LogPriority, const std::string& tag, const std::string& msg) {
+            lines.push_back(tag + ": " + msg);
+        });
+    }
+    ~LogCapture() { setLogSink(previous_); }
+    std::vector<std::string> lines;
+
+  private:
+    LogSink previous_;
+};
+
+Image solidImage(int w, int h, Color4B c) {
+    Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba.resize(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = img.pixel(x, y);
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    }
+    return img;
+}
+
+Color4B at(const Image& img, int x, int y) {
+    const uint8_t* p = img.pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+std::string str(Color4B c) {
+    return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+           std::to_string(c.a) + ")";
+}
+
+::testing::AssertionResult near(Color4B got, Color4B want, int tolerance) {
+    const int d = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g),
+                            std::abs(got.b - want.b), std::abs(got.a - want.a)});
+    if (d <= tolerance) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "got " << str(got) << ", want " << str(want) << " ±" << tolerance;
+}
+
+// Two triangles covering the pixel rectangle, texture 0..1 across it.
+std::vector<Vertex> rectQuad(float x0, float y0, float x1, float y1, Color4B top, Color4B bottom) {
+    return {{x0, y0, 0, 0, top}, {x1, y0, 1, 0, top},    {x0, y1, 0, 1, bottom},
+            {x1, y0, 1, 0, top}, {x1, y1, 1, 1, bottom}, {x0, y1, 0, 1, bottom}};
+}
+
+// A w × h quad turned by `degrees` (clockwise on screen, y down) about its centre.
+std::vector<Vertex> turnedQuad(Vec2 centre, float w, float h, float degrees, Color4B tint) {
+    const float a = degrees / kDegreesPerRadian;
+    const float c = std::cos(a), s = std::sin(a);
+    auto corner = [&](float lx, float ly, float u, float v) {
+        return Vertex{centre.x + lx * c - ly * s, centre.y + lx * s + ly * c, u, v, tint};
+    };
+    const Vertex tl = corner(-w / 2, -h / 2, 0, 0), tr = corner(w / 2, -h / 2, 1, 0);
+    const Vertex bl = corner(-w / 2, h / 2, 0, 1), br = corner(w / 2, h / 2, 1, 1);
+    return {tl, tr, bl, tr, br, bl};
+}
+
+void draw(SdlRenderDevice& d, TextureId tex, BlendMode blend, const std::vector<Vertex>& v) {
+    d.drawTriangles(tex, blend, v.data(), static_cast<int>(v.size()));
+}
+
+Image readBack(SdlRenderDevice& d) {
+    Image out;
+    EXPECT_TRUE(d.readPixels(out));
+    return out;
+}
+
+}  // namespace
+
+// --- the software render device ----------------------------------------------
+
+TEST(SdlRenderDevice, OffscreenNeedsNoVideoAndReadsBackItsSize) {
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    auto device = SdlRenderDevice::createOffscreen(64, 48);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_TRUE(device->isSoftware());
+    EXPECT_EQ(device->pixelWidth(), 64);
+    EXPECT_EQ(device->pixelHeight(), 48);
+    device->beginFrame({10, 20, 30, 255});
+    device->endFrame();
+    const Image img = readBack(*device);
+    ASSERT_EQ(img.width, 64);
+    ASSERT_EQ(img.height, 48);
+    // RGBA byte order, exactly.
+    EXPECT_EQ(at(img, 0, 0), Color4B(10, 20, 30, 255));
+    EXPECT_EQ(at(img, 63, 47), Color4B(10, 20, 30, 255));
+
+    EXPECT_FALSE(SdlRenderDevice::createOffscreen(0, 48));
+}
+
+TEST(SdlRenderDevice, GradientCornersTakeTheirVertexColours) {
+    auto device = SdlRenderDevice::createOffscreen(64, 48);
+    ASSERT_TRUE(device);
+    const Color4B top{255, 200, 0, 255}, bottom{0, 40, 255, 255};
+    device->beginFrame(Color4B::BLACK);
+    draw(*device, 0, BlendMode::Alpha, rectQuad(0, 0, 64, 48, top, bottom));
+    device->endFrame();
+    const Image img = readBack(*device);
+    EXPECT_TRUE(near(at(img, 0, 0), top, 6));
+    EXPECT_TRUE(near(at(img, 63, 0), top, 6));
+    EXPECT_TRUE(near(at(img, 0, 47), bottom, 6));
+    EXPECT_TRUE(near(at(img, 63, 47), bottom, 6));
+    EXPECT_TRUE(near(at(img, 32, 24), {128, 120, 128, 255}, 8));
+}
+
+TEST(SdlRenderDevice, TintedTurnedQuadLandsWhereTheTurnPutsIt) {
+    // Left half of the texture light, right half dark; tinted, turned 30°.
+    // (Not grey: a swap of red and blue on upload must show.)
+    Image tex = solidImage(16, 16, {240, 200, 160, 255});
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 8; x < 16; ++x) {
+            uint8_t* p = tex.pixel(x, y);
+            p[0] = 120;
+            p[1] = 100;
+            p[2] = 80;
+        }
+    }
+    const Color4B tint{255, 128, 64, 255};
+    const Color4B left{240, 100, 40, 255}, right{120, 50, 20, 255};
+    const Color4B background{0, 0, 80, 255};
+    const Vec2 centre{48, 40};
+    const float w = 40, h = 28, degrees = 30;
+
+    auto device = SdlRenderDevice::createOffscreen(96, 80);
+    ASSERT_TRUE(device);
+    const TextureId id = device->createTexture(tex);
+    ASSERT_NE(id, 0u);
+    device->beginFrame(background);
+    draw(*device, id, BlendMode::Alpha, turnedQuad(centre, w, h, degrees, tint));
+    device->endFrame();
+    const Image img = readBack(*device);
+
+    // The centre sits on the seam between the halves: one or the other.
+    const Color4B c = at(img, 48, 40);
+    EXPECT_TRUE(near(c, left, 4) || near(c, right, 4)) << "centre " << str(c);
+    const float a = degrees / kDegreesPerRadian;
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 80; y += 2) {
+        for (int x = 0; x < 96; x += 2) {
+            // Back into the quad's own axes.
+            const float dx = x + 0.5f - centre.x, dy = y + 0.5f - centre.y;
+            const float lx = dx * std::cos(a) + dy * std::sin(a);
+            const float ly = -dx * std::sin(a) + dy * std::cos(a);
+            const float margin = 2.0f;
+            const bool in = std::abs(lx) < w / 2 - margin && std::abs(ly) < h / 2 - margin;
+            const bool out = std::abs(lx) > w / 2 + margin || std::abs(ly) > h / 2 + margin;
+            if (in && std::abs(lx) > margin) {
+                ++inside;
+                EXPECT_TRUE(near(at(img, x, y), lx < 0 ? left : right, 4)) << x << "," << y;
+            } else if (out) {
+                ++outside;
+                EXPECT_EQ(at(img, x, y), background) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(outside, 500);
+}
+
+TEST(SdlRenderDevice, BlendModesAndStraightAlphaTextures) {
+    auto device = SdlRenderDevice::createOffscreen(60, 20);
+    ASSERT_TRUE(device);
+    const TextureId halfWhite = device->createTexture(solidImage(4, 4, {255, 255, 255, 128}));
+    ASSERT_NE(halfWhite, 0u);
+    const Color4B bg{0, 0, 200, 255};
+    const Color4B src{200, 100, 0, 128};
+    device->beginFrame(bg);
+    draw(*device, 0, BlendMode::Alpha, rectQuad(0, 0, 20, 20, src, src));
+    draw(*device, 0, BlendMode::Additive, rectQuad(20, 0, 40, 20, src, src));
+    const Color4B green{0, 255, 0, 255};
+    draw(*device, halfWhite, BlendMode::Alpha, rectQuad(40, 0, 60, 20, green, green));
+    device->endFrame();
+    const Image img = readBack(*device);
+    // src·a + dst·(1 − a)
+    EXPECT_TRUE(near(at(img, 10, 10), {100, 50, 100, 255}, 3));
+    // src·a + dst
+    EXPECT_TRUE(near(at(img, 30, 10), {100, 50, 200, 255}, 3));
+    // white at half alpha, tinted green, over blue
+    EXPECT_TRUE(near(at(img, 50, 10), {0, 128, 100, 255}, 3));
+}
+
+TEST(SdlRenderDevice, ScissorLimitsDrawingAndAnEmptyOneHidesAll) {
+    auto device = SdlRenderDevice::createOffscreen(40, 30);
+    ASSERT_TRUE(device);
+    device->beginFrame(Color4B::BLACK);
+    const PixelRect clip{10, 5, 20, 10};
+    device->setScissor(&clip);
+    draw(*device, 0, BlendMode::Alpha, rectQuad(0, 0, 40, 30, Color4B::WHITE, Color4B::WHITE));
+    const PixelRect empty{0, 0, 0, 0};
+    device->setScissor(&empty);
+    const Color4B red{255, 0, 0, 255};
+    draw(*device, 0, BlendMode::Alpha, rectQuad(0, 0, 40, 30, red, red));
+    device->setScissor(nullptr);
+    device->endFrame();
+    const Image img = readBack(*device);
+    EXPECT_EQ(at(img, 10, 5), Color4B::WHITE);
+    EXPECT_EQ(at(img, 29, 14), Color4B::WHITE);
+    EXPECT_EQ(at(img, 9, 5), Color4B::BLACK);
+    EXPECT_EQ(at(img, 30, 14), Color4B::BLACK);
+    EXPECT_EQ(at(img, 10, 4), Color4B::BLACK);
+    EXPECT_EQ(at(img, 10, 15), Color4B::BLACK);
+}
+
+TEST(SdlRenderDevice, RenderTargetKeepsItsTransparencyWhenDrawnBack) {
+    auto device = SdlRenderDevice::createOffscreen(40, 20);
+    ASSERT_TRUE(device);
+    const TextureId target = device->createRenderTarget(40, 20);
+    ASSERT_NE(target, 0u);
+    const Color4B blue{0, 0, 255, 255}, red{255, 0, 0, 255};
+    device->beginFrame(blue);
+    const Color4B transparent{0, 0, 0, 0};
+    device->setRenderTarget(target, &transparent);
+    EXPECT_EQ(device->pixelWidth(), 40);
+    draw(*device, 0, BlendMode::Alpha, rectQuad(0, 0, 20, 20, red, red));
+    device->setRenderTarget(0, nullptr);
+    draw(*device, target, BlendMode::Alpha, rectQuad(0, 0, 40, 20, Color4B::WHITE, Color4B::WHITE));
+    device->endFrame();
+    const Image img = readBack(*device);
+    EXPECT_TRUE(near(at(img, 5, 10), red, 2));
+    EXPECT_TRUE(near(at(img, 35, 10), blue, 2));
+}
+
+TEST(SdlRenderDevice, EachDrawTrianglesIsOneDrawCall) {
+    auto device = SdlRenderDevice::createOffscreen(32, 32);
+    ASSERT_TRUE(device);
+    const TextureId tex = device->createTexture(solidImage(2, 2, Color4B::WHITE));
+    const auto quad = rectQuad(0, 0, 8, 8, Color4B::WHITE, Color4B::WHITE);
+    device->beginFrame(Color4B::BLACK);
+    for (int i = 0; i < 3; ++i) {
+        draw(*device, tex, BlendMode::Alpha, quad);  // same texture, same blend: still three
+    }
+    EXPECT_EQ(device->drawCalls(), 3);
+    // Nothing to draw is no draw call: no vertices, a stray pair, a texture
+    // that is gone.
+    device->drawTriangles(tex, BlendMode::Alpha, quad.data(), 0);
+    device->drawTriangles(tex, BlendMode::Alpha, quad.data(), 2);
+    const TextureId gone = device->createTexture(solidImage(2, 2, Color4B::WHITE));
+    device->destroyTexture(gone);
+    draw(*device, gone, BlendMode::Alpha, quad);
+    EXPECT_EQ(device->drawCalls(), 3);
+    // A partial triangle is dropped, the whole ones drawn.
+    device->drawTriangles(tex, BlendMode::Alpha, quad.data(), 4);
+    EXPECT_EQ(device->drawCalls(), 4);
+    device->endFrame();
+    device->beginFrame(Color4B::BLACK);
+    EXPECT_EQ(device->drawCalls(), 0);
+    device->endFrame();
+
+    EXPECT_EQ(device->createTexture(Image{}), 0u);
+}
+
+TEST(SdlRenderDevice, OverlayIsDrawnLastAndNotCounted) {
+    auto device = SdlRenderDevice::createOffscreen(20, 20);
+    ASSERT_TRUE(device);
+    const Color4B green{0, 255, 0, 255};
+    int seenCalls = -1;
+    device->setOverlay([&](SdlRenderDevice& d) {
+        seenCalls = d.drawCalls();
+        draw(d, 0, BlendMode::Alpha, rectQuad(0, 0, 5, 5, green, green));
+    });
+    device->beginFrame(Color4B::BLACK);
+    const PixelRect clip{10, 10, 10, 10};
+    device->setScissor(&clip);  // the overlay is not clipped by the game's scissor
+    draw(*device, 0, BlendMode::Alpha, rectQuad(0, 0, 20, 20, Color4B::WHITE, Color4B::WHITE));
+    device->endFrame();
+    EXPECT_EQ(seenCalls, 1);
+    EXPECT_EQ(device->drawCalls(), 1);
+    const Image img = readBack(*device);
+    EXPECT_EQ(at(img, 2, 2), green);
+    EXPECT_EQ(at(img, 15, 15), Color4B::WHITE);
+    device->setOverlay(nullptr);
+}
+
+TEST(SdlRenderDevice, WindowRendererWorksWithoutARealDisplay) {
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("t", 0, 0, 120, 80, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        auto device = SdlRenderDevice::createForWindow(window);
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->pixelWidth(), 120);
+        EXPECT_EQ(device->pixelHeight(), 80);
+        const Color4B red{255, 0, 0, 255};
+        device->beginFrame(Color4B::BLACK);
+        draw(*device, 0, BlendMode::Alpha, rectQuad(0, 0, 60, 80, red, red));
+        const Image img = readBack(*device);  // before the frame is shown
+        EXPECT_EQ(at(img, 10, 10), red);
+        EXPECT_EQ(at(img, 100, 10), Color4B::BLACK);
+        device->endFrame();
+        EXPECT_EQ(device->drawCalls(), 1);
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// --- images and text -----------------------------------------------------------
+
+TEST(SdlAssetDecoder, PngRoundTripKeepsStraightAlphaExactly) {
+    TempDir dir("png");
+    Image img = solidImage(5, 3, {0, 0, 0, 0});
+    const Color4B samples[] = {{200, 100, 50, 64}, {255, 255, 255, 1}, {1, 2, 3, 255},
+                               {90, 180, 45, 128}, {0, 0, 0, 0},       {17, 0, 250, 200}};
+    int i = 0;
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x, ++i) {
+            const Color4B c = samples[i % 6];
+            uint8_t* p = img.pixel(x, y);
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+            p[3] = c.a;
+        }
+    }
+    SdlAssetDecoder decoder;
+    const std::string path = dir.file("round.png");
+    ASSERT_TRUE(decoder.encodePng(img, path));
+    Image back;
+    std::string error;
+    ASSERT_TRUE(decoder.decodeImage(path, back, error)) << error;
+    EXPECT_EQ(back.width, 5);
+    EXPECT_EQ(back.height, 3);
+    EXPECT_EQ(back.rgba, img.rgba);
+}
+
+TEST(SdlAssetDecoder, BadImagesFailWithAReason) {
+    TempDir dir("bad");
+    SdlAssetDecoder decoder;
+    Image out = solidImage(1, 1, Color4B::WHITE);
+    std::string error;
+    EXPECT_FALSE(decoder.decodeImage(dir.file("missing.png"), out, error));
+    EXPECT_FALSE(error.empty());
+
+    const std::string junk = dir.file("junk.png");
+    std::ofstream(junk) << "this is not an image";
+    error.clear();
+    EXPECT_FALSE(decoder.decodeImage(junk, out, error));
+    EXPECT_FALSE(error.empty());
+
+    LogCapture log;
+    EXPECT_FALSE(decoder.encodePng(Image{}, dir.file("empty.png")));
+    EXPECT_FALSE(decoder.encodePng(solidImage(2, 2, Color4B::WHITE), dir.file("no/such/dir.png")));
+    EXPECT_EQ(log.lines.size(), 2u);
+}
+
+TEST(SdlAssetDecoder, TextIsWhiteGlyphsThatGrowWithTheSize) {
+    SdlAssetDecoder decoder;
+    ASSERT_FALSE(decoder.systemFontPath().empty()) << "fonts-liberation missing";
+    FontSpec font;
+    font.font = "Helvetica";
+    font.isSystemFont = true;
+    int lastW = 0, lastH = 0;
+    for (float size : {12.0f, 24.0f, 48.0f}) {
+        font.size = size;
+        Image img;
+        std::string error;
+        ASSERT_TRUE(decoder.renderText(font, "Score 42", img, error)) << error;
+        EXPECT_GT(img.width, lastW) << size;
+        EXPECT_GT(img.height, lastH) << size;
+        // At one pixel per point the line is about as high as the size.
+        EXPECT_GE(img.height, size);
+        EXPECT_LT(img.height, size * 1.6f);
+        int solid = 0;
+        for (int y = 0; y < img.height; ++y) {
+            for (int x = 0; x < img.width; ++x) {
+                const Color4B c = at(img, x, y);
+                if (c.a > 0) {
+                    ASSERT_EQ(c.rgb(), Color3B::WHITE) << x << "," << y;
+                }
+                solid += c.a == 255;
+            }
+        }
+        EXPECT_GT(solid, 0) << size;
+        lastW = img.width;
+        lastH = img.height;
+    }
+}
+
+TEST(SdlAssetDecoder, EmptyTextHasTheLineHeightAndOutlinesAddToTheSize) {
+    SdlAssetDecoder decoder;
+    FontSpec font;
+    font.font = "Arial";  // a bare face name counts as a system font
+    font.size = 20;
+    Image plain, empty, outlined;
+    std::string error;
+    ASSERT_TRUE(decoder.renderText(font, "Hg", plain, error)) << error;
+    ASSERT_TRUE(decoder.renderText(font, "", empty, error)) << error;
+    EXPECT_EQ(empty.width, 0);
+    EXPECT_EQ(empty.height, plain.height);
+    EXPECT_TRUE(empty.rgba.empty());
+
+    font.outline = 2;
+    ASSERT_TRUE(decoder.renderText(font, "Hg", outlined, error)) << error;
+    EXPECT_GE(outlined.width, plain.width + 2 * font.outline);
+    EXPECT_GE(outlined.height, plain.height + 2 * font.outline);
+}
+
+TEST(SdlAssetDecoder, FontsAreOpenedOncePerFileSizeAndOutline) {
+    SdlAssetDecoder decoder;
+    ASSERT_FALSE(decoder.systemFontPath().empty());
+    FontSpec byFile;
+    byFile.font = decoder.systemFontPath();  // the same face as a TTF file
+    byFile.size = 16;
+    FontSpec bySystemName = byFile;
+    bySystemName.font = "Helvetica";
+    bySystemName.isSystemFont = true;
+    Image img;
+    std::string error;
+    ASSERT_TRUE(decoder.renderText(byFile, "a", img, error)) << error;
+    ASSERT_TRUE(decoder.renderText(bySystemName, "b", img, error)) << error;
+    ASSERT_TRUE(decoder.renderText(byFile, "c", img, error)) << error;
+    EXPECT_EQ(decoder.openFontCount(), 1u);
+    byFile.outline = 1;
+    ASSERT_TRUE(decoder.renderText(byFile, "d", img, error)) << error;
+    byFile.size = 17;
+    ASSERT_TRUE(decoder.renderText(byFile, "e", img, error)) << error;
+    EXPECT_EQ(decoder.openFontCount(), 3u);
+
+    FontSpec missing;
+    missing.font = "/no/such/font.ttf";
+    error.clear();
+    EXPECT_FALSE(decoder.renderText(missing, "x", img, error));
+    EXPECT_NE(error.find("/no/such/font.ttf"), std::string::npos);
+}
+
+// --- sound ---------------------------------------------------------------------
+
+namespace {
+
+// A short 16-bit mono tone.
+void writeWav(const std::string& path) {
+    const int rate = 22050, samples = rate / 10;
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + samples * 2);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(samples * 2);
+    for (int i = 0; i < samples; ++i) {
+        u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.1))));
+    }
+}
+
+}  // namespace
+
+TEST(SdlAudioDevice, WithoutAnyDeviceItIsSilentAndSaysSoOnce) {
+    TempDir dir("nosound");
+    const std::string wav = dir.file("tap.wav");
+    writeWav(wav);
+    ScopedEnv driver("SDL_AUDIODRIVER", "zelvor-no-such-driver");
+    LogCapture log;
+    {
+        SdlAudioDevice audio;
+        EXPECT_FALSE(audio.isOpen());
+        audio.preloadEffect(wav);
+        EXPECT_EQ(audio.playEffect(wav, false, 1, 0, 1), 0u);
+        EXPECT_EQ(audio.playEffect(dir.file("missing.wav"), true, 1, 0, 1), 0u);
+        audio.playBackgroundMusic(wav, true);
+        audio.setBackgroundMusicVolume(0.5f);
+        audio.setEffectsVolume(2.0f);
+        EXPECT_FALSE(audio.isMusicPlaying());
+        EXPECT_EQ(audio.cachedEffectCount(), 0u);
+    }
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("sound is off"), std::string::npos) << log.lines[0];
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+TEST(SdlAudioDevice, PlaysCachedEffectsAndMusicOnTheDummyDevice) {
+    TempDir dir("sound");
+    const std::string wav = dir.file("tap.wav");
+    writeWav(wav);
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    LogCapture log;
+    SdlAudioDevice audio;
+    ASSERT_TRUE(audio.isOpen()) << (log.lines.empty() ? "" : log.lines[0]);
+    audio.preloadEffect(wav);
+    EXPECT_EQ(audio.cachedEffectCount(), 1u);
+    EXPECT_NE(audio.playEffect(wav, false, 1, -0.5f, 0.8f), 0u);
+    EXPECT_NE(audio.playEffect(wav, true, 1, 1.0f, 1.0f), 0u);
+    EXPECT_EQ(audio.cachedEffectCount(), 1u);
+
+    // A missing sound is reported once, however often it is asked for.
+    const std::string missing = dir.file("missing.mp3");
+    EXPECT_EQ(audio.playEffect(missing, false, 1, 0, 1), 0u);
+    EXPECT_EQ(audio.playEffect(missing, false, 1, 0, 1), 0u);
+    EXPECT_EQ(log.lines.size(), 1u);
+
+    audio.setBackgroundMusicVolume(0.25f);
+    audio.setEffectsVolume(0.5f);
+    audio.playBackgroundMusic(wav, true);
+    EXPECT_TRUE(audio.isMusicPlaying());
+}
+
+// 0.15 s of a tone, 8 kHz mono MP3 (made with lame for this test).
+const unsigned char kToneMp3[] = {
+    0xff, 0xe3, 0x18, 0xc4, 0x00, 0x0a, 0xd8, 0x76, 0xe1, 0xb9, 0x43, 0x00, 0x02, 0xfd, 0x09, 0x76,
+    0xdb, 0x60, 0x1d, 0xdd, 0xdd, 0xdd, 0xcd, 0x11, 0x11, 0x11, 0x10, 0xbf, 0xdd, 0xfd, 0x00, 0xc0,
+    0xc1, 0xfd, 0x02, 0x00, 0x40, 0x10, 0xc4, 0xe0, 0xff, 0x04, 0x37, 0x72, 0xfe, 0x18, 0xe0, 0x37,
+    0xe9, 0x0c, 0x72, 0xef, 0xe7, 0x3a, 0x7d, 0xdd, 0x2a, 0x0c, 0x09, 0x20, 0x12, 0xa8, 0xd3, 0xb5,
+    0x29, 0xff, 0xff, 0xff, 0xff, 0x7f, 0x59, 0x4b, 0xff, 0xe3, 0x18, 0xc4, 0x0f, 0x10, 0xd8, 0xf6,
+    0xa8, 0xc9, 0x9a, 0x28, 0x00, 0xa4, 0xb1, 0xbf, 0xee, 0xc1, 0x1f, 0xf5, 0xdd, 0x01, 0x86, 0x86,
+    0x5c, 0xd2, 0x57, 0x2e, 0xe2, 0xac, 0x40, 0x39, 0x86, 0xd6, 0xd0, 0x14, 0x70, 0x4c, 0x99, 0xce,
+    0x80, 0xa0, 0x08, 0x02, 0x24, 0x1e, 0x0f, 0x7f, 0xf8, 0x88, 0x74, 0x3a, 0x63, 0x09, 0x14, 0xef,
+    0xf2, 0xa2, 0x20, 0xa8, 0x2a, 0x22, 0x3d, 0xff, 0x82, 0xb5, 0xff, 0xed, 0xcd, 0x35, 0x14, 0xd3,
+    0xff, 0xe3, 0x18, 0xc4, 0x06, 0x0d, 0xe1, 0x1e, 0xb0, 0x01, 0x94, 0x38, 0x00, 0x72, 0x7c, 0xbc,
+    0x02, 0xe6, 0x40, 0xc2, 0x01, 0x20, 0xc8, 0x84, 0x96, 0x80, 0xa6, 0xf1, 0xdc, 0x78, 0x00, 0x00,
+    0x80, 0x77, 0xe1, 0x97, 0x2b, 0xff, 0xf8, 0x3b, 0x38, 0x82, 0x18, 0xdf, 0xff, 0xe4, 0x09, 0x89,
+    0xcb, 0xb3, 0xfe, 0x81, 0x01, 0x42, 0x64, 0xff, 0xfd, 0x24, 0x28, 0xff, 0xff, 0x4e, 0x85, 0x49,
+    0x68, 0x18, 0xff, 0xb1, 0x24, 0x60, 0x15, 0x2f, 0xff, 0xe3, 0x18, 0xc4, 0x09, 0x0f, 0x81, 0x3e,
+    0xb4, 0x01, 0x8d, 0x38, 0x00, 0xf0, 0xb9, 0x03, 0xa4, 0x60, 0x03, 0x9d, 0xfe, 0x23, 0x03, 0xa1,
+    0x58, 0x8c, 0x3e, 0x35, 0xff, 0xf1, 0xd1, 0xa9, 0x41, 0xd4, 0x24, 0x71, 0x2f, 0xff, 0xf2, 0xa1,
+    0x50, 0x54, 0x24, 0x12, 0x7f, 0xfc, 0xb0, 0x54, 0x2a, 0x01, 0x09, 0x29, 0xff, 0xfc, 0xb0, 0xf5,
+    0x80, 0x46, 0x28, 0x0c, 0xff, 0xff, 0xad, 0x63, 0x46, 0x16, 0x4c, 0x41, 0x4d, 0x45, 0x33, 0x2e,
+    0xff, 0xe3, 0x18, 0xc4, 0x06, 0x00, 0x00, 0x03, 0x48, 0x01, 0xc0, 0x00, 0x00, 0x31, 0x30, 0x30,
+    0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+    0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+    0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+    0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
+};
+
+TEST(SdlAudioDevice, PlaysMp3EffectsAndMusic) {
+    TempDir dir("mp3");
+    const std::string mp3 = dir.file("tone.mp3");
+    std::ofstream(mp3, std::ios::binary)
+        .write(reinterpret_cast<const char*>(kToneMp3), sizeof kToneMp3);
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    LogCapture log;
+    SdlAudioDevice audio;
+    ASSERT_TRUE(audio.isOpen());
+    EXPECT_NE(audio.playEffect(mp3, false, 1, 0, 1), 0u);
+    EXPECT_EQ(audio.cachedEffectCount(), 1u);
+    audio.playBackgroundMusic(mp3, true);
+    EXPECT_TRUE(audio.isMusicPlaying());
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+// --- input ---------------------------------------------------------------------
+
+namespace {
+
+struct Recorded {
+    enum Kind { Touch, Key, Text } kind;
+    TouchPhase phase = TouchPhase::Began;
+    int id = 0;
+    Vec2 point;
+    KeyCode key = KeyCode::Unknown;
+    bool pressed = false;
+    std::string text;
+};
+
+class RecordingSink : public InputSink {
+  public:
+    void touch(TouchPhase phase, int id, Vec2 p) override {
+        events.push_back({Recorded::Touch, phase, id, p, KeyCode::Unknown, false, {}});
+    }
+    void key(KeyCode k, bool pressed) override {
+        events.push_back({Recorded::Key, TouchPhase::Began, 0, {}, k, pressed, {}});
+    }
+    void text(const std::string& t) override {
+        events.push_back({Recorded::Text, TouchPhase::Began, 0, {}, KeyCode::Unknown, false, t});
+    }
+    std::vector<Recorded> events;
+};
+
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.which = which;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y, Uint32 state = SDL_BUTTON_LMASK, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.state = state;
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event keyEvent(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode, bool repeat = false) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+void expectTouch(const Recorded& r, TouchPhase phase, int id, Vec2 p) {
+    ASSERT_EQ(r.kind, Recorded::Touch);
+    EXPECT_EQ(r.phase, phase);
+    EXPECT_EQ(r.id, id);
+    EXPECT_NEAR(r.point.x, p.x, 0.01f);
+    EXPECT_NEAR(r.point.y, p.y, 0.01f);
+}
+
+}  // namespace
+
+TEST(SdlInput, MouseDragBecomesOneTouchInDesignPointsUnderExactFit) {
+    struct Case {
+        const char* name;
+        float frameW, frameH, zoom;
+        int windowW, windowH;  // what the window really is, in SDL's coordinates
+    };
+    // A 1280 × 720 frame is not one of the game's widths: 1136 × 640 is
+    // stretched over it. The same frame zoomed, or in a window the window
+    // manager made bigger, maps the same way.
+    const Case cases[] = {
+        {"as asked", 1280, 720, 1.0f, 1280, 720},
+        {"zoomed", 1280, 720, 0.5f, 640, 360},
+        {"resized", 1280, 720, 1.0f, 1920, 1080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view("t", Rect(0, 0, c.frameW, c.frameH), c.zoom);
+        view.setDesignResolutionSize(1136, 640, ResolutionPolicy::ExactFit);
+        RecordingSink sink;
+        SdlInput input(sink, view);
+        input.setWindowSize(c.windowW, c.windowH);
+        const float sx = c.windowW / 1280.0f, sy = c.windowH / 720.0f;
+        auto wx = [&](float x) { return static_cast<int>(x * sx); };
+        auto wy = [&](float y) { return static_cast<int>(y * sy); };
+        EXPECT_TRUE(input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, wx(0), wy(0))));
+        EXPECT_TRUE(input.handle(mouseMotion(wx(640), wy(360))));
+        EXPECT_TRUE(input.handle(mouseMotion(wx(320), wy(540))));
+        EXPECT_TRUE(input.handle(mouseButton(SDL_MOUSEBUTTONUP, wx(1280), wy(720))));
+        ASSERT_EQ(sink.events.size(), 4u);
+        expectTouch(sink.events[0], TouchPhase::Began, 0, {0, 640});
+        expectTouch(sink.events[1], TouchPhase::Moved, 0, {568, 320});
+        expectTouch(sink.events[2], TouchPhase::Moved, 0, {284, 160});
+        expectTouch(sink.events[3], TouchPhase::Ended, 0, {1136, 0});
+        EXPECT_FALSE(input.mouseDown());
+    }
+}
+
+TEST(SdlInput, OnlyTheLeftButtonOfTheRealMouseIsATouch) {
+    View view("t", Rect(0, 0, 960, 640));
+    RecordingSink sink;
+    SdlInput input(sink, view);
+    input.handle(mouseMotion(10, 10, 0));  // hovering
+    input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_RIGHT));
+    input.handle(mouseButton(SDL_MOUSEBUTTONUP, 10, 10, SDL_BUTTON_RIGHT));
+    // What SDL fakes from a touch screen is not the mouse.
+    input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID));
+    input.handle(mouseMotion(20, 20, SDL_BUTTON_LMASK, SDL_TOUCH_MOUSEID));
+    EXPECT_TRUE(sink.events.empty());
+
+    // A second press while down is not a second touch; a release we never
+    // saw (the button is up in a motion event) ends the touch.
+    input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 40));
+    input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 40));
+    input.handle(mouseMotion(110, 40, 0));
+    input.handle(mouseMotion(120, 40, 0));
+    ASSERT_EQ(sink.events.size(), 2u);
+    expectTouch(sink.events[0], TouchPhase::Began, 0, {100, 600});
+    expectTouch(sink.events[1], TouchPhase::Ended, 0, {110, 600});
+}
+
+TEST(SdlInput, FingersAreTouchesWithSmallIdsOfTheirOwn) {
+    View view("t", Rect(0, 0, 1280, 720));
+    view.setDesignResolutionSize(1136, 640, ResolutionPolicy::ExactFit);
+    RecordingSink sink;
+    SdlInput input(sink, view);
+    const SDL_FingerID a = 0x7fffffff12345LL, b = -3;
+    input.handle(finger(SDL_FINGERDOWN, a, 0.5f, 0.5f));
+    input.handle(finger(SDL_FINGERDOWN, b, 0.0f, 1.0f));
+    input.handle(finger(SDL_FINGERMOTION, a, 0.25f, 0.75f));
+    input.handle(finger(SDL_FINGERUP, a, 0.25f, 0.75f));
+    input.handle(finger(SDL_FINGERDOWN, 99, 1.0f, 0.0f));       // takes the freed id
+    input.handle(finger(SDL_FINGERMOTION, 12345, 0.1f, 0.1f));  // never went down
+    ASSERT_EQ(sink.events.size(), 5u);
+    expectTouch(sink.events[0], TouchPhase::Began, 1, {568, 320});
+    expectTouch(sink.events[1], TouchPhase::Began, 2, {0, 0});
+    expectTouch(sink.events[2], TouchPhase::Moved, 1, {284, 160});
+    expectTouch(sink.events[3], TouchPhase::Ended, 1, {284, 160});
+    expectTouch(sink.events[4], TouchPhase::Began, 1, {1136, 640});
+    EXPECT_EQ(input.fingersDown(), 2u);
+
+    // Going to the background mid-gesture cancels what is down.
+    input.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 0, 0));
+    sink.events.clear();
+    input.cancelAll();
+    ASSERT_EQ(sink.events.size(), 3u);
+    for (const Recorded& r : sink.events) {
+        EXPECT_EQ(r.phase, TouchPhase::Cancelled);
+    }
+    EXPECT_EQ(input.fingersDown(), 0u);
+    EXPECT_FALSE(input.mouseDown());
+}
+
+TEST(SdlInput, KeysMapToTheEngineCodesAndOthersAreNotDelivered) {
+    struct Case {
+        SDL_Keycode sym;
+        SDL_Scancode scancode;
+        KeyCode want;
+    };
+    const Case cases[] = {
+        {SDLK_w, SDL_SCANCODE_W, KeyCode::W},
+        {SDLK_w, SDL_SCANCODE_Z, KeyCode::W},  // W where an AZERTY keyboard has it
+        {SDLK_f, SDL_SCANCODE_F, KeyCode::F},
+        {SDLK_r, SDL_SCANCODE_R, KeyCode::R},
+        {SDLK_d, SDL_SCANCODE_D, KeyCode::D},
+        {SDLK_SPACE, SDL_SCANCODE_SPACE, KeyCode::Space},
+        {SDLK_LALT, SDL_SCANCODE_LALT, KeyCode::LeftAlt},
+        {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, KeyCode::Backspace},
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, KeyCode::Enter},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KeyCode::Escape},
+        {SDLK_0, SDL_SCANCODE_0, KeyCode::Digit0},
+        {SDLK_1, SDL_SCANCODE_1, KeyCode::Digit1},
+        {SDLK_7, SDL_SCANCODE_7, KeyCode::Digit7},
+        {SDLK_9, SDL_SCANCODE_9, KeyCode::Digit9},
+        {SDLK_AMPERSAND, SDL_SCANCODE_1, KeyCode::Digit1},  // AZERTY's main-row 1
+        {SDLK_KP_1, SDL_SCANCODE_KP_1, KeyCode::Unknown},   // the keypad is not the main row
+        {SDLK_RALT, SDL_SCANCODE_RALT, KeyCode::Unknown},
+        {SDLK_q, SDL_SCANCODE_Q, KeyCode::Unknown},
+    };
+    View view("t", Rect(0, 0, 960, 640));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.sym));
+        EXPECT_EQ(keyCodeFromSdl(c.sym, c.scancode), c.want);
+        RecordingSink sink;
+        SdlInput input(sink, view);
+        input.handle(keyEvent(SDL_KEYDOWN, c.sym, c.scancode));
+        input.handle(keyEvent(SDL_KEYDOWN, c.sym, c.scancode, true));  // held: no second press
+        input.handle(keyEvent(SDL_KEYUP, c.sym, c.scancode));
+        if (c.want == KeyCode::Unknown) {
+            EXPECT_TRUE(sink.events.empty());
+            continue;
+        }
+        ASSERT_EQ(sink.events.size(), 2u);
+        EXPECT_EQ(sink.events[0].key, c.want);
+        EXPECT_TRUE(sink.events[0].pressed);
+        EXPECT_EQ(sink.events[1].key, c.want);
+        EXPECT_FALSE(sink.events[1].pressed);
+    }
+}
+
+TEST(SdlInput, TypedTextGoesThroughAsUtf8) {
+    View view("t", Rect(0, 0, 960, 640));
+    RecordingSink sink;
+    SdlInput input(sink, view);
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, "blöck", sizeof e.text.text);
+    EXPECT_TRUE(input.handle(e));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_FALSE(input.handle(quit));  // not input: the loop's business
+    ASSERT_EQ(sink.events.size(), 1u);
+    EXPECT_EQ(sink.events[0].text, "blöck");
+}
+
+// --- a scene drawn through the engine onto the software device ---------------
+
+namespace {
+
+struct EngineOnSoftware {
+    explicit EngineOnSoftware(int w, int h) : dir("engine") {
+        device = SdlRenderDevice::createOffscreen(w, h);
+        EngineConfig config;
+        config.writablePath = dir.path().string();
+        config.decoder = &decoder;
+        config.renderDevice = device.get();
+        director = std::make_unique<Director>(config);
+        director->setView(
+            std::make_unique<View>("t", Rect(0, 0, static_cast<float>(w), static_cast<float>(h))));
+    }
+    ~EngineOnSoftware() { director.reset(); }  // the director's textures go before the device
+
+    TempDir dir;
+    SdlAssetDecoder decoder;
+    std::unique_ptr<SdlRenderDevice> device;
+    std::unique_ptr<Director> director;
+};
+
+}  // namespace
+
+TEST(SdlBackendScene, ScreenshotOfGradientTurnedSpriteAndLabel) {
+    EngineOnSoftware engine(240, 160);
+    ASSERT_TRUE(engine.device);
+    Scene* scene = Scene::create();
+    const Color4B top{255, 0, 0, 255}, bottom{0, 0, 255, 255};
+    scene->addChild(GradientLayer::create(top, bottom));
+    Sprite* sprite = Sprite::createWithTexture(
+        Texture2D::createWithImage(solidImage(24, 24, {200, 200, 200, 255})));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setPosition(60, 80);
+    sprite->setRotation(30);
+    sprite->setColor({255, 0, 255});
+    scene->addChild(sprite);
+    Label* label = Label::createWithSystemFont("HI", "Helvetica", 40);
+    ASSERT_NE(label, nullptr);
+    label->setPosition(180, 80);
+    scene->addChild(label);
+    engine.director->runWithScene(scene);
+    engine.director->step();
+
+    Image shot;
+    ASSERT_TRUE(engine.device->readPixels(shot));
+    ASSERT_EQ(shot.width, 240);
+    EXPECT_TRUE(near(at(shot, 0, 0), top, 8));
+    EXPECT_TRUE(near(at(shot, 239, 0), top, 8));
+    EXPECT_TRUE(near(at(shot, 0, 159), bottom, 8));
+    EXPECT_TRUE(near(at(shot, 239, 159), bottom, 8));
+    EXPECT_TRUE(near(at(shot, 60, 80), {200, 0, 200, 255}, 4)) << "sprite centre";
+    // A 24-point square turned 30° reaches ~16 points from its centre along
+    // the diagonal that is now horizontal, but not its unturned corner.
+    const Color4B unturnedCorner = at(shot, 60 + 11, 80 - 11);
+    EXPECT_FALSE(near(unturnedCorner, {200, 0, 200, 255}, 20)) << str(unturnedCorner);
+    int whiteish = 0;
+    for (int y = 60; y < 100; ++y) {
+        for (int x = 150; x < 210; ++x) {
+            const Color4B c = at(shot, x, y);
+            whiteish += c.r > 230 && c.g > 230 && c.b > 230;
+        }
+    }
+    EXPECT_GT(whiteish, 40) << "the label's glyphs";
+
+    // A screenshot file is the same picture.
+    const std::string file = engine.dir.file("shot.png");
+    ASSERT_TRUE(engine.decoder.encodePng(shot, file));
+    Image again;
+    std::string error;
+    ASSERT_TRUE(engine.decoder.decodeImage(file, again, error)) << error;
+    EXPECT_EQ(again.rgba, shot.rgba);
+}
+
+TEST(SdlBackendScene, BatchNodeOfManyTilesIsOneDrawCall) {
+    EngineOnSoftware engine(320, 200);
+    ASSERT_TRUE(engine.device);
+    Scene* scene = Scene::create();
+    Texture2D* tiles = Texture2D::createWithImage(solidImage(32, 32, {0, 200, 0, 255}));
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(tiles, 64);
+    ASSERT_NE(batch, nullptr);
+    for (int i = 0; i < 60; ++i) {
+        Sprite* s = Sprite::createWithSpriteFrame(
+            SpriteFrame::create(tiles, Rect(static_cast<float>(i % 4) * 8, 0, 8, 8)));
+        s->setPosition(static_cast<float>(8 + (i % 10) * 30),
+                       static_cast<float>(20 + (i / 10) * 30));
+        batch->addChild(s);
+    }
+    scene->addChild(batch);
+    engine.director->runWithScene(scene);
+    engine.director->step();
+    EXPECT_EQ(engine.device->drawCalls(), 1);
+    EXPECT_EQ(engine.director->getRenderer()->getDrawCallsLastFrame(), 1);
+    Image shot;
+    ASSERT_TRUE(engine.device->readPixels(shot));
+    EXPECT_TRUE(near(at(shot, 8, 200 - 20), {0, 200, 0, 255}, 2));
+}
+
+// --- the desktop loop ------------------------------------------------------------
+
+namespace {
+
+class CountingApp : public Application {
+  public:
+    SurfaceAttributes surfaceAttributes() const override {
+        ++attributesAsked;
+        return {};
+    }
+    bool didFinishLaunching() override {
+        ++launches;
+        Director* d = Director::getInstance();
+        if (!d) {
+            return false;
+        }
+        if (!d->getView()) {
+            d->setView(std::make_unique<View>("zelvor test", Rect(0, 0, 320, 200)));
+        }
+        frameSize = d->getView()->getFrameSize();
+        if (frameSize.width == 1280) {
+            d->getView()->setDesignResolutionSize(1136, 640, ResolutionPolicy::ExactFit);
+        }
+        scene = Scene::create();
+        scene->schedule([this](float) { ++frames; }, 0, "count");
+        d->runWithScene(scene);
+        return launchResult;
+    }
+    // As the game does: the frame loop stops in the background.
+    void didEnterBackground() override {
+        ++backgrounds;
+        Director::getInstance()->stopAnimation();
+    }
+    void willEnterForeground() override {
+        ++foregrounds;
+        Director::getInstance()->startAnimation();
+    }
+
+    bool launchResult = true;
+    mutable int attributesAsked = 0;
+    int launches = 0, backgrounds = 0, foregrounds = 0, frames = 0;
+    Size frameSize;
+    Scene* scene = nullptr;
+};
+
+}  // namespace
+
+TEST(SdlPlatform, RunsWholeFramesAndStopsCleanly) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    TempDir dir("desktop");
+    CountingApp app;
+    DesktopOptions options;
+    options.writablePath = dir.path().string();
+    options.maxFrames = 4;
+    options.showDrawCalls = true;
+    int afterLaunch = 0;
+    options.afterLaunch = [&](Director& d) {
+        ++afterLaunch;
+        EXPECT_EQ(d.getTotalFrames(), 0u);
+    };
+    EXPECT_EQ(runDesktop(app, options), 0);
+    EXPECT_EQ(app.attributesAsked, 1);
+    EXPECT_EQ(app.launches, 1);
+    EXPECT_EQ(afterLaunch, 1);
+    EXPECT_EQ(app.frames, 4);
+    EXPECT_EQ(app.frameSize, Size(320, 200));
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    EXPECT_EQ(Director::getInstance(), nullptr);
+}
+
+TEST(SdlPlatform, AGivenWindowSizeIsTheFrameTheAppSees) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    TempDir dir("window");
+    CountingApp app;
+    DesktopOptions options;
+    options.writablePath = dir.path().string();
+    options.windowWidth = 1280;
+    options.windowHeight = 720;
+    options.maxFrames = 1;
+    EXPECT_EQ(runDesktop(app, options), 0);
+    EXPECT_EQ(app.frameSize, Size(1280, 720));
+}
+
+namespace {
+
+void push(SDL_Event e) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+}  // namespace
+
+TEST(SdlPlatform, WindowInputReachesTheGameAsTouchesAndKeys) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    TempDir dir("input");
+    CountingApp app;
+    DesktopOptions options;
+    options.writablePath = dir.path().string();
+    options.windowWidth = 1280;  // not a width class: 1136 × 640 stretched over it
+    options.windowHeight = 720;
+    options.maxFrames = 3;
+    std::vector<std::pair<char, Vec2>> touches;
+    std::vector<std::pair<KeyCode, bool>> keys;
+    options.afterLaunch = [&](Director& d) {
+        auto* t = EventListenerTouchOneByOne::create();
+        t->onTouchBegan = [&](Touch* touch) {
+            touches.push_back({'b', touch->getLocation()});
+            return true;
+        };
+        t->onTouchMoved = [&](Touch* touch) { touches.push_back({'m', touch->getLocation()}); };
+        t->onTouchEnded = [&](Touch* touch) { touches.push_back({'e', touch->getLocation()}); };
+        t->onTouchCancelled = [&](Touch* touch) { touches.push_back({'c', touch->getLocation()}); };
+        d.getEventDispatcher()->addEventListenerWithFixedPriority(t, 1);
+        auto* k = EventListenerKeyboard::create();
+        k->onKeyPressed = [&](KeyCode key) { keys.push_back({key, true}); };
+        k->onKeyReleased = [&](KeyCode key) { keys.push_back({key, false}); };
+        d.getEventDispatcher()->addEventListenerWithFixedPriority(k, 1);
+
+        push(mouseButton(SDL_MOUSEBUTTONDOWN, 0, 0));
+        push(mouseMotion(640, 360));
+        push(mouseButton(SDL_MOUSEBUTTONUP, 1280, 720));
+        push(keyEvent(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W));
+        push(keyEvent(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q));
+        push(keyEvent(SDL_KEYUP, SDLK_w, SDL_SCANCODE_W));
+        // A drag cut short by switching away.
+        push(mouseButton(SDL_MOUSEBUTTONDOWN, 320, 180));
+        push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+        push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    };
+    ASSERT_EQ(runDesktop(app, options), 0);
+    EXPECT_EQ(app.backgrounds, 1);
+    EXPECT_EQ(app.foregrounds, 1);
+    const std::vector<std::pair<char, Vec2>> want = {
+        {'b', {0, 640}}, {'m', {568, 320}}, {'e', {1136, 0}}, {'b', {284, 480}}, {'c', {284, 480}}};
+    ASSERT_EQ(touches.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(touches[i].first, want[i].first) << i;
+        EXPECT_NEAR(touches[i].second.x, want[i].second.x, 0.01f) << i;
+        EXPECT_NEAR(touches[i].second.y, want[i].second.y, 0.01f) << i;
+    }
+    const std::vector<std::pair<KeyCode, bool>> wantKeys = {{KeyCode::W, true},
+                                                            {KeyCode::W, false}};
+    EXPECT_EQ(keys, wantKeys);
+}
+
+TEST(SdlPlatform, NoDisplayOrAFailedLaunchEndsWithItsOwnCode) {
+    {
+        ScopedEnv video("SDL_VIDEODRIVER", "zelvor-no-such-driver");
+        CountingApp app;
+        LogCapture log;
+        EXPECT_EQ(runDesktop(app, DesktopOptions{}), kDesktopNoDisplay);
+        EXPECT_EQ(app.launches, 0);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+    {
+        // No display server at all: SDL would fall back to drawing nowhere.
+        ScopedEnv video("SDL_VIDEODRIVER", nullptr);
+        ScopedEnv x11("DISPLAY", nullptr);
+        ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        CountingApp app;
+        DesktopOptions options;
+        options.maxFrames = 2;  // should a display turn up after all, still end
+        LogCapture log;
+        EXPECT_EQ(runDesktop(app, options), kDesktopNoDisplay);
+        EXPECT_EQ(app.launches, 0);
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+    {
+        ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+        ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+        TempDir dir("failed");
+        CountingApp app;
+        app.launchResult = false;
+        DesktopOptions options;
+        options.writablePath = dir.path().string();
+        LogCapture log;
+        EXPECT_EQ(runDesktop(app, options), kDesktopLaunchFailed);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(app.frames, 0);
+    }
+}
