@@ -1,0 +1,477 @@
+#include "editor/LevelLayer.h"
+
+#include "app/Helpers.h"
+#include "editor/InterfaceLayer.h"
+#include "elements/BaseElementNode.h"
+#include "elements/ElementKinds.h"
+#include "engine/director/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "game/GameManager.h"
+#include "play/HeroNode.h"
+
+namespace zelvor {
+
+namespace {
+
+// The hero stays this many design points above the bottom of the window.
+constexpr float kCameraHeroHeight = 300;
+
+float gridStep() {
+    return 20 * k();
+}
+
+// The modes whose drag creates an element: the kind codes the canvas makes.
+// There is no rectWall mode; 11 and 20 are only current while a block opens.
+bool createsElement(int mode) {
+    switch (mode) {
+        case kKindLine:
+        case kKindRect:
+        case kKindTriangle:
+        case kKindJump:
+        case kKindTeleport:
+        case kKindRect2:
+        case kKindLineWall:
+        case kKindDiamond:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The editor mode a stored kind name stands for; 0 for an unknown name.
+int modeForKindName(const std::string& name) {
+    static const struct {
+        const char* name;
+        int mode;
+    } kModes[] = {{"line", kKindLine},         {"rect", kKindRect},
+                  {"triangle", kKindTriangle}, {"jump", kKindJump},
+                  {"teleport", kKindTeleport}, {"rect2", kKindRect2},
+                  {"lineWall", kKindLineWall}, {"diamond", kKindDiamond}};
+    for (const auto& m : kModes)
+        if (name == m.name)
+            return m.mode;
+    return 0;
+}
+
+// The editor mode each digit key of the main row selects.
+int modeForDigitKey(engine::KeyCode key) {
+    switch (key) {
+        case engine::KeyCode::Digit1:
+            return kKindDiamond;
+        case engine::KeyCode::Digit2:
+            return kKindRect;
+        case engine::KeyCode::Digit3:
+            return kKindRect2;
+        case engine::KeyCode::Digit4:
+            return kKindTriangle;
+        case engine::KeyCode::Digit5:
+            return kKindJump;
+        case engine::KeyCode::Digit6:
+            return kKindTeleport;
+        case engine::KeyCode::Digit7:
+            return kModeMove;
+        case engine::KeyCode::Digit8:
+            return kModeScale;
+        case engine::KeyCode::Digit9:
+            return kModeDelete;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+LevelLayer* LevelLayer::create() {
+    return engine::createAutoreleased<LevelLayer>();
+}
+
+LevelLayer::~LevelLayer() {
+    if (engine::Director* d = engine::Director::getInstance()) {
+        engine::EventDispatcher* events = d->getEventDispatcher();
+        if (touchListener)
+            events->removeEventListener(touchListener.get());
+        if (keyListener)
+            events->removeEventListener(keyListener.get());
+    }
+}
+
+bool LevelLayer::init() {
+    if (!engine::Layer::init())
+        return false;
+    engine::Director* director = engine::Director::getInstance();
+    winSize = director->getWinSize();
+    GameManager* gm = GameManager::shared();
+    gm->setLevelLayer(this);
+    setContentSize(engine::Size(kCanvasWidth, winSize.height));
+    gm->addTestElements();
+
+    editMode = true;
+    altHeld = false;
+    jumpHeld = false;
+    hero = nullptr;
+
+    touchListener = engine::EventListenerTouchAllAtOnce::create();
+    touchListener->onTouchesBegan = [this](const auto& t) { onTouchesBegan(t); };
+    touchListener->onTouchesMoved = [this](const auto& t) { onTouchesMoved(t); };
+    touchListener->onTouchesEnded = [this](const auto& t) { onTouchesEnded(t); };
+    touchListener->onTouchesCancelled = [this](const auto& t) { onTouchesCancelled(t); };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touchListener.get(),
+                                                                           this);
+
+    keyListener = engine::EventListenerKeyboard::create();
+    keyListener->onKeyPressed = [this](engine::KeyCode key) { onKeyPressed(key); };
+    keyListener->onKeyReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(keyListener.get(), -1);
+
+    setScale(winSize.width / getContentSize().width);
+    setAnchorPoint(engine::Vec2(0, 0));
+    scheduleUpdate();
+    return true;
+}
+
+void LevelLayer::update(float) {
+    HeroNode* h = getHero();
+    if (!h)
+        return;
+    if (jumpHeld)
+        h->jump(jumpSpeed());
+    setPosition(getPositionX(), kCameraHeroHeight - h->getPositionY() * getScale());
+}
+
+HeroNode* LevelLayer::getHero() const {
+    return hero.get();
+}
+
+int LevelLayer::jumpSpeed() const {
+    return trunc(k() * 11);
+}
+
+InterfaceLayer* LevelLayer::getToolbar() const {
+    return dynamic_cast<InterfaceLayer*>(getParent());
+}
+
+void LevelLayer::setEditMode(bool on) {
+    editMode = on;
+    HeroNode* h = getHero();
+    if (on) {
+        if (h)
+            h->unscheduleUpdate();
+        unscheduleUpdate();
+    } else {
+        if (h)
+            h->scheduleUpdate();
+        scheduleUpdate();
+    }
+}
+
+void LevelLayer::addHero() {
+    HeroNode* h = HeroNode::create();
+    if (!h)
+        return;
+    addChild(h);
+    h->setPosition(kHeroStartX, kHeroStartY);
+    hero = h;
+}
+
+// --- elements --------------------------------------------------------------
+
+BaseElementNode* LevelLayer::addElement(int x1, int y1, int x2, int y2) {
+    if (x1 == x2 && y1 == y2)
+        return nullptr;
+    GameManager* gm = GameManager::shared();
+    const int mode = gm->getCurrentEditorMode();
+    if (!createsElement(mode))
+        return nullptr;
+    BaseElementNode* element = createElementOfKind(mode);
+    if (!element)
+        return nullptr;
+    element->initWithPoints(engine::Vec2(static_cast<float>(x1), static_cast<float>(y1)),
+                            engine::Vec2(static_cast<float>(x2), static_cast<float>(y2)));
+    addChild(element, 0);
+    element->initLines();
+    gm->getElements()->addObject(element);
+    return element;
+}
+
+void LevelLayer::delElement(int x1, int y1, int x2, int y2) {
+    const engine::Vec2 a(static_cast<float>(x1), static_cast<float>(y1));
+    const engine::Vec2 b(static_cast<float>(x2), static_cast<float>(y2));
+    engine::Array* elements = GameManager::shared()->getElements();
+    std::vector<engine::RefPtr<BaseElementNode>> doomed;
+    for (const auto& obj : *elements) {
+        auto* element = dynamic_cast<BaseElementNode*>(obj.get());
+        if (!element)
+            continue;
+        for (const Line& line : element->getLines()) {
+            if (engine::segmentIntersect(a, b, line.p1, line.p2)) {
+                doomed.emplace_back(element);
+                break;
+            }
+        }
+    }
+    for (const auto& element : doomed) {
+        elements->removeObject(element.get());
+        element->removeFromParent();
+    }
+}
+
+void LevelLayer::newBlock() {
+    if (HeroNode* h = getHero()) {
+        h->removeFromParent();
+        hero = nullptr;
+    }
+    GameManager* gm = GameManager::shared();
+    gm->delTestElements();
+    removeAllChildren();
+    gm->getElements()->removeAllObjects();
+    gm->addTestElements();
+}
+
+void LevelLayer::openBlock(const engine::String* name) {
+    newBlock();
+    GameManager* gm = GameManager::shared();
+    const int rememberedMode = gm->getCurrentEditorMode();
+    if (name) {
+        engine::Dictionary* block =
+            GameManager::getObjectForTypeAndName(gm->getDataDict(), "blocks", name->getString());
+        engine::Array* elements = block ? block->arrayForKey("elements") : nullptr;
+        if (elements) {
+            // Copy: building an element never touches the library, but the
+            // loop must not depend on that.
+            std::vector<engine::RefPtr<engine::Ref>> items(elements->begin(), elements->end());
+            for (const auto& item : items) {
+                auto* dict = dynamic_cast<engine::Dictionary*>(item.get());
+                if (!dict)
+                    continue;
+                engine::String* x1 = dict->stringForKey("x1");
+                engine::String* y1 = dict->stringForKey("y1");
+                engine::String* x2 = dict->stringForKey("x2");
+                engine::String* y2 = dict->stringForKey("y2");
+                // An unknown kind name keeps the mode of the element before it.
+                if (!dict->hasKey("name")) {
+                    gm->setCurrentEditorMode(kKindLine);
+                } else if (engine::String* kind = dict->stringForKey("name")) {
+                    if (const int mode = modeForKindName(kind->getString()))
+                        gm->setCurrentEditorMode(mode);
+                }
+                if (x1 && y1 && x2 && y2)
+                    addElement(x1->intValue(), y1->intValue(), x2->intValue(), y2->intValue());
+            }
+        }
+        addHero();
+    }
+    setEditMode(true);
+    gm->setCurrentEditorMode(rememberedMode);
+}
+
+void LevelLayer::flipBlock() {
+    for (const auto& obj : *GameManager::shared()->getElements()) {
+        auto* element = dynamic_cast<BaseElementNode*>(obj.get());
+        if (!element)
+            continue;
+        const engine::Vec2 p1 = element->getP1();
+        const engine::Vec2 p2 = element->getP2();
+        element->initWithPoints(engine::Vec2(kCanvasWidth - p1.x, p1.y),
+                                engine::Vec2(kCanvasWidth - p2.x, p2.y));
+    }
+}
+
+// --- grid ------------------------------------------------------------------
+
+int LevelLayer::snap(float v) {
+    const float g = gridStep();
+    const int n = trunc(static_cast<double>(v / g) + 0.5);
+    return trunc(static_cast<float>(n) * g);
+}
+
+float LevelLayer::snapSize(float v) {
+    const float g = gridStep();
+    const int n = trunc(v / g + 0.5f);
+    return static_cast<float>(n) * g;
+}
+
+// --- touches -----------------------------------------------------------------
+
+engine::Vec2 LevelLayer::toCanvas(const engine::Touch* touch) const {
+    return convertToNodeSpace(touch->getLocation());
+}
+
+BaseElementNode* LevelLayer::elementUnder(const engine::Touch* touch) const {
+    for (const auto& obj : *GameManager::shared()->getElements()) {
+        auto* element = dynamic_cast<BaseElementNode*>(obj.get());
+        if (!element)
+            continue;
+        const engine::Vec2 p = element->convertToNodeSpace(touch->getLocation());
+        const engine::Size size = element->getContentSize();
+        // Thorns and jump pads stand on the middle of their first point.
+        const bool centred = element->getName() == "triangle" || element->getName() == "jump";
+        const engine::Rect box(centred ? -size.width / 2 : 0, 0, size.width, size.height);
+        if (box.containsPoint(p))
+            return element;
+    }
+    return nullptr;
+}
+
+void LevelLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
+    if (touches.empty())
+        return;
+    const engine::Touch* touch = touches.front();
+    selectedElement = nullptr;
+    gapOrigin = engine::Vec2(0, 0);
+    editDrag = false;
+    gapDrag = false;
+
+    if (!editMode) {
+        jumpHeld = true;
+        if (HeroNode* h = getHero())
+            h->jump(jumpSpeed());
+        return;
+    }
+    if (altHeld)
+        return;
+
+    editDrag = true;
+    const engine::Vec2 p = toCanvas(touch);
+    dragStart = p;
+    dragEnd = p;
+    if (p.x <= kLeftMargin || p.x >= kRightMargin) {
+        gapOrigin = p;
+        gapDrag = true;
+        return;
+    }
+    const int mode = GameManager::shared()->getCurrentEditorMode();
+    if (mode != kModeDelete && mode != kModeMove) {
+        dragStart = engine::Vec2(static_cast<float>(snap(p.x)), static_cast<float>(snap(p.y)));
+        dragEnd = dragStart;
+    }
+    if (mode == kModeMove || mode == kModeScale)
+        selectedElement = elementUnder(touch);
+}
+
+void LevelLayer::onTouchesMoved(const std::vector<engine::Touch*>& touches) {
+    if (touches.empty() || !editMode)
+        return;
+    const engine::Touch* touch = touches.front();
+    const engine::Vec2 movement = touch->getLocation() - touch->getPreviousLocation();
+    if (altHeld) {
+        setPosition(getPosition() + engine::Vec2(0, movement.y));
+        return;
+    }
+    dragEnd = toCanvas(touch);
+    if (gapDrag) {
+        gapOrigin += movement;
+        GameManager::shared()->moveAllTo(gapOrigin.y, movement.y);
+        return;
+    }
+    BaseElementNode* element = selectedElement.get();
+    if (!element)
+        return;
+    // The finger's movement in window points, not converted to canvas units.
+    switch (GameManager::shared()->getCurrentEditorMode()) {
+        case kModeMove:
+            element->setPosition(element->getPosition() + movement);
+            break;
+        case kModeScale: {
+            const engine::Size size = element->getContentSize();
+            element->setContentSize(
+                engine::Size(size.width + movement.x, size.height + movement.y));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
+    if (touches.empty())
+        return;
+    const engine::Touch* touch = touches.front();
+    if (editMode && !altHeld && editDrag) {
+        dragEnd = toCanvas(touch);
+        GameManager* gm = GameManager::shared();
+        const int mode = gm->getCurrentEditorMode();
+        BaseElementNode* element = selectedElement.get();
+        if (gapDrag) {
+            gm->stopMoveAll();
+        } else if (element) {
+            if (mode == kModeMove) {
+                const engine::Vec2 p = element->getPosition();
+                element->setPosition(static_cast<float>(snap(p.x)), static_cast<float>(snap(p.y)));
+            } else if (mode == kModeScale) {
+                const engine::Size s = element->getContentSize();
+                element->setContentSize(engine::Size(snapSize(s.width), snapSize(s.height)));
+            }
+        } else {
+            if (mode != kModeDelete)
+                dragEnd = engine::Vec2(static_cast<float>(snap(dragEnd.x)),
+                                       static_cast<float>(snap(dragEnd.y)));
+            const int x1 = trunc(dragStart.x), y1 = trunc(dragStart.y);
+            const int x2 = trunc(dragEnd.x), y2 = trunc(dragEnd.y);
+            if (mode == kModeDelete)
+                delElement(x1, y1, x2, y2);
+            else
+                addElement(x1, y1, x2, y2);
+        }
+    }
+    dragStart = engine::Vec2(0, 0);
+    dragEnd = engine::Vec2(0, 0);
+    jumpHeld = false;
+    editDrag = false;
+}
+
+void LevelLayer::onTouchesCancelled(const std::vector<engine::Touch*>& touches) {
+    onTouchesEnded(touches);
+}
+
+// --- keys --------------------------------------------------------------------
+
+void LevelLayer::onKeyPressed(engine::KeyCode key) {
+    // The listener has a fixed priority, so it hears keys even while the
+    // editor's scene is on its way out.
+    if (!isRunning())
+        return;
+    InterfaceLayer* toolbar = getToolbar();
+    if (key == engine::KeyCode::LeftAlt)
+        altHeld = true;
+
+    if (editMode) {
+        if (const int mode = modeForDigitKey(key)) {
+            if (toolbar)
+                toolbar->selectMode(mode);
+        } else if (key == engine::KeyCode::F) {
+            flipBlock();
+        }
+    } else {
+        if (key == engine::KeyCode::R) {
+            if (HeroNode* h = getHero())
+                h->removeFromParent();
+            hero = nullptr;
+            addHero();
+            for (const auto& obj : *GameManager::shared()->getElements())
+                if (auto* element = dynamic_cast<BaseElementNode*>(obj.get()))
+                    element->setIsActive(true);
+        } else if (key == engine::KeyCode::W) {
+            jumpHeld = true;
+            if (HeroNode* h = getHero())
+                h->jump(jumpSpeed());
+        }
+    }
+
+    if (key == engine::KeyCode::Space) {
+        if (toolbar)
+            toolbar->clickEdit(nullptr);
+        else
+            setEditMode(!editMode);
+        if (!editMode && !getHero())
+            addHero();
+    }
+}
+
+void LevelLayer::onKeyReleased(engine::KeyCode key) {
+    if (key == engine::KeyCode::LeftAlt)
+        altHeld = false;
+    else if (key == engine::KeyCode::W)
+        jumpHeld = false;
+}
+
+}  // namespace zelvor

@@ -1,0 +1,103 @@
+#pragma once
+// The block editor's canvas: 960 canvas units wide, scaled to the window
+// width. In edit mode drags create, delete, move and resize elements; in run
+// mode a hero runs among them and the canvas follows it vertically.
+//
+// The canvas keeps no list of its own: the block's elements are the game
+// manager's element array and the guide rectangles its test element array.
+
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/RefPtr.h"
+#include "engine/input/EventListener.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+class String;
+}
+
+namespace zelvor {
+
+class BaseElementNode;
+class HeroNode;
+class InterfaceLayer;
+
+class LevelLayer : public engine::Layer {
+  public:
+    // Null when the creation step fails.
+    static LevelLayer* create();
+    LevelLayer() = default;
+    ~LevelLayer() override;
+    bool init() override;
+    void update(float dt) override;
+
+    virtual bool getEditMode() const { return editMode; }
+    // true: edit mode (hero and camera frozen); false: run mode.
+    void setEditMode(bool on);
+
+    // One element of the current editor mode's kind from (x1, y1) to (x2, y2)
+    // in canvas units; null for two equal points or a mode that makes none.
+    BaseElementNode* addElement(int x1, int y1, int x2, int y2);
+    // Deletes every element one of whose collision lines the segment crosses.
+    void delElement(int x1, int y1, int x2, int y2);
+    // Empties the canvas down to fresh guide rectangles, without a hero.
+    void newBlock();
+    // Rebuilds the canvas from the library block of that name (null: empty).
+    void openBlock(const engine::String* name);
+    // Mirrors every element about x = 480; collision lines stay where they were.
+    void flipBlock();
+
+    // The hero running on the canvas, or null.
+    HeroNode* getHero() const;
+
+    // Touch handlers (the all-at-once listener) and key handlers.
+    void onTouchesBegan(const std::vector<engine::Touch*>& touches);
+    void onTouchesMoved(const std::vector<engine::Touch*>& touches);
+    void onTouchesEnded(const std::vector<engine::Touch*>& touches);
+    void onTouchesCancelled(const std::vector<engine::Touch*>& touches);
+    void onKeyPressed(engine::KeyCode key);
+    void onKeyReleased(engine::KeyCode key);
+
+    // Grid snap of a canvas coordinate: whole grid steps, as an integer.
+    static int snap(float v);
+    // The scale tool's size snap: whole grid steps, kept as a float.
+    static float snapSize(float v);
+
+    // Where a new hero starts, in canvas units.
+    static constexpr float kHeroStartX = 450;
+    static constexpr float kHeroStartY = 30;
+    // A drag that begins in a side margin opens or closes a gap in the block.
+    static constexpr float kLeftMargin = 40;
+    static constexpr float kRightMargin = 920;
+    static constexpr float kCanvasWidth = 960;
+
+  private:
+    // The toolbar that holds the canvas, if any.
+    InterfaceLayer* getToolbar() const;
+    // A new hero at the start point, on top of everything on the canvas.
+    void addHero();
+    engine::Vec2 toCanvas(const engine::Touch* touch) const;
+    BaseElementNode* elementUnder(const engine::Touch* touch) const;
+    int jumpSpeed() const;
+
+    engine::Size winSize;
+    bool editMode = true;
+    engine::WeakPtr<HeroNode> hero;
+    bool jumpHeld = false;
+    engine::RefPtr<engine::EventListenerTouchAllAtOnce> touchListener;
+    engine::RefPtr<engine::EventListenerKeyboard> keyListener;
+    bool altHeld = false;
+    engine::Vec2 gapOrigin;
+    engine::Vec2 dragStart;
+    engine::Vec2 dragEnd;
+    engine::WeakPtr<BaseElementNode> selectedElement;
+    // What the current gesture is, fixed when it begins: an edit drag (create,
+    // delete, move, scale) and, of those, a gap drag from a side margin. A
+    // gesture that began as a pan or in run mode never edits when it ends,
+    // even if Alt or the mode changed meanwhile.
+    bool editDrag = false;
+    bool gapDrag = false;
+};
+
+}  // namespace zelvor

@@ -1,0 +1,171 @@
+#include "editor/LevelOpenScrollNode.h"
+
+#include <cstdint>
+
+#include "app/Helpers.h"
+#include "editor/LevelOpenLayer.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "game/GameManager.h"
+
+namespace zelvor {
+
+namespace {
+
+// The previous vertical position seen by the speed measurement, shared by
+// every list for the life of the program.
+float previousScrollY = 0;
+
+constexpr float kTick = 1.0f / 60.0f;
+constexpr int kRowZOrder = 5;
+constexpr float kRowFontSize = 30;
+constexpr float kRowLabelScale = 0.9f;
+constexpr double kGlideDecay = 0.95;
+constexpr float kGlideStop = 0.1f;
+
+}  // namespace
+
+LevelOpenScrollNode* LevelOpenScrollNode::create() {
+    return engine::createAutoreleased<LevelOpenScrollNode>();
+}
+
+bool LevelOpenScrollNode::init() {
+    if (!engine::Node::init())
+        return false;
+    bkgColor = 40;
+    maxHeight = 0;
+    priority = 0;
+    speed = 0;
+
+    touchListener = engine::EventListenerTouchOneByOne::create();
+    touchListener->setSwallowTouches(true);
+    touchListener->onTouchBegan = [this](engine::Touch* t) { return onTouchBegan(t); };
+    touchListener->onTouchMoved = [this](engine::Touch* t) { onTouchMoved(t); };
+    touchListener->onTouchEnded = [this](engine::Touch* t) { onTouchEnded(t); };
+    touchListener->onTouchCancelled = [this](engine::Touch* t) { onTouchCancelled(t); };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        touchListener.get(), this);
+    return true;
+}
+
+void LevelOpenScrollNode::addItems(engine::Array* names) {
+    removeAllChildren();
+    const engine::Size size = getContentSize();
+    if (names) {
+        int i = 0;
+        for (const auto& item : *names) {
+            auto* name = dynamic_cast<engine::String*>(item.get());
+            engine::Label* label = engine::Label::createWithSystemFont(
+                name ? name->getString() : std::string(), "Helvetica", kRowFontSize);
+            if (!label)
+                continue;
+            const float labelHeight = label->getContentSize().height;
+            const auto grey = static_cast<uint8_t>(bkgColor - 10 * (i % 2));
+            auto* row = engine::ColorLayer::create(engine::Color4B(grey, grey, grey, 255),
+                                                   size.width, labelHeight);
+            if (!row)
+                continue;
+            // Directly under the rows before it.
+            row->setPosition(0, size.height - maxHeight - labelHeight);
+            addChild(row, kRowZOrder);
+            label->setPosition(row->getContentSize().width / 2, row->getContentSize().height / 2);
+            label->setScale(kRowLabelScale);
+            row->addChild(label);
+            maxHeight = trunc(static_cast<float>(maxHeight) + labelHeight);
+            ++i;
+        }
+    }
+    const int stored = engine::Director::getInstance()->getUserDefault()->getIntegerForKey(
+        kScrollKey, trunc(getPositionY()));
+    setPosition(getPositionX(), static_cast<float>(stored));
+}
+
+void LevelOpenScrollNode::setPosition(const engine::Vec2& position) {
+    float y = position.y;
+    const float top = static_cast<float>(maxHeight) - getContentSize().height;
+    if (y > top)
+        y = top;
+    if (y < 0)
+        y = 0;
+    engine::Node::setPosition(engine::Vec2(position.x, y));
+}
+
+bool LevelOpenScrollNode::onTouchBegan(engine::Touch* touch) {
+    moved = false;
+    const engine::Vec2 p = convertToNodeSpace(touch->getLocation());
+    // The visible part of the list, in the list's own coordinates.
+    const engine::Size size = getContentSize();
+    const engine::Rect visible(0, -getPositionY(), size.width, size.height);
+    if (!visible.containsPoint(p))
+        return false;
+    unschedule(kGlideKey);
+    schedule([this](float dt) { calculateSpeed(dt); }, kTick, kSpeedKey);
+    return true;
+}
+
+void LevelOpenScrollNode::onTouchMoved(engine::Touch* touch) {
+    moved = true;
+    const float dy = touch->getLocation().y - touch->getPreviousLocation().y;
+    setPosition(getPositionX(), getPositionY() + dy);
+}
+
+void LevelOpenScrollNode::calculateSpeed(float) {
+    const float y = getPositionY();
+    if (previousScrollY == 0)
+        previousScrollY = y;
+    speed = y - previousScrollY;
+    previousScrollY = y;
+}
+
+void LevelOpenScrollNode::onTouchEnded(engine::Touch* touch) {
+    // Keep the list alive through opening a block and closing the picker.
+    engine::RefPtr<LevelOpenScrollNode> hold(this);
+    if (!moved)
+        openLevel(convertToNodeSpace(touch->getLocation()));
+    unschedule(kSpeedKey);
+    schedule([this](float dt) { autoScroll(dt); }, kTick, kGlideKey);
+    if (!moved) {
+        for (engine::Node* n = getParent(); n; n = n->getParent()) {
+            if (auto* picker = dynamic_cast<LevelOpenLayer*>(n)) {
+                picker->anyClick(nullptr);
+                break;
+            }
+        }
+        return;
+    }
+    // Kept without a flush: losing a scroll position costs nothing.
+    engine::Director::getInstance()->getUserDefault()->setIntegerForKey(kScrollKey,
+                                                                        trunc(getPositionY()));
+}
+
+void LevelOpenScrollNode::onTouchCancelled(engine::Touch* touch) {
+    onTouchEnded(touch);
+}
+
+void LevelOpenScrollNode::autoScroll(float) {
+    if (speed == 0) {
+        unschedule(kGlideKey);
+        return;
+    }
+    setPosition(getPositionX(), getPositionY() + speed);
+    speed = static_cast<float>(speed * kGlideDecay);
+    if (speed > -kGlideStop && speed < kGlideStop)
+        speed = 0;
+}
+
+void LevelOpenScrollNode::openLevel(const engine::Vec2& point) {
+    // Copy: opening a block must not change the rows, but the loop must not
+    // depend on that.
+    std::vector<engine::RefPtr<engine::Node>> rows(getChildren().begin(), getChildren().end());
+    for (const auto& row : rows) {
+        const engine::Rect rect(row->getPosition(), row->getContentSize());
+        if (!rect.containsPoint(point) || row->getChildrenCount() == 0)
+            continue;
+        auto* label = dynamic_cast<engine::Label*>(row->getChildren().front());
+        if (label)
+            GameManager::shared()->openBlock(engine::String::create(label->getString()));
+    }
+}
+
+}  // namespace zelvor

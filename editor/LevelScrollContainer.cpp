@@ -1,0 +1,81 @@
+#include "editor/LevelScrollContainer.h"
+
+#include "editor/LevelOpenScrollNode.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Scene.h"
+
+namespace zelvor {
+
+LevelScrollContainer* LevelScrollContainer::create() {
+    return engine::createAutoreleased<LevelScrollContainer>();
+}
+
+bool LevelScrollContainer::init() {
+    return engine::Node::init();
+}
+
+void LevelScrollContainer::addItems(engine::Array* names) {
+    removeAllChildren();
+    const engine::Size size = getContentSize();
+    if (auto* background =
+            engine::ColorLayer::create(engine::Color4B(40, 40, 40, 255), size.width, size.height))
+        addChild(background);
+    LevelOpenScrollNode* list = LevelOpenScrollNode::create();
+    if (!list)
+        return;
+    list->setContentSize(size);
+    addChild(list);
+    list->addItems(names);
+}
+
+void LevelScrollContainer::visit(engine::Renderer& renderer,
+                                 const engine::AffineTransform& parentTransform) {
+    engine::Director* director = engine::Director::getInstance();
+    director->pushMatrix();
+    director->loadMatrix(parentTransform);
+    beforeDraw(renderer);
+    engine::Node::visit(renderer, parentTransform);
+    afterDraw(renderer);
+    director->popMatrix();
+}
+
+void LevelScrollContainer::beforeDraw(engine::Renderer& renderer) {
+    // The commands run during the renderer's flush of this same frame; the
+    // weak handle keeps them harmless should the container be gone by then.
+    engine::WeakPtr<LevelScrollContainer> self(this);
+    renderer.addCustomCommand([self, &renderer] {
+        if (LevelScrollContainer* container = self.get())
+            container->onBeforeDraw(renderer);
+    });
+}
+
+void LevelScrollContainer::afterDraw(engine::Renderer& renderer) {
+    engine::WeakPtr<LevelScrollContainer> self(this);
+    renderer.addCustomCommand([self, &renderer] {
+        if (LevelScrollContainer* container = self.get())
+            container->onAfterDraw(renderer);
+        else
+            renderer.disableScissor();
+    });
+}
+
+engine::Rect LevelScrollContainer::getScissorRect() const {
+    const engine::Vec2 origin = convertToWorldSpace(getAnchorPointInPoints());
+    float sx = 1, sy = 1;
+    if (const engine::View* view = engine::Director::getInstance()->getView()) {
+        sx = view->getScaleX();
+        sy = view->getScaleY();
+    }
+    const engine::Size size = getContentSize();
+    return engine::Rect(origin.x * sx, origin.y * sy, size.width * sx, size.height * sy);
+}
+
+void LevelScrollContainer::onBeforeDraw(engine::Renderer& renderer) {
+    renderer.enableScissor(getScissorRect());
+}
+
+void LevelScrollContainer::onAfterDraw(engine::Renderer& renderer) {
+    renderer.disableScissor();
+}
+
+}  // namespace zelvor

@@ -1,0 +1,367 @@
+// The block picker: its panel under the pointer, the clipped list of block
+// names, dragging, flicking and the glide, opening a block with a tap, and
+// the scroll position kept across openings.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "editor/LevelOpenLayer.h"
+#include "editor/LevelOpenScrollNode.h"
+#include "editor/LevelScrollContainer.h"
+#include "engine/data/Plist.h"
+#include "engine/data/UserDefault.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+
+using editor_fixture::BlockRecord;
+using editor_fixture::element;
+using editor_fixture::makeLibrary;
+using engine::Vec2;
+using zelvor::LevelOpenLayer;
+using zelvor::LevelOpenScrollNode;
+
+namespace {
+
+const Vec2 kOpenButton(860, 620);
+const Vec2 kFarAway(300, 100);  // outside the panel
+
+std::string blockName(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "block %02d", i);
+    return buf;
+}
+
+editor_fixture::LibraryFn libraryOf(int count) {
+    std::vector<BlockRecord> blocks;
+    for (int i = 0; i < count; ++i)
+        blocks.push_back({blockName(i), {element("rect", 40, 0, 100 + 10 * i, 40)}});
+    return editor_fixture::blocksOf(blocks);
+}
+
+}  // namespace
+
+class BlockPicker : public editor_fixture::EditorFixture {
+  protected:
+    void start(int blocks = 30) { startEditor(960, 640, libraryOf(blocks)); }
+
+    LevelOpenLayer* open() {
+        tap(kOpenButton);
+        auto* picker = find<LevelOpenLayer>();
+        EXPECT_NE(picker, nullptr);
+        list = picker ? find<LevelOpenScrollNode>(picker) : nullptr;
+        return picker;
+    }
+    std::vector<engine::Node*> rows() const {
+        return std::vector<engine::Node*>(list->getChildren().begin(), list->getChildren().end());
+    }
+    // A point of the visible list, in window points: `fromTop` below its top edge.
+    Vec2 inList(float fromTop) const {
+        const engine::Node* container = list->getParent();
+        return container->convertToWorldSpace(
+            Vec2(90, container->getContentSize().height - fromTop));
+    }
+    // The row under a window point, as the list stands now.
+    std::string rowAt(Vec2 windowPoint) const {
+        for (engine::Node* row : list->getChildren()) {
+            const Vec2 p = row->convertToNodeSpace(windowPoint);
+            if (engine::Rect(Vec2(), row->getContentSize()).containsPoint(p))
+                return static_cast<engine::Label*>(row->getChildren().front())->getString();
+        }
+        return "";
+    }
+    int stored() const {
+        return director()->getUserDefault()->getIntegerForKey("openScrollY", -12345);
+    }
+    // Down, the given vertical moves (one frame each), up.
+    void dragList(Vec2 at, const std::vector<float>& moves) {
+        touchDown(at);
+        step();
+        for (float dy : moves) {
+            at.y += dy;
+            touchMove(at);
+            step();
+        }
+        touchUp(at);
+        step();
+    }
+    std::string levelName() const {
+        engine::String* s = gm()->getCurrentLevelName();
+        return s ? s->getString() : "(none)";
+    }
+
+    LevelOpenScrollNode* list = nullptr;
+};
+
+TEST_F(BlockPicker, ClampKeepsTheListWithinItsRows) {
+    start();
+    LevelOpenScrollNode* node = LevelOpenScrollNode::create();
+    node->setContentSize(engine::Size(180, 400));
+    const struct {
+        int maxHeight;
+        float y, want;
+    } cases[] = {
+        {1200, -50, 0},    {1200, 0, 0},  {1200, 500, 500}, {1200, 800, 800}, {1200, 801, 800},
+        {1200, 5000, 800}, {400, 100, 0}, {400, -1, 0},     {300, 50, 0},
+    };
+    for (const auto& c : cases) {
+        node->setMaxHeight(c.maxHeight);
+        node->setPosition(7, c.y);
+        EXPECT_EQ(node->getPosition(), Vec2(7, c.want)) << c.maxHeight << " " << c.y;
+    }
+}
+
+TEST_F(BlockPicker, ListsEveryBlockInOrderInAlternatingGreyRows) {
+    start();
+    open();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getContentSize(), engine::Size(180, 400));
+    EXPECT_EQ(list->getPosition(), Vec2(0, 0));
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 30u);
+    float top = 400;
+    int sum = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        auto* row = dynamic_cast<engine::ColorLayer*>(all[i]);
+        ASSERT_NE(row, nullptr);
+        const uint8_t grey = i % 2 ? 30 : 40;
+        EXPECT_EQ(row->getColor(), engine::Color3B(grey, grey, grey)) << i;
+        EXPECT_EQ(row->getLocalZOrder(), 5);
+        auto* label = dynamic_cast<engine::Label*>(row->getChildren().front());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getString(), blockName(static_cast<int>(i)));
+        EXPECT_EQ(label->getFont().font, "Helvetica");
+        EXPECT_TRUE(label->getFont().isSystemFont);
+        EXPECT_EQ(label->getFont().size, 30);
+        EXPECT_FLOAT_EQ(label->getScale(), 0.9f);
+        EXPECT_EQ(row->getContentSize(), engine::Size(180, label->getContentSize().height));
+        EXPECT_EQ(label->getPosition(), Vec2(90, row->getContentSize().height / 2));
+        EXPECT_FLOAT_EQ(row->getPositionY(), top - row->getContentSize().height) << i;
+        top -= row->getContentSize().height;
+        sum += static_cast<int>(row->getContentSize().height);
+    }
+    EXPECT_EQ(list->getMaxHeight(), sum);
+}
+
+TEST_F(BlockPicker, DragUpwardsMovesTheRowsAndStoresThePositionUnflushed) {
+    start();
+    open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->getMaxHeight(), 500);
+    const float firstRowY = rows()[0]->convertToWorldSpace(Vec2()).y;
+    dragList(inList(100), {40, 60});
+    EXPECT_EQ(stored(), 100);
+    // The glide goes on from there; the rows moved with the list.
+    EXPECT_GE(list->getPositionY(), 100);
+    EXPECT_FLOAT_EQ(rows()[0]->convertToWorldSpace(Vec2()).y - firstRowY, list->getPositionY());
+    EXPECT_NE(find<LevelOpenLayer>(), nullptr);  // a drag never closes it
+    EXPECT_EQ(levelName(), "(none)");
+
+    // Written without a flush: the settings file does not have it yet.
+    engine::RefPtr<engine::Dictionary> onDisk(
+        engine::readPlistFile(writable() + engine::UserDefault::kFileName));
+    EXPECT_FALSE(onDisk->hasKey("openScrollY"));
+}
+
+TEST_F(BlockPicker, ShortListDoesNotScroll) {
+    start(10);
+    open();
+    ASSERT_NE(list, nullptr);
+    ASSERT_LE(list->getMaxHeight(), 400) << "rows taller than 40 points";
+    dragList(inList(100), {50, 50});
+    EXPECT_EQ(list->getPositionY(), 0);
+    EXPECT_EQ(stored(), 0);
+}
+
+TEST_F(BlockPicker, AOnePointMoveIsADrag) {
+    start();
+    open();
+    ASSERT_NE(list, nullptr);
+    dragList(inList(20), {1});
+    step(30);
+    EXPECT_NE(find<LevelOpenLayer>(), nullptr);
+    EXPECT_EQ(levelName(), "(none)");
+    EXPECT_TRUE(elements().empty());
+    EXPECT_EQ(stored(), 1);
+}
+
+TEST_F(BlockPicker, TapOpensTheRowsBlockAndClosesThePicker) {
+    start();
+    open();
+    ASSERT_NE(list, nullptr);
+    const Vec2 at = inList(rows()[0]->getContentSize().height * 2.5f);
+    ASSERT_EQ(rowAt(at), blockName(2));
+    tap(at);
+    EXPECT_EQ(levelName(), blockName(2));
+    EXPECT_EQ(toolbar->getNameBlock(), blockName(2));
+    ASSERT_EQ(elements().size(), 1u);
+    EXPECT_EQ(elements()[0]->getP2().x, 120);
+    step();
+    EXPECT_EQ(find<LevelOpenLayer>(), nullptr);
+    EXPECT_EQ(find<LevelOpenScrollNode>(), nullptr);
+}
+
+TEST_F(BlockPicker, ATapOnAGlidingListStopsItAndOpensTheRow) {
+    start();
+    open();
+    ASSERT_NE(list, nullptr);
+    dragList(inList(380), {30, 30, 30});
+    step(3);
+    const float y1 = list->getPositionY();
+    step();
+    ASSERT_GT(list->getPositionY(), y1) << "gliding";
+    ASSERT_NE(list->getSpeed(), 0);
+
+    const Vec2 at = inList(200);
+    touchDown(at);
+    step();
+    const float held = list->getPositionY();
+    const std::string under = rowAt(at);
+    ASSERT_FALSE(under.empty());
+    step(5);
+    EXPECT_EQ(list->getPositionY(), held);
+    touchUp(at);
+    step();
+    EXPECT_EQ(levelName(), under);
+    step();
+    EXPECT_EQ(find<LevelOpenLayer>(), nullptr);
+}
+
+TEST_F(BlockPicker, FlickGlidesOnAndSlowsDown) {
+    start();
+    open();
+    ASSERT_NE(list, nullptr);
+    dragList(inList(390), {20, 20});
+    const float released = static_cast<float>(stored());
+    EXPECT_EQ(released, 40);
+    // Last measured 20 per tick; 0.95 of it per step after release.
+    float y = list->getPositionY();
+    for (int i = 0; i < 5; ++i) {
+        step();
+        EXPECT_NEAR(list->getPositionY() - y, list->getSpeed() / 0.95f, 1e-3f);
+        y = list->getPositionY();
+    }
+    step(200);
+    EXPECT_EQ(list->getSpeed(), 0);
+    const float rest = list->getPositionY();
+    step(10);
+    EXPECT_EQ(list->getPositionY(), rest);
+}
+
+TEST_F(BlockPicker, ReopeningShowsTheStoredPosition) {
+    start();
+    open();
+    ASSERT_NE(list, nullptr);
+    dragList(inList(380), {50, 50, 50});
+    step(200);  // the glide ends further on
+    EXPECT_GT(list->getPositionY(), 150);
+    tap(kFarAway);
+    step();
+    ASSERT_EQ(find<LevelOpenLayer>(), nullptr);
+    EXPECT_EQ(levelName(), "(none)");
+
+    open();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getPositionY(), 150);
+    tap(kFarAway);  // taps only: the stored position stays
+    step();
+    open();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getPositionY(), 150);
+
+    // A stored position beyond the list is clamped.
+    director()->getUserDefault()->setIntegerForKey("openScrollY", 100000);
+    tap(kFarAway);
+    step();
+    open();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->getPositionY(), list->getMaxHeight() - 400);
+}
+
+TEST_F(BlockPicker, PanelHangsUnderThePointerAndKeepsOffTheLeftEdge) {
+    start();
+    const struct {
+        Vec2 point;
+        float panelX;
+    } cases[] = {
+        {{300, 500}, 206}, {{114, 500}, 20}, {{113, 500}, 20}, {{20, 500}, 20}, {{950, 500}, 856}};
+    for (const auto& c : cases) {
+        LevelOpenLayer* picker = LevelOpenLayer::create();
+        ASSERT_NE(picker, nullptr);
+        picker->initForPoint(c.point);
+        engine::Sprite* pointer = find<engine::Sprite>(picker);
+        ASSERT_NE(pointer, nullptr);
+        const float th = pointer->getContentSize().height;
+        EXPECT_EQ(pointer->getPosition(), Vec2(c.point.x, c.point.y - th / 2));
+        engine::ColorLayer* inner = picker->getInnerArea();
+        ASSERT_NE(inner, nullptr);
+        engine::Node* panel = inner->getParent();
+        EXPECT_EQ(panel->getPosition(), Vec2(c.panelX, c.point.y - th - 408)) << c.point.x;
+        EXPECT_EQ(panel->getContentSize(), engine::Size(188, 408));
+        EXPECT_EQ(panel->getColor(), engine::Color3B::WHITE);
+        EXPECT_EQ(inner->getPosition(), Vec2(4, 4));
+        EXPECT_EQ(inner->getContentSize(), engine::Size(180, 400));
+        EXPECT_EQ(inner->getColor(), engine::Color3B(150, 150, 150));
+    }
+}
+
+TEST_F(BlockPicker, ScissorClipsTheListToTheInnerAreaInViewPixels) {
+    // A 480 × 320 window showing the 960 × 640 design: scale 0.5.
+    startEditor(480, 320, libraryOf(30), engine::Size(960, 640));
+    LevelOpenLayer* picker = open();
+    ASSERT_NE(picker, nullptr);
+    step();
+    const Vec2 origin = picker->getInnerArea()->convertToWorldSpace(Vec2());
+    const auto& changes = device().scissorChanges;
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[0].x, static_cast<int>(origin.x * 0.5f));
+    EXPECT_EQ(changes[0].w, 90);
+    EXPECT_EQ(changes[0].h, 200);
+    EXPECT_EQ(changes[0].y, static_cast<int>(320 - (origin.y * 0.5f + 200)));
+    EXPECT_EQ(changes[1].w, -1);  // off again
+
+    // The list's draws are clipped, the toolbar's are not.
+    int clipped = 0, unclipped = 0;
+    for (const auto& call : device().calls)
+        (call.scissored ? clipped : unclipped)++;
+    EXPECT_GT(clipped, 0);
+    EXPECT_GT(unclipped, 0);
+}
+
+TEST_F(BlockPicker, WithoutBlocksAnEmptyPanelThatAnyTapCloses) {
+    startEditor(960, 640, [] { return engine::Dictionary::create(); });
+    LevelOpenLayer* picker = open();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(list, nullptr);
+    const Vec2 middle = picker->getInnerArea()->convertToWorldSpace(Vec2(90, 200));
+    tap(middle);
+    step();
+    EXPECT_EQ(find<LevelOpenLayer>(), nullptr);
+}
+
+TEST_F(BlockPicker, TouchesOutsideTheListCloseWithoutOpening) {
+    start();
+    LevelOpenLayer* picker = open();
+    ASSERT_NE(picker, nullptr);
+    // The panel's white border, just left of the list.
+    const Vec2 border = picker->getInnerArea()->convertToWorldSpace(Vec2(-2, 200));
+    tap(border);
+    step();
+    EXPECT_EQ(find<LevelOpenLayer>(), nullptr);
+    EXPECT_EQ(levelName(), "(none)");
+    EXPECT_TRUE(elements().empty());
+}
+
+TEST_F(BlockPicker, APointOnTheBorderOfTwoRowsOpensBothTheLowerLast) {
+    start();
+    open();
+    ASSERT_NE(list, nullptr);
+    const auto all = rows();
+    const Vec2 border(50, all[1]->getPositionY() + all[1]->getContentSize().height);
+    ASSERT_EQ(border.y, all[0]->getPositionY());
+    list->openLevel(border);
+    EXPECT_EQ(levelName(), blockName(1));
+    EXPECT_EQ(elements()[0]->getP2().x, 110);
+}
