@@ -22,7 +22,9 @@ void useSystemRandom();
 uint32_t nextRandom32();
 
 // trunc(x): x cut to an integer towards zero.
-inline int trunc(double x) { return static_cast<int>(x); }
+inline int trunc(double x) {
+    return static_cast<int>(x);
+}
 
 // The font of every TTF label of the game.
 inline constexpr const char* kFontFile = "fonts/Square.ttf";

@@ -16,7 +16,7 @@ class Sprite;
 namespace zelvor {
 
 class BaseElementNode : public engine::Node {
-public:
+  public:
     bool init() override;  // the common creation step; schedules update()
 
     virtual bool getNeedFlip() const { return needFlip; }
@@ -40,7 +40,7 @@ public:
     // The per-frame movement record.
     void update(float dt) override;
 
-protected:
+  protected:
     // The box rule: lower-left corner (cut to integers) and whole-number size.
     void applyBoxRule(const engine::Vec2& a, const engine::Vec2& b);
     // The point rule: position a, extent b − a.

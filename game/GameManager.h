@@ -21,7 +21,7 @@ class PlayLevelLayer;
 class GameObserver;
 
 class GameManager : public engine::Node {
-public:
+  public:
     // The single instance, created on the first call.
     static GameManager* shared();
     // Does nothing: the instance lives until the process ends.
@@ -102,7 +102,7 @@ public:
     GameObserver* getObserver() const { return observer; }
     void setObserver(GameObserver* o) { observer = o; }
 
-private:
+  private:
     GameManager() = default;
     bool init() override;
     void loadSkins();
@@ -130,7 +130,7 @@ private:
 
 // Notified at the moments the game's traces and tests care about.
 class GameObserver {
-public:
+  public:
     virtual ~GameObserver() = default;
     virtual void onBlockStacked(const std::string& name, bool mirrored, float y) {}
     virtual void onJump(int speed) {}

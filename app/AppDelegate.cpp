@@ -1,0 +1,67 @@
+#include "app/AppDelegate.h"
+
+#include <memory>
+
+#include "app/Helpers.h"
+#include "app/IntroLayer.h"
+#include "engine/director/Director.h"
+
+namespace zelvor {
+
+engine::SurfaceAttributes AppDelegate::surfaceAttributes() const {
+    engine::SurfaceAttributes attributes;
+    attributes.red = 8;
+    attributes.green = 8;
+    attributes.blue = 8;
+    attributes.alpha = 8;
+    attributes.depth = 24;
+    attributes.stencil = 8;
+    return attributes;
+}
+
+bool AppDelegate::didFinishLaunching() {
+    engine::Director* director = engine::Director::getInstance();
+
+    // On the device the host has made the view already; the desktop has not.
+    if (!director->getView()) {
+        director->setView(
+            std::make_unique<engine::View>("My Game", engine::Rect(0, 0, 960, 640), 1.0f));
+    }
+    director->setAnimationInterval(1.0 / 60.0);
+
+    // The game is laid out for four landscape widths; every other screen is
+    // treated as 1136 x 640, stretched over the whole window.
+    int widthClass = trunc(director->getFrameSize().width);
+    if (widthClass != 960 && widthClass != 1136 && widthClass != 1024 && widthClass != 2048) {
+        director->getView()->setDesignResolutionSize(1136, 640, engine::ResolutionPolicy::ExactFit);
+        widthClass = kFallbackWidthClass;
+    }
+
+    engine::FileUtils* files = director->getFileUtils();
+    switch (widthClass) {
+        case 960:
+        case 1024:
+            files->addSearchPath("ipad");
+            break;
+        case 2048:
+            files->addSearchPath("ipadhd");
+            break;
+        default:
+            files->addSearchPath("iphone5");
+            files->addSearchPath("ipad");
+            break;
+    }
+
+    director->runWithScene(IntroLayer::createScene());
+    return true;
+}
+
+void AppDelegate::didEnterBackground() {
+    engine::Director::getInstance()->stopAnimation();
+}
+
+void AppDelegate::willEnterForeground() {
+    engine::Director::getInstance()->startAnimation();
+}
+
+}  // namespace zelvor

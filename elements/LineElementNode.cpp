@@ -1,0 +1,45 @@
+#include "elements/LineElementNode.h"
+
+#include <cmath>
+
+#include "app/Helpers.h"
+#include "elements/ElementKinds.h"
+#include "engine/scene/Sprite.h"
+
+namespace zelvor {
+
+namespace {
+// The ground image is drawn for this band, whatever the scale.
+constexpr float kGroundLineHeight = 20;
+}  // namespace
+
+LineElementNode* LineElementNode::create() {
+    return engine::createAutoreleased<LineElementNode>();
+}
+
+bool LineElementNode::init() {
+    if (!BaseElementNode::init())
+        return false;
+    setName("line");
+    setTag(kTagLine);
+    return true;
+}
+
+void LineElementNode::initWithPoints(const engine::Vec2& a, const engine::Vec2& b) {
+    removeAllChildren();
+    applyBoxRule(a, b);
+    if (engine::Sprite* ground = createSkinSprite("_groundline.png")) {
+        // Top-left corner on the line; the image keeps its own size.
+        ground->setAnchorPoint(engine::Vec2(0, 1));
+        ground->setPosition(0, 0);
+        addChild(ground);
+    }
+    setContentSize(
+        engine::Size(static_cast<float>(trunc(std::fabs(a.x - b.x))), kGroundLineHeight));
+}
+
+void LineElementNode::initLines() {
+    lines.emplace_back(getP1(), getP2(), kLineSolid);
+}
+
+}  // namespace zelvor

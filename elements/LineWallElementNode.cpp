@@ -1,0 +1,44 @@
+#include "elements/LineWallElementNode.h"
+
+#include <cmath>
+
+#include "app/Helpers.h"
+#include "elements/ElementKinds.h"
+#include "engine/scene/Scene.h"
+
+namespace zelvor {
+
+LineWallElementNode* LineWallElementNode::create() {
+    return engine::createAutoreleased<LineWallElementNode>();
+}
+
+bool LineWallElementNode::init() {
+    if (!BaseElementNode::init())
+        return false;
+    setName("lineWall");
+    setTag(kTagLineWall);
+    return true;
+}
+
+void LineWallElementNode::initWithPoints(const engine::Vec2& a, const engine::Vec2& b) {
+    removeAllChildren();
+    applyBoxRule(a, b);
+    const float kk = k();
+    // The bar's angle comes from the points in the order given, while its
+    // position and the collision line follow the box.
+    if (auto* bar = engine::ColorLayer::create(engine::Color4B(255, 255, 255, 255), a.distance(b),
+                                               25 * kk)) {
+        bar->setAnchorPoint(engine::Vec2(0, 0.5f));
+        bar->setPosition(0, 0);
+        const engine::Vec2 dir = a - b;
+        bar->setRotation(std::atan2(dir.y, dir.x) * engine::kDegreesPerRadian);
+        addChild(bar);
+    }
+    setContentSize(engine::Size(20 * kk, static_cast<float>(trunc(std::fabs(a.y - b.y)))));
+}
+
+void LineWallElementNode::initLines() {
+    lines.emplace_back(getP1(), getP2(), kLineSolid);
+}
+
+}  // namespace zelvor

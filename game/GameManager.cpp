@@ -1,0 +1,509 @@
+#include "game/GameManager.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "app/Helpers.h"
+#include "editor/InterfaceLayer.h"
+#include "editor/LevelLayer.h"
+#include "elements/BaseElementNode.h"
+#include "elements/RectElementNode.h"
+#include "engine/actions/Action.h"
+#include "engine/core/Log.h"
+#include "engine/data/AtomicFile.h"
+#include "engine/data/FileUtils.h"
+#include "engine/data/Plist.h"
+#include "engine/director/Director.h"
+#include "play/HeroNode.h"
+#include "play/PlayInterfaceLayer.h"
+#include "play/PlayLevelLayer.h"
+
+namespace zelvor {
+
+namespace {
+
+constexpr const char* kSkinsResource = "plists/zelvor_skins.plist";
+constexpr const char* kSkinsCopy = "zelvor_skins.plist";
+constexpr const char* kLibraryResource = "plists/zelvor_levelDict.plist";
+constexpr const char* kLibraryCopy = "zelvor_levelDict.plist";
+constexpr const char* kDefaultSkin = "hero1";
+constexpr const char* kSoundJump = "sounds/cartoon019.mp3";
+constexpr const char* kSoundButton = "sounds/miniButton.wav";
+constexpr const char* kMusic = "sounds/mainBackground.mp3";
+
+GameManager* gInstance = nullptr;
+
+// A resource property list, or an empty dictionary (with one log line) when
+// the resource is missing or unreadable. `ok` tells which.
+engine::Dictionary* readResourcePlist(const std::string& name, bool* ok) {
+    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
+    const std::string path = files->fullPathForFilename(name);
+    if (path.empty()) {
+        engine::log(engine::LogPriority::Warn, "game",
+                    name + ": resource not found; using an empty one");
+        *ok = false;
+        return engine::Dictionary::create();
+    }
+    return engine::readPlistFile(path, ok);
+}
+
+std::string formatCoordinate(float v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(v));
+    return text;
+}
+
+// A layer or the hero is only acted on while it belongs to the running scene:
+// an entry left over from a replaced scene must not be touched.
+template <typename T>
+T* ifRunning(T* node) {
+    return node && node->isRunning() ? node : nullptr;
+}
+
+}  // namespace
+
+GameManager* GameManager::shared() {
+    if (!gInstance) {
+        gInstance = new GameManager();
+        gInstance->init();
+    }
+    return gInstance;
+}
+
+void GameManager::purge() {
+    if (!gInstance)
+        return;
+    GameManager* old = gInstance;
+    gInstance = nullptr;
+    old->release();
+}
+
+bool GameManager::init() {
+    // The node base stays as constructed: the manager is never placed in a scene.
+    heroNode = nullptr;
+    levelLayer = nullptr;
+    interfaceLayer = nullptr;
+    playLevelLayer = nullptr;
+    playInterfaceLayer = nullptr;
+
+    setElements(engine::Array::create());
+    setTestElements(engine::Array::create());
+    setMoveElementsAr(engine::Array::create());
+    currentEditorMode = 22;
+    setCurrentLevelName(nullptr);
+    countTry = 0;
+
+    engine::Director* director = engine::Director::getInstance();
+    director->getSpriteFrameCache()->addSpriteFramesWithFile("allSkins.plist", "allSkins.png");
+
+    setSkin("skin1");
+
+    loadSkins();
+    loadLibrary();
+
+    engine::AudioEngine* audio = director->getAudioEngine();
+    audio->preloadEffect(kSoundJump);
+    audio->preloadEffect(kSoundButton);
+    audio->playBackgroundMusic(kMusic, true);
+
+    setEnabledSounds(director->getUserDefault()->getBoolForKey("enabledSounds", true));
+
+    // A host without the method simply shows no ad.
+    director->getHostBridge()->callStaticVoidMethod("showAd", "()V");
+    return true;
+}
+
+void GameManager::loadSkins() {
+    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
+    const std::string path = files->getWritablePath() + kSkinsCopy;
+
+    // First start: the player's list begins as the shipped one.
+    if (!files->isFileExist(path)) {
+        bool ok = false;
+        engine::Dictionary* shipped = readResourcePlist(kSkinsResource, &ok);
+        // Nothing worth copying: keep no copy, so the next start tries again.
+        if (!ok) {
+            setSkinsDict(shipped);
+            return;
+        }
+        if (!engine::writePlistFile(shipped, path)) {
+            setSkinsDict(shipped);
+            return;
+        }
+    }
+
+    bool ok = false;
+    engine::Dictionary* copy = engine::readPlistFile(path, &ok);
+    if (ok && copy->arrayForKey("skins")) {
+        setSkinsDict(copy);
+        return;
+    }
+
+    // The copy is damaged: keep it aside for whoever wants to look at it and
+    // start again from the shipped list, so the shop keeps working.
+    const std::string aside = engine::moveAside(path);
+    engine::log(engine::LogPriority::Warn, "game",
+                path + ": damaged skin list, kept as " +
+                    (aside.empty() ? "(could not move)" : aside) +
+                    "; purchases in it could not be recovered");
+    bool shippedOk = false;
+    engine::Dictionary* shipped = readResourcePlist(kSkinsResource, &shippedOk);
+    if (shippedOk)
+        engine::writePlistFile(shipped, path);
+    setSkinsDict(shipped);
+}
+
+void GameManager::loadLibrary() {
+    // Every start uses the shipped library; the editor's writable copy is
+    // never read back.
+    bool ok = false;
+    setDataDict(readResourcePlist(kLibraryResource, &ok));
+}
+
+// --- registry --------------------------------------------------------------
+
+HeroNode* GameManager::getHeroNode() const {
+    return heroNode.get();
+}
+void GameManager::setHeroNode(HeroNode* hero) {
+    heroNode = hero;
+}
+LevelLayer* GameManager::getLevelLayer() const {
+    return levelLayer.get();
+}
+void GameManager::setLevelLayer(LevelLayer* layer) {
+    levelLayer = layer;
+}
+InterfaceLayer* GameManager::getInterfaceLayer() const {
+    return interfaceLayer.get();
+}
+void GameManager::setInterfaceLayer(InterfaceLayer* layer) {
+    interfaceLayer = layer;
+}
+PlayLevelLayer* GameManager::getPlayLevelLayer() const {
+    return playLevelLayer.get();
+}
+void GameManager::setPlayLevelLayer(PlayLevelLayer* layer) {
+    playLevelLayer = layer;
+}
+PlayInterfaceLayer* GameManager::getPlayInterfaceLayer() const {
+    return playInterfaceLayer.get();
+}
+void GameManager::setPlayInterfaceLayer(PlayInterfaceLayer* layer) {
+    playInterfaceLayer = layer;
+}
+
+// --- editor guides and group drag ------------------------------------------
+
+void GameManager::addTestElements() {
+    LevelLayer* canvas = getLevelLayer();
+    if (!canvas)
+        return;
+    const float kk = k();
+    const engine::Vec2 guides[3][2] = {
+        {{0, 0}, {960 * kk, -40 * kk}},           // floor
+        {{0, 0}, {40 * kk, 10000 * kk}},          // left wall
+        {{920 * kk, 0}, {960 * kk, 10000 * kk}},  // right wall
+    };
+    for (const auto& guide : guides) {
+        RectElementNode* rect = RectElementNode::create();
+        if (!rect)
+            continue;
+        rect->initWithPoints(guide[0], guide[1]);
+        canvas->addChild(rect);
+        rect->initLines();
+        testElements->addObject(rect);
+    }
+}
+
+void GameManager::delTestElements() {
+    // Copy first: removing a guide may release the last other reference.
+    std::vector<engine::RefPtr<engine::Ref>> guides(testElements->begin(), testElements->end());
+    for (const auto& guide : guides) {
+        if (auto* node = dynamic_cast<engine::Node*>(guide.get()))
+            node->removeFromParent();
+    }
+    testElements->removeAllObjects();
+}
+
+void GameManager::moveAllTo(float fromY, float dy) {
+    // The set is chosen once per drag, on its first move.
+    if (moveElementsAr->empty()) {
+        for (const auto& item : *elements) {
+            auto* node = dynamic_cast<engine::Node*>(item.get());
+            if (node && node->getPositionY() > fromY)
+                moveElementsAr->addObject(node);
+        }
+    }
+    for (const auto& item : *moveElementsAr) {
+        if (auto* node = dynamic_cast<engine::Node*>(item.get()))
+            node->setPositionY(node->getPositionY() + dy);
+    }
+}
+
+void GameManager::stopMoveAll() {
+    const float grid = 20 * k();
+    for (const auto& item : *moveElementsAr) {
+        auto* node = dynamic_cast<engine::Node*>(item.get());
+        if (!node)
+            continue;
+        const int y = trunc(node->getPositionY());
+        const int n = trunc(static_cast<float>(y) / grid + 0.5f);
+        node->setPositionY(static_cast<float>(trunc(n * grid)));
+    }
+    moveElementsAr->removeAllObjects();
+}
+
+// --- end of a run -------------------------------------------------------------
+
+void GameManager::shake() {
+    PlayLevelLayer* level = ifRunning(getPlayLevelLayer());
+    if (!level || !level->getParent())
+        return;
+    engine::Node* container = level->getParent();
+    container->stopAllActions();
+    container->setPosition(0, 0);
+    const float kk = k();
+    container->runAction(engine::Repeat::create(
+        engine::Sequence::create(engine::MoveTo::create(0.05f, engine::Vec2(0, -10 * kk)),
+                                 engine::MoveTo::create(0.05f, engine::Vec2(0, 0))),
+        3));
+}
+
+void GameManager::showGameOver() {
+    if (PlayLevelLayer* level = ifRunning(getPlayLevelLayer()))
+        level->unscheduleUpdate();
+    if (PlayInterfaceLayer* hud = ifRunning(getPlayInterfaceLayer()))
+        hud->showGameOver();
+}
+
+// --- sound ------------------------------------------------------------------
+
+void GameManager::playSoundJump() {
+    engine::Director::getInstance()->getAudioEngine()->playEffect(kSoundJump, false, 1.0f, 0.0f,
+                                                                  1.0f);
+}
+
+void GameManager::playSoundButton() {
+    engine::Director::getInstance()->getAudioEngine()->playEffect(kSoundButton, false, 1.0f, 0.0f,
+                                                                  1.0f);
+}
+
+void GameManager::setEnabledSounds(bool on) {
+    enabledSounds = on;
+    engine::Director* director = engine::Director::getInstance();
+    engine::UserDefault* settings = director->getUserDefault();
+    settings->setBoolForKey("enabledSounds", on);
+    settings->flush();
+    const float volume = on ? 1.0f : 0.0f;
+    director->getAudioEngine()->setBackgroundMusicVolume(volume);
+    director->getAudioEngine()->setEffectsVolume(volume);
+}
+
+// --- skins ------------------------------------------------------------------
+
+uint8_t GameManager::getOpacityBkg() const {
+    if (skinName == "skin1")
+        return 100;
+    if (skinName == "skin2")
+        return 30;
+    if (skinName == "skin3")
+        return 150;
+    return 255;
+}
+
+engine::Dictionary* GameManager::currentSkinEntry() const {
+    engine::Dictionary* skins = getSkinsDict();
+    const std::string chosen = engine::Director::getInstance()->getUserDefault()->getStringForKey(
+        "currentSkin", kDefaultSkin);
+    if (engine::Dictionary* entry = getObjectForTypeAndName(skins, "skins", chosen))
+        return entry;
+    if (engine::Dictionary* entry = getObjectForTypeAndName(skins, "skins", kDefaultSkin))
+        return entry;
+    return dynamic_cast<engine::Dictionary*>(getObjectForTypeAndIndex(skins, "skins", 0));
+}
+
+std::string GameManager::getCurrentSkinFilename() const {
+    engine::Dictionary* entry = currentSkinEntry();
+    const engine::String* filename = entry ? entry->stringForKey("filename") : nullptr;
+    if (!filename)
+        return {};
+    const std::string& name = filename->getString();
+    if (name.empty() || engine::FileUtils::isSafeRelativeName(name))
+        return name;
+
+    // The writable skin list can be edited by anyone: a file name names a
+    // resource and never leaves the resource folders.
+    engine::log(engine::LogPriority::Warn, "game",
+                "skin image \"" + name + "\" is not a resource name; using the default skin's");
+    engine::Dictionary* skins = getSkinsDict();
+    engine::Dictionary* fallback = getObjectForTypeAndName(skins, "skins", kDefaultSkin);
+    if (!fallback)
+        fallback = dynamic_cast<engine::Dictionary*>(getObjectForTypeAndIndex(skins, "skins", 0));
+    const engine::String* other = fallback ? fallback->stringForKey("filename") : nullptr;
+    if (other && engine::FileUtils::isSafeRelativeName(other->getString()))
+        return other->getString();
+    return {};
+}
+
+std::string GameManager::getCurrentSkinType() const {
+    engine::Dictionary* entry = currentSkinEntry();
+    const engine::String* type = entry ? entry->stringForKey("type") : nullptr;
+    return type ? type->getString() : std::string();
+}
+
+// --- block library and skin list -------------------------------------------------
+
+engine::Array* GameManager::getObjectForType(engine::Dictionary* dict, const std::string& key) {
+    return dict ? dict->arrayForKey(key) : nullptr;
+}
+
+engine::Ref* GameManager::getObjectForTypeAndIndex(engine::Dictionary* dict, const std::string& key,
+                                                   int index) {
+    engine::Array* array = getObjectForType(dict, key);
+    if (!array || index < 0 || static_cast<size_t>(index) >= array->count())
+        return nullptr;
+    return array->getObjectAtIndex(static_cast<size_t>(index));
+}
+
+engine::Dictionary* GameManager::getObjectForTypeAndName(engine::Dictionary* dict,
+                                                         const std::string& key,
+                                                         const std::string& name) {
+    engine::Array* array = getObjectForType(dict, key);
+    if (!array)
+        return nullptr;
+    for (const auto& item : *array) {
+        auto* entry = dynamic_cast<engine::Dictionary*>(item.get());
+        if (!entry)
+            continue;
+        const engine::String* entryName = entry->stringForKey("name");
+        if (entryName && entryName->getString() == name)
+            return entry;
+    }
+    return nullptr;
+}
+
+void GameManager::openBlock(const engine::String* name) {
+    LevelLayer* canvas = getLevelLayer();
+    InterfaceLayer* toolbar = getInterfaceLayer();
+    if (!name || !canvas || !toolbar)
+        return;
+    // Take the text first: the name may be the current level name itself.
+    engine::String* opened = engine::String::create(name->getString());
+    toolbar->setNameBlock(opened->getString());
+    canvas->openBlock(opened);
+    setCurrentLevelName(opened);
+}
+
+void GameManager::saveBlock(const std::string& name) {
+    if (name.empty())
+        return;
+
+    engine::Array* saved = engine::Array::create();
+    for (const auto& item : *elements) {
+        auto* element = dynamic_cast<BaseElementNode*>(item.get());
+        if (!element)
+            continue;
+        const engine::Vec2 p1 = element->getP1();
+        const engine::Vec2 p2 = element->getP2();
+        engine::Dictionary* record = engine::Dictionary::create();
+        record->setString(formatCoordinate(p1.x), "x1");
+        record->setString(formatCoordinate(p1.y), "y1");
+        record->setString(formatCoordinate(p2.x), "x2");
+        record->setString(formatCoordinate(p2.y), "y2");
+        record->setString(element->getName(), "name");
+        saved->addObject(record);
+    }
+
+    engine::String* downType = getTypeBorderBlock(getMinElement());
+    engine::String* upType = getTypeBorderBlock(getMaxElement());
+
+    if (engine::Dictionary* block = getObjectForTypeAndName(getDataDict(), "blocks", name)) {
+        // Saved again: same place in the library, same name.
+        block->setObject(saved, "elements");
+        block->setObject(downType, "downType");
+        block->setObject(upType, "upType");
+    } else {
+        if (!dataDict)
+            setDataDict(engine::Dictionary::create());
+        engine::Array* blocks = getObjectForType(getDataDict(), "blocks");
+        // A library without blocks gets its list with the first saved block.
+        if (!blocks) {
+            blocks = engine::Array::create();
+            dataDict->setObject(blocks, "blocks");
+        }
+        engine::Dictionary* added = engine::Dictionary::create();
+        added->setString(name, "name");
+        added->setObject(saved, "elements");
+        added->setObject(downType, "downType");
+        added->setObject(upType, "upType");
+        blocks->addObject(added);
+    }
+
+    saveDataDict();
+}
+
+engine::String* GameManager::getTypeBorderBlock(BaseElementNode* element) const {
+    if (!element)
+        return engine::String::create("unknown");
+    const int x = trunc(element->getPositionX());
+    const int r = trunc(element->getPositionX() + element->getContentSize().width);
+    // The left band is not scaled: 40 on every screen.
+    if (x <= 40)
+        return engine::String::create("left");
+    if (static_cast<float>(r) >= 920 * k())
+        return engine::String::create("right");
+    return engine::String::create("error");
+}
+
+namespace {
+// Only ground lines and boxes count as the platforms a block leans with.
+BaseElementNode* asPlatform(engine::Ref* item) {
+    auto* element = dynamic_cast<BaseElementNode*>(item);
+    if (!element)
+        return nullptr;
+    const std::string& kind = element->getName();
+    return kind == "rect" || kind == "line" ? element : nullptr;
+}
+
+float topOf(const BaseElementNode* element) {
+    return element->getPositionY() + element->getContentSize().height;
+}
+}  // namespace
+
+BaseElementNode* GameManager::getMinElement() const {
+    BaseElementNode* lowest = nullptr;
+    for (const auto& item : *elements) {
+        BaseElementNode* element = asPlatform(item.get());
+        // Strictly lower only: on a tie the earlier element stays.
+        if (element && (!lowest || topOf(element) < topOf(lowest)))
+            lowest = element;
+    }
+    return lowest;
+}
+
+BaseElementNode* GameManager::getMaxElement() const {
+    BaseElementNode* highest = nullptr;
+    for (const auto& item : *elements) {
+        BaseElementNode* element = asPlatform(item.get());
+        if (element && (!highest || topOf(element) > topOf(highest)))
+            highest = element;
+    }
+    return highest;
+}
+
+bool GameManager::saveDataDict() {
+    if (!dataDict)
+        return false;
+    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
+    return engine::writePlistFile(dataDict.get(), files->getWritablePath() + kLibraryCopy);
+}
+
+bool GameManager::saveSkinsDict() {
+    if (!skinsDict)
+        return false;
+    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
+    return engine::writePlistFile(skinsDict.get(), files->getWritablePath() + kSkinsCopy);
+}
+
+}  // namespace zelvor

@@ -1,0 +1,216 @@
+#include "host/Desktop.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "app/EntryHook.h"
+#include "app/Helpers.h"
+#include "engine/backend/sdl/SdlAssetDecoder.h"
+#include "engine/backend/sdl/SdlPlatform.h"
+#include "engine/backend/sdl/SdlRenderDevice.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Log.h"
+#include "engine/data/FileUtils.h"
+#include "engine/data/UserDefault.h"
+#include "engine/director/Application.h"
+#include "engine/director/Director.h"
+#include "game/GameManager.h"
+#include "host/Trace.h"
+
+namespace zelvor::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* priorityLetter(engine::LogPriority p) {
+    switch (p) {
+        case engine::LogPriority::Debug:
+            return "D";
+        case engine::LogPriority::Info:
+            return "I";
+        case engine::LogPriority::Warn:
+            return "W";
+        case engine::LogPriority::Error:
+            return "E";
+    }
+    return "?";
+}
+
+// While it lives, holds back the platform's "no display" line so that a
+// machine without a display hears about it once, from us, with the reason;
+// every other log line goes to stderr as usual.
+class NoDisplayLine {
+  public:
+    explicit NoDisplayLine(std::FILE* err) : err_(err) {
+        previous_ = engine::setLogSink(
+            [this](engine::LogPriority p, const std::string& tag, const std::string& message) {
+                if (p == engine::LogPriority::Error && tag == "desktop" &&
+                    message.rfind("no display", 0) == 0 && !held_) {
+                    held_ = message;
+                    return;
+                }
+                std::fprintf(err_, "%s/%s: %s\n", priorityLetter(p), tag.c_str(), message.c_str());
+            });
+    }
+    ~NoDisplayLine() {
+        engine::setLogSink(previous_);
+        if (held_ && !taken_)
+            engine::log(engine::LogPriority::Error, "desktop", *held_);
+    }
+    NoDisplayLine(const NoDisplayLine&) = delete;
+    NoDisplayLine& operator=(const NoDisplayLine&) = delete;
+
+    // The held line, which is then ours to print.
+    std::string take() {
+        taken_ = true;
+        return held_.value_or("no display to open a window on");
+    }
+
+  private:
+    std::FILE* err_;
+    engine::LogSink previous_;
+    std::optional<std::string> held_;
+    bool taken_ = false;
+};
+
+}  // namespace
+
+RunSetup demoSetup(const RunSetup& windowSetup, const std::string& screenshot) {
+    RunSetup demo = windowSetup;
+    Options& o = demo.options;
+    o.headless = true;
+    if (o.frames == 0)
+        o.frames = kDemoFrames;
+    if (!o.sceneGiven)
+        o.scene = StartScene::Play;
+    if (o.screenshotFile.empty())
+        o.screenshotFile = screenshot;
+    if (o.inputFile.empty()) {
+        // Above the middle of the window: on the start overlay's open area,
+        // clear of its two buttons at the bottom corners.
+        const std::string x = std::to_string(o.windowWidth / 2);
+        const std::string y = std::to_string(o.windowHeight * 3 / 5);
+        demo.script =
+            parseInputScript(std::to_string(kDemoTapFrame) + " touch down " + x + " " + y + "\n" +
+                             std::to_string(kDemoTapFrame + 1) + " touch up " + x + " " + y + "\n")
+                .script;
+    }
+    return demo;
+}
+
+int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
+    const Options& o = setup.options;
+    const auto started = std::chrono::steady_clock::now();
+
+    if (o.seed) {
+        seedRandom(*o.seed);
+    } else {
+        useSystemRandom();
+    }
+    // On the desktop the host is this program: it loads the game by calling
+    // its entry hook, once, and then runs the application object it made.
+    zelvorEntryHook();
+    engine::Application* app = zelvorApplication();
+    if (!app) {
+        std::fprintf(err, "zelvor: the game did not start\n");
+        return 1;
+    }
+
+    std::optional<Summary> summary;
+    std::string writablePath;
+    engine::Image shot;
+    bool shotTaken = false;
+
+    engine::DesktopOptions desktop;
+    desktop.resourceRoot = setup.resources;
+    desktop.writablePath = setup.writable;
+    desktop.windowWidth = o.windowWidth;
+    desktop.windowHeight = o.windowHeight;
+    desktop.maxFrames = o.frames;
+    desktop.afterLaunch = [&](engine::Director& director) {
+        registerHostMethods(director, true);
+        writablePath = director.getFileUtils()->getWritablePath();
+        if (setup.library)
+            GameManager::shared()->setDataDict(setup.library.get());
+        startScene(director, o.scene);
+
+        // Input for frame F + 1 is queued during frame F, so it is delivered
+        // before frame F + 1's updates, as in a headless run.
+        setup.script.queueFrame(1, director);
+        engine::Director* d = &director;
+        director.getScheduler()->schedule(
+            [&setup, &summary, d](float) {
+                const long frame = static_cast<long>(d->getTotalFrames());
+                setup.script.queueFrame(frame + 1, *d);
+                summary = captureSummary(*d, frame);
+            },
+            nullptr, 0, "zelvor.host", false);
+
+        if (!o.screenshotFile.empty()) {
+            // The picture is read back while the frame is still on the output,
+            // just before it is shown.
+            if (auto* device =
+                    dynamic_cast<engine::SdlRenderDevice*>(director.getRenderer()->getDevice())) {
+                const long last = o.frames;
+                device->setOverlay([&shot, &shotTaken, d, last](engine::SdlRenderDevice& dev) {
+                    if (last == 0 || static_cast<long>(d->getTotalFrames()) == last) {
+                        shotTaken = dev.readPixels(shot) || shotTaken;
+                    }
+                });
+            }
+        }
+    };
+
+    int status = 0;
+    {
+        NoDisplayLine noDisplay(err);
+        status = engine::runDesktop(*app, desktop);
+        if (status == engine::kDesktopNoDisplay) {
+            const std::string demoFolder =
+                setup.writable.empty() ? engine::FileUtils::defaultWritablePath() : setup.writable;
+            std::error_code ec;
+            fs::create_directories(demoFolder, ec);
+            const std::string demoShot = (fs::path(demoFolder) / "headless-demo.png").string();
+            RunSetup demo = demoSetup(setup, demoShot);
+            std::fprintf(err, "zelvor: %s; running a %ld-frame headless demo instead\n",
+                         noDisplay.take().c_str(), demo.options.frames);
+            std::fflush(err);
+            status = runHeadless(demo, out, err);
+            if (status == 0) {
+                std::fprintf(err, "zelvor: the demo's last frame is in %s\n",
+                             demo.options.screenshotFile.c_str());
+            }
+            return status;
+        }
+    }
+    // The game manager is left to the end of the process: the window's
+    // engine has gone, and with it what the manager's nodes would release
+    // their textures to.
+
+    if (!o.screenshotFile.empty()) {
+        engine::SdlAssetDecoder decoder;
+        if (!shotTaken || !decoder.encodePng(shot, o.screenshotFile)) {
+            std::fprintf(err, "zelvor: --screenshot %s: could not write the picture\n",
+                         quoted(o.screenshotFile).c_str());
+            if (status == 0)
+                status = 1;
+        }
+    }
+    if (o.summary && summary) {
+        {
+            // Settings as stored: read back from the store the run flushed.
+            engine::AutoreleasePool pool;
+            engine::UserDefault store(writablePath);
+            summary->settings = readSettings(store);
+        }
+        summary->wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::fprintf(out, "%s\n", summaryLine(*summary).c_str());
+        std::fflush(out);
+    }
+    return status;
+}
+
+}  // namespace zelvor::host

@@ -1,0 +1,270 @@
+#include "host/InputScript.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "engine/director/Director.h"
+#include "host/Options.h"
+
+namespace zelvor::host {
+
+namespace {
+
+constexpr const char* kBlanks = " \t";
+
+std::string_view trimRight(std::string_view s) {
+    const size_t end = s.find_last_not_of(kBlanks);
+    return end == std::string_view::npos ? std::string_view() : s.substr(0, end + 1);
+}
+
+std::string_view trimLeft(std::string_view s) {
+    const size_t start = s.find_first_not_of(kBlanks);
+    return start == std::string_view::npos ? std::string_view() : s.substr(start);
+}
+
+// Splits off the next blank-separated word.
+std::string_view nextWord(std::string_view& rest) {
+    rest = trimLeft(rest);
+    const size_t end = rest.find_first_of(kBlanks);
+    std::string_view word = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+    return word;
+}
+
+bool parseFrame(std::string_view word, long& frame) {
+    if (word.empty() || word[0] < '0' || word[0] > '9')
+        return false;
+    auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), frame);
+    return ec == std::errc() && ptr == word.data() + word.size() && frame >= 1 &&
+           frame <= kMaxFrames;
+}
+
+bool parseCoordinate(std::string_view word, float& out) {
+    if (word.empty())
+        return false;
+    double value = 0;
+    // from_chars takes no leading '+'; a plain number is what we write anyway.
+    auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+    if (ec != std::errc() || ptr != word.data() + word.size() || !std::isfinite(value)) {
+        return false;
+    }
+    // Far beyond any window, and beyond what a float holds exactly.
+    if (std::fabs(value) > 1e7)
+        return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+// Well-formed UTF-8 without overlong forms, surrogates or code points past
+// U+10FFFF: what a text box may be given.
+bool isUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = 0;
+        unsigned cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size())
+            return false;  // cut short
+        for (int j = 1; j <= extra; ++j) {
+            const unsigned char d = static_cast<unsigned char>(s[i + j]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF))) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool hasControlCharacters(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        return (c < 0x20 && c != '\t') || c == 0x7f;
+    });
+}
+
+}  // namespace
+
+struct InputScriptParser {
+    // Events of one frame keep their order in the script.
+    static void sortByFrame(InputScript& script) {
+        std::stable_sort(
+            script.events_.begin(), script.events_.end(),
+            [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+    }
+
+    // Empty when the line is good (or holds no event); else what is wrong.
+    static std::string parseLine(std::string_view raw, int lineNumber, InputScript& script) {
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);  // CRLF files
+        std::string_view line = raw.substr(0, raw.find('#'));
+        line = trimRight(line);
+        if (trimLeft(line).empty())
+            return {};
+        if (hasControlCharacters(line))
+            return "control characters in the line";
+
+        ScriptEvent event;
+        event.line = lineNumber;
+        std::string_view rest = line;
+        const std::string_view frameWord = nextWord(rest);
+        if (!parseFrame(frameWord, event.frame)) {
+            return "the line must start with a frame number from 1 to " +
+                   std::to_string(kMaxFrames) + ", not " + quoted(std::string(frameWord));
+        }
+        const std::string_view what = nextWord(rest);
+        if (what == "text") {
+            const std::string_view text = trimLeft(rest);
+            if (text.empty())
+                return "text needs something to type";
+            if (!isUtf8(text))
+                return "the text is not valid UTF-8";
+            event.kind = ScriptEvent::Kind::Text;
+            event.text = std::string(text);
+            script.events_.push_back(std::move(event));
+            return {};
+        }
+        const std::string_view phase = nextWord(rest);
+        if (what == "touch") {
+            if (phase == "down") {
+                event.kind = ScriptEvent::Kind::TouchDown;
+            } else if (phase == "move") {
+                event.kind = ScriptEvent::Kind::TouchMove;
+            } else if (phase == "up") {
+                event.kind = ScriptEvent::Kind::TouchUp;
+            } else {
+                return "touch wants down, move or up, not " + quoted(std::string(phase));
+            }
+            const std::string_view xWord = nextWord(rest);
+            const std::string_view yWord = nextWord(rest);
+            if (xWord.empty() || yWord.empty())
+                return "touch needs two coordinates <x> <y>";
+            if (!parseCoordinate(xWord, event.point.x)) {
+                return "bad x coordinate " + quoted(std::string(xWord));
+            }
+            if (!parseCoordinate(yWord, event.point.y)) {
+                return "bad y coordinate " + quoted(std::string(yWord));
+            }
+        } else if (what == "key") {
+            if (phase == "down") {
+                event.kind = ScriptEvent::Kind::KeyDown;
+            } else if (phase == "up") {
+                event.kind = ScriptEvent::Kind::KeyUp;
+            } else {
+                return "key wants down or up, not " + quoted(std::string(phase));
+            }
+            const std::string_view name = nextWord(rest);
+            if (name.empty())
+                return "key needs a key name (W F R SPACE ALT 0-9)";
+            event.key = engine::keyCodeFromName(std::string(name));
+            if (event.key == engine::KeyCode::Unknown) {
+                return "unknown key name " + quoted(std::string(name)) +
+                       " (keys: W F R SPACE ALT 0-9)";
+            }
+        } else {
+            return "unknown event " + quoted(std::string(what)) + " (touch, key or text)";
+        }
+        if (const std::string_view extra = nextWord(rest); !extra.empty()) {
+            return "unexpected " + quoted(std::string(extra)) + " after the event";
+        }
+        script.events_.push_back(std::move(event));
+        return {};
+    }
+};
+
+InputScriptResult parseInputScript(std::string_view text) {
+    InputScriptResult result;
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        ++lineNumber;
+        const std::string_view line = text.substr(start, end - start);
+        if (std::string error = InputScriptParser::parseLine(line, lineNumber, result.script);
+            !error.empty()) {
+            result.error = "line " + std::to_string(lineNumber) + ": " + error + ": " +
+                           quoted(std::string(trimRight(line.substr(0, line.find('\r')))));
+            result.script = InputScript();
+            return result;
+        }
+        if (end == text.size())
+            break;
+        start = end + 1;
+    }
+    InputScriptParser::sortByFrame(result.script);
+    return result;
+}
+
+InputScriptResult readInputScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        InputScriptResult result;
+        result.error =
+            "--input " + quoted(path) + ": cannot read it (" + std::strerror(errno) + ")";
+        return result;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        InputScriptResult result;
+        result.error = "--input " + quoted(path) + ": cannot read it";
+        return result;
+    }
+    InputScriptResult result = parseInputScript(text.str());
+    if (!result.ok())
+        result.error = "--input " + quoted(path) + ": " + result.error;
+    return result;
+}
+
+void InputScript::queueFrame(long frame, engine::Director& director) {
+    while (next_ < events_.size() && events_[next_].frame < frame)
+        ++next_;
+    for (; next_ < events_.size() && events_[next_].frame == frame; ++next_) {
+        const ScriptEvent& e = events_[next_];
+        switch (e.kind) {
+            case ScriptEvent::Kind::TouchDown:
+                director.queueTouch(engine::TouchPhase::Began, 0, e.point);
+                break;
+            case ScriptEvent::Kind::TouchMove:
+                director.queueTouch(engine::TouchPhase::Moved, 0, e.point);
+                break;
+            case ScriptEvent::Kind::TouchUp:
+                director.queueTouch(engine::TouchPhase::Ended, 0, e.point);
+                break;
+            case ScriptEvent::Kind::KeyDown:
+                director.queueKey(e.key, true);
+                break;
+            case ScriptEvent::Kind::KeyUp:
+                director.queueKey(e.key, false);
+                break;
+            case ScriptEvent::Kind::Text:
+                director.queueText(e.text);
+                break;
+        }
+    }
+}
+
+}  // namespace zelvor::host

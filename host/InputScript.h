@@ -1,0 +1,68 @@
+#pragma once
+// Scripted input for the runner: one event per line, stamped with the frame
+// before whose updates it is delivered.
+//
+//   <frame> touch down <x> <y>      <frame> key down <KEY>
+//   <frame> touch move <x> <y>      <frame> key up <KEY>
+//   <frame> touch up <x> <y>        <frame> text <utf-8 text>
+//
+// Frames count from 1. Points are design points of the window, origin bottom
+// left, y up. KEY is one of W F R SPACE ALT 0-9. '#' starts a comment (also in
+// a text line: a text runs up to the first '#' or the end of the line, without
+// its trailing blanks); blank lines are ignored.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/input/KeyCode.h"
+
+namespace engine {
+class Director;
+}
+
+namespace zelvor::host {
+
+struct ScriptEvent {
+    enum class Kind { TouchDown, TouchMove, TouchUp, KeyDown, KeyUp, Text };
+    long frame = 0;
+    Kind kind = Kind::TouchDown;
+    engine::Vec2 point;                              // touches
+    engine::KeyCode key = engine::KeyCode::Unknown;  // keys
+    std::string text;                                // text
+    int line = 0;                                    // where it stood in the script
+};
+
+class InputScript {
+  public:
+    // Events by frame; events of one frame keep their order in the script.
+    const std::vector<ScriptEvent>& events() const { return events_; }
+    bool empty() const { return events_.empty(); }
+
+    // Hands the events of `frame` to the director's input queue (the path the
+    // window's input takes), in script order. Frames must be asked for in
+    // increasing order; events of frames that were skipped are dropped.
+    void queueFrame(long frame, engine::Director& director);
+
+  private:
+    friend struct InputScriptParser;
+    std::vector<ScriptEvent> events_;
+    size_t next_ = 0;
+};
+
+struct InputScriptResult {
+    InputScript script;
+    // "line N: what is wrong: the line"; empty when the script is good.
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+
+// Parses a whole script. The first bad line stops it.
+InputScriptResult parseInputScript(std::string_view text);
+
+// Reads and parses the file; an error names the flag and the file
+// ("--input moves.txt: line 3: ...").
+InputScriptResult readInputScript(const std::string& path);
+
+}  // namespace zelvor::host

@@ -1,0 +1,254 @@
+#include "host/Options.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace zelvor::host {
+
+namespace {
+
+// Whole decimal number, nothing else (no sign, no spaces).
+template <typename T>
+bool parseWhole(const std::string& text, T& out) {
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+}
+
+bool parseWindow(const std::string& text, int& w, int& h) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    if (!parseWhole(text.substr(0, x), w) || !parseWhole(text.substr(x + 1), h))
+        return false;
+    return w >= 1 && h >= 1 && w <= kMaxWindowSide && h <= kMaxWindowSide;
+}
+
+bool parseScene(const std::string& text, StartScene& scene) {
+    static const std::map<std::string, StartScene> names = {
+        {"splash", StartScene::Splash},
+        {"play", StartScene::Play},
+        {"shop", StartScene::Shop},
+        {"editor", StartScene::Editor},
+    };
+    auto it = names.find(text);
+    if (it == names.end())
+        return false;
+    scene = it->second;
+    return true;
+}
+
+// A flag that takes a value: reads it into the options, or says what is wrong.
+using ValueFlag = std::function<std::string(const std::string& value, Options& o)>;
+
+std::string fileFlag(const std::string& flag, const std::string& value, std::string& out,
+                     const char* what) {
+    if (value.empty())
+        return flag + " needs " + what;
+    out = value;
+    return {};
+}
+
+const std::map<std::string, ValueFlag>& valueFlags() {
+    static const std::map<std::string, ValueFlag> flags = {
+        {"--window",
+         [](const std::string& v, Options& o) -> std::string {
+             if (!parseWindow(v, o.windowWidth, o.windowHeight)) {
+                 return "--window wants WxH in points, each side 1 to " +
+                        std::to_string(kMaxWindowSide) + ", e.g. 1136x640 (got " + quoted(v) + ")";
+             }
+             return {};
+         }},
+        {"--frames",
+         [](const std::string& v, Options& o) -> std::string {
+             long n = 0;
+             if (!parseWhole(v, n) || n < 1 || n > kMaxFrames) {
+                 return "--frames wants a whole number of frames from 1 to " +
+                        std::to_string(kMaxFrames) + " (got " + quoted(v) + ")";
+             }
+             o.frames = n;
+             return {};
+         }},
+        {"--scene",
+         [](const std::string& v, Options& o) -> std::string {
+             if (!parseScene(v, o.scene)) {
+                 return "--scene wants splash, play, shop or editor (got " + quoted(v) + ")";
+             }
+             o.sceneGiven = true;
+             return {};
+         }},
+        {"--seed",
+         [](const std::string& v, Options& o) -> std::string {
+             uint32_t seed = 0;
+             if (!parseWhole(v, seed)) {
+                 return "--seed wants a whole number from 0 to 4294967295 (got " + quoted(v) + ")";
+             }
+             o.seed = seed;
+             return {};
+         }},
+        {"--library",
+         [](const std::string& v, Options& o) {
+             return fileFlag("--library", v, o.libraryFile, "a property list file");
+         }},
+        {"--resources",
+         [](const std::string& v, Options& o) {
+             return fileFlag("--resources", v, o.resourcesDir, "a folder");
+         }},
+        {"--writable",
+         [](const std::string& v, Options& o) {
+             return fileFlag("--writable", v, o.writableDir, "a folder");
+         }},
+        {"--input",
+         [](const std::string& v, Options& o) {
+             return fileFlag("--input", v, o.inputFile, "an input script file");
+         }},
+        {"--trace",
+         [](const std::string& v, Options& o) {
+             return fileFlag("--trace", v, o.traceFile, "a file to write");
+         }},
+        {"--screenshot",
+         [](const std::string& v, Options& o) {
+             return fileFlag("--screenshot", v, o.screenshotFile, "a PNG file to write");
+         }},
+    };
+    return flags;
+}
+
+const std::map<std::string, bool Options::*>& switchFlags() {
+    static const std::map<std::string, bool Options::*> flags = {
+        {"--headless", &Options::headless},
+        {"--summary", &Options::summary},
+        {"--help", &Options::help},
+        {"-h", &Options::help},
+    };
+    return flags;
+}
+
+}  // namespace
+
+const char* startSceneName(StartScene scene) {
+    switch (scene) {
+        case StartScene::Splash:
+            return "splash";
+        case StartScene::Play:
+            return "play";
+        case StartScene::Shop:
+            return "shop";
+        case StartScene::Editor:
+            return "editor";
+    }
+    return "splash";
+}
+
+std::string quoted(const std::string& text) {
+    constexpr size_t kMax = 60;
+    std::string out = "'";
+    size_t i = 0;
+    for (; i < text.size() && i < kMax; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        out += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
+    }
+    if (i < text.size()) {
+        // Never leave half a UTF-8 character before the cut.
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) {
+            out.pop_back();
+        }
+        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0)
+            out.pop_back();
+        out += "...";
+    }
+    return out + "'";
+}
+
+OptionsResult parseOptions(const std::vector<std::string>& args) {
+    OptionsResult result;
+    Options& o = result.options;
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return result;
+        }
+    }
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (const size_t eq = arg.find('='); eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+            }
+        }
+        if (auto it = switchFlags().find(name); it != switchFlags().end()) {
+            if (inlineValue) {
+                result.error = name + " takes no value (got " + quoted(arg) + ")";
+                return result;
+            }
+            o.*(it->second) = true;
+            continue;
+        }
+        auto it = valueFlags().find(name);
+        if (it == valueFlags().end()) {
+            result.error = (arg.rfind("-", 0) == 0 ? "unknown flag " : "unexpected argument ") +
+                           quoted(name) + " (see --help)";
+            return result;
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            result.error = name + " needs a value (see --help)";
+            return result;
+        }
+        if (std::string error = it->second(value, o); !error.empty()) {
+            result.error = error;
+            return result;
+        }
+    }
+    if (o.headless && o.frames == 0) {
+        result.error = "--headless needs --frames N, the number of frames to run";
+    } else if (!o.headless && !o.traceFile.empty()) {
+        // A window is paced by the wall clock and the player; a trace is only
+        // worth having when every frame is the runner's.
+        result.error = "--trace needs --headless (a window run is not traced)";
+    }
+    return result;
+}
+
+std::string helpText(const std::string& program) {
+    return "usage: " + program +
+           " [flags]\n"
+           "\n"
+           "Plays zelvor in a window, or runs it headless frame by frame for replays,\n"
+           "traces and screenshots.\n"
+           "\n"
+           "  --window WxH       window (frame) size in points             default 960x640\n"
+           "  --headless         no window, no audio device; frames run as fast as they can\n"
+           "  --frames N         stop after N frames (required with --headless)\n"
+           "  --scene NAME       first scene: splash, play, shop or editor  default splash\n"
+           "  --library FILE     read the block library from FILE instead of the resources\n"
+           "  --resources DIR    resource root                    default the built resources\n"
+           "  --writable DIR     settings store and writable copies  default the user's folder\n"
+           "  --seed N           seed all randomness (0 to 4294967295)   default system random\n"
+           "  --input FILE       scripted input, one event per line:\n"
+           "                       <frame> touch down|move|up <x> <y>\n"
+           "                       <frame> key down|up <KEY>       (W F R SPACE ALT 0-9)\n"
+           "                       <frame> text <utf-8 text>\n"
+           "                     frames count from 1; points are design points, origin\n"
+           "                     bottom left; '#' starts a comment\n"
+           "  --trace FILE       one JSON line per frame, events before their frame's line\n"
+           "                     (needs --headless)\n"
+           "  --screenshot FILE  PNG of the last frame\n"
+           "  --summary          one JSON line on stdout at exit\n"
+           "  --help             this text\n"
+           "\n"
+           "A bad flag, an unreadable file or a malformed input line stops the run before\n"
+           "the first frame with one line naming it, and exit status 2.\n";
+}
+
+}  // namespace zelvor::host

@@ -1,0 +1,52 @@
+#pragma once
+// The headless run: the same game stepped frame by frame without a window or
+// audio device, with scripted input, a trace, a screenshot of the last frame
+// and a summary. Also what the window run shares with it: checking the files
+// a command line names, the host's methods and the choice of first scene.
+
+#include <cstdio>
+#include <string>
+
+#include "engine/core/RefPtr.h"
+#include "engine/data/Value.h"
+#include "host/InputScript.h"
+#include "host/Options.h"
+
+namespace engine {
+class Director;
+}
+
+namespace zelvor::host {
+
+// A command line whose files have been read and checked.
+struct RunSetup {
+    Options options;
+    InputScript script;
+    std::string resources;                       // the resource root in use
+    std::string writable;                        // empty: the engine's per-user folder
+    engine::RefPtr<engine::Dictionary> library;  // from --library, else null
+};
+
+// Reads the input script and the block library, checks the resource folder,
+// makes the writable folder and checks that the screenshot has a folder to go
+// to; writes nothing else. False with a one-line message naming the flag when
+// anything is wrong. `defaultResources` is used without --resources.
+bool prepareRun(const Options& options, const std::string& defaultResources, RunSetup& setup,
+                std::string& error);
+
+// The host's static void methods "showAd", "displayInterstitial" and
+// "rateGame" ("()V"). A desktop has no adverts and no store page: with
+// `logCalls` each call says so in one log line, else the call does nothing
+// (it is still seen by the bridge's observer).
+void registerHostMethods(engine::Director& director, bool logCalls);
+
+// After the launch: puts up the chosen first scene in place of the splash the
+// launch started (the splash itself stays).
+void startScene(engine::Director& director, StartScene scene);
+
+// Runs `setup` headless and returns the exit status: 0, 1 when something
+// failed during the run (one line on `err`), 2 for a file that cannot be
+// written before the first frame. The summary goes to `out`.
+int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err);
+
+}  // namespace zelvor::host

@@ -1,0 +1,350 @@
+#include "host/Trace.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "app/Helpers.h"
+#include "app/IntroLayer.h"
+#include "editor/InterfaceLayer.h"
+#include "editor/LevelLayer.h"
+#include "engine/data/UserDefault.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/scene/Scene.h"
+#include "host/Options.h"
+#include "play/BlockNode.h"
+#include "play/HeroNode.h"
+#include "play/PlayInterfaceLayer.h"
+#include "play/PlayLevelLayer.h"
+#include "ui/Shop2HeroLayer.h"
+
+namespace zelvor::host {
+
+namespace {
+
+std::string jsonBool(bool b) {
+    return b ? "true" : "false";
+}
+
+template <typename T>
+std::string jsonOptional(const std::optional<T>& v) {
+    if (!v)
+        return "null";
+    if constexpr (std::is_same_v<T, float>) {
+        return jsonNumber(*v);
+    } else {
+        return std::to_string(*v);
+    }
+}
+
+// The first child of the scene that is a T: the root layer of a game scene.
+template <typename T>
+T* rootLayer(const engine::Scene* scene) {
+    if (!scene)
+        return nullptr;
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* layer = dynamic_cast<T*>(child))
+            return layer;
+    }
+    return nullptr;
+}
+
+// The scene whose content a frame line describes: the incoming one while a
+// transition runs.
+engine::Scene* contentScene(engine::Scene* running) {
+    if (auto* t = dynamic_cast<engine::TransitionScene*>(running))
+        return t->getInScene();
+    return running;
+}
+
+bool belongsTo(const engine::Node* node, const engine::Scene* scene) {
+    if (!node || !scene)
+        return false;
+    while (node->getParent())
+        node = node->getParent();
+    return node == scene;
+}
+
+}  // namespace
+
+// --- JSON text -------------------------------------------------------------------
+
+std::string jsonNumber(float value) {
+    if (!std::isfinite(value))
+        return "null";
+    if (value == 0.0f)
+        return "0";  // also -0
+    char text[32];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    if (ec != std::errc())
+        return "null";
+    return std::string(text, end);
+}
+
+std::string jsonString(std::string_view text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7f) {
+                    char esc[8];
+                    std::snprintf(esc, sizeof esc, "\\u%04x", c);
+                    out += esc;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// --- frame lines -------------------------------------------------------------------
+
+std::string sceneName(const engine::Scene* scene) {
+    if (!scene)
+        return "none";
+    if (dynamic_cast<const engine::TransitionScene*>(scene))
+        return "transition";
+    if (rootLayer<IntroLayer>(scene))
+        return "splash";
+    if (rootLayer<PlayInterfaceLayer>(scene))
+        return "play";
+    if (rootLayer<Shop2HeroLayer>(scene))
+        return "shop";
+    if (rootLayer<InterfaceLayer>(scene))
+        return "editor";
+    return "other";
+}
+
+FrameState observeFrame(engine::Director& director, long frame) {
+    FrameState state;
+    state.frame = frame;
+    engine::Scene* running = director.getRunningScene();
+    state.scene = sceneName(running);
+    const engine::Scene* scene = contentScene(running);
+
+    GameManager* manager = GameManager::shared();
+    if (HeroNode* hero = manager->getHeroNode(); hero && belongsTo(hero, scene)) {
+        HeroState h;
+        h.x = hero->getPosition().x;
+        h.y = hero->getPosition().y;
+        h.speedX = hero->getSpeedX();
+        h.speedY = hero->getSpeedY();
+        h.onGround = hero->getOnGround();
+        h.rotation = hero->getSprite() ? hero->getSprite()->getRotation() : 0.0f;
+        h.dead = hero->getIsDead();
+        state.hero = h;
+    }
+    if (auto* hud = rootLayer<PlayInterfaceLayer>(scene)) {
+        state.score = hud->getScore();
+        if (PlayLevelLayer* level = hud->getPlayLevel()) {
+            state.camera = level->getPositionY();
+            for (engine::Node* child : level->getChildren()) {
+                if (dynamic_cast<BlockNode*>(child))
+                    ++state.blocks;
+            }
+        }
+    } else if (auto* toolbar = rootLayer<InterfaceLayer>(scene)) {
+        if (LevelLayer* canvas = toolbar->getCanvas())
+            state.camera = canvas->getPositionY();
+    }
+    if (engine::Array* elements = manager->getElements())
+        state.elements = elements->count();
+    return state;
+}
+
+std::string frameLine(const FrameState& s) {
+    std::string line = "{\"frame\":" + std::to_string(s.frame) +
+                       ",\"scene\":" + jsonString(s.scene) + ",\"hero\":";
+    if (s.hero) {
+        const HeroState& h = *s.hero;
+        line += "{\"x\":" + jsonNumber(h.x) + ",\"y\":" + jsonNumber(h.y) +
+                ",\"speedX\":" + jsonNumber(h.speedX) + ",\"speedY\":" + jsonNumber(h.speedY) +
+                ",\"onGround\":" + jsonBool(h.onGround) +
+                ",\"rotation\":" + jsonNumber(h.rotation) + ",\"dead\":" + jsonBool(h.dead) + "}";
+    } else {
+        line += "null";
+    }
+    line += ",\"score\":" + jsonOptional(s.score) + ",\"camera\":" + jsonOptional(s.camera) +
+            ",\"blocks\":" + std::to_string(s.blocks) +
+            ",\"elements\":" + std::to_string(s.elements) + "}";
+    return line;
+}
+
+// --- the trace file ------------------------------------------------------------------
+
+TraceWriter::~TraceWriter() {
+    if (file_)
+        std::fclose(file_);
+}
+
+bool TraceWriter::open(const std::string& path, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "--trace " + quoted(path) + ": cannot write it (" + std::strerror(errno) + ")";
+        return false;
+    }
+    if (file_)
+        std::fclose(file_);
+    file_ = f;
+    path_ = path;
+    failed_ = false;
+    return true;
+}
+
+void TraceWriter::writeLine(const std::string& line) {
+    if (!file_ || failed_)
+        return;
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
+        std::fputc('\n', file_) == EOF) {
+        failed_ = true;
+    }
+}
+
+void TraceWriter::writeEvent(std::string_view name, const std::string& fields) {
+    writeLine("{\"frame\":" + std::to_string(frame_) + ",\"event\":" + jsonString(name) + fields +
+              "}");
+}
+
+void TraceWriter::writeFrame(const FrameState& state) {
+    writeLine(frameLine(state));
+}
+
+bool TraceWriter::finish(std::string& error) {
+    if (!file_)
+        return true;
+    const bool flushed = std::fflush(file_) == 0 && !std::ferror(file_);
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (failed_ || !flushed || !closed) {
+        error = "--trace " + quoted(path_) + ": could not write all of it";
+        return false;
+    }
+    return true;
+}
+
+// --- observers ----------------------------------------------------------------------
+
+TraceObservers::~TraceObservers() {
+    detach();
+}
+
+void TraceObservers::attach(engine::Director& director) {
+    director_ = &director;
+    director.setSceneObserver([this](engine::Scene* scene) {
+        if (!scenesMuted_)
+            writer_.writeEvent("scene", ",\"name\":" + jsonString(sceneName(scene)));
+    });
+    director.getHostBridge()->setCallObserver([this](const std::string& method) {
+        writer_.writeEvent("host", ",\"method\":" + jsonString(method));
+    });
+    director.getAudioEngine()->setEffectObserver([this](const std::string& file) {
+        writer_.writeEvent("sound", ",\"file\":" + jsonString(file));
+    });
+}
+
+void TraceObservers::attachGame(GameManager& manager) {
+    manager_ = &manager;
+    manager.setObserver(this);
+}
+
+void TraceObservers::detach() {
+    if (manager_ && manager_->getObserver() == this)
+        manager_->setObserver(nullptr);
+    manager_ = nullptr;
+    if (director_) {
+        director_->setSceneObserver(nullptr);
+        director_->getHostBridge()->setCallObserver(nullptr);
+        director_->getAudioEngine()->setEffectObserver(nullptr);
+        director_ = nullptr;
+    }
+}
+
+void TraceObservers::onBlockStacked(const std::string& name, bool mirrored, float y) {
+    writer_.writeEvent("block", ",\"name\":" + jsonString(name) + ",\"mirrored\":" +
+                                    jsonBool(mirrored) + ",\"y\":" + jsonNumber(y));
+}
+
+void TraceObservers::onJump(int speed) {
+    writer_.writeEvent("jump", ",\"speed\":" + std::to_string(speed));
+}
+
+void TraceObservers::onDiamond() {
+    writer_.writeEvent("diamond");
+}
+
+void TraceObservers::onDead() {
+    writer_.writeEvent("dead");
+}
+
+void TraceObservers::onGameOver(int score) {
+    writer_.writeEvent("gameover", ",\"score\":" + std::to_string(score));
+}
+
+// --- summary ------------------------------------------------------------------------
+
+StoredSettings readSettings(const engine::UserDefault& store) {
+    StoredSettings s;
+    s.countDiamonds = store.getIntegerForKey("countDiamonds", 0);
+    s.highScore = store.getIntegerForKey("highScore", 0);
+    s.enabledSounds = store.getBoolForKey("enabledSounds", true);
+    s.currentSkin = store.getStringForKey("currentSkin", "hero1");
+    return s;
+}
+
+std::optional<int> playScore(const engine::Scene* scene) {
+    if (auto* t = dynamic_cast<const engine::TransitionScene*>(scene))
+        scene = t->getInScene();
+    if (auto* hud = rootLayer<PlayInterfaceLayer>(scene))
+        return hud->getScore();
+    return std::nullopt;
+}
+
+Summary captureSummary(engine::Director& director, long frames) {
+    Summary s;
+    s.frames = frames;
+    const engine::Size design = director.getWinSize();
+    s.designWidth = design.width;
+    s.designHeight = design.height;
+    s.k = k();
+    s.scene = sceneName(director.getRunningScene());
+    s.score = playScore(director.getRunningScene());
+    s.settings = readSettings(*director.getUserDefault());
+    return s;
+}
+
+std::string summaryLine(const Summary& s) {
+    char wall[32];
+    auto [end, ec] =
+        std::to_chars(wall, wall + sizeof wall, s.wallSeconds, std::chars_format::fixed, 3);
+    const std::string wallText = ec == std::errc() ? std::string(wall, end) : "0.000";
+    return "{\"frames\":" + std::to_string(s.frames) +
+           ",\"design\":{\"w\":" + jsonNumber(s.designWidth) +
+           ",\"h\":" + jsonNumber(s.designHeight) + "},\"k\":" + jsonNumber(s.k) +
+           ",\"scene\":" + jsonString(s.scene) + ",\"score\":" + jsonOptional(s.score) +
+           ",\"settings\":{\"countDiamonds\":" + std::to_string(s.settings.countDiamonds) +
+           ",\"highScore\":" + std::to_string(s.settings.highScore) +
+           ",\"enabledSounds\":" + jsonBool(s.settings.enabledSounds) +
+           ",\"currentSkin\":" + jsonString(s.settings.currentSkin) +
+           "},\"wallSeconds\":" + wallText + "}";
+}
+
+}  // namespace zelvor::host

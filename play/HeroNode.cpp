@@ -1,0 +1,426 @@
+#include "play/HeroNode.h"
+
+#include <cmath>
+
+#include "app/Helpers.h"
+#include "elements/BaseElementNode.h"
+#include "elements/ElementKinds.h"
+#include "elements/Line.h"
+#include "engine/actions/Action.h"
+#include "engine/scene/Scene.h"
+#include "game/GameManager.h"
+#include "play/PlayLevelLayer.h"
+
+namespace zelvor {
+
+namespace {
+
+// Every hero's dust puffs share one count, so only one call in four emits.
+uint32_t dustCounter = 0;
+
+constexpr float kSpinPerFrame = 60.0f / 7.0f;  // square hero in the air
+constexpr float kRollOnGround = 12.0f;         // disc hero
+constexpr float kRollInAir = 18.0f;
+constexpr float kTeleportTime = 0.3f;
+constexpr float kTrailFadeTime = 0.2f;
+constexpr int kBurstSquares = 20;
+constexpr float kRadiansPerDegree = 0.017453292f;
+
+// Fades a jump trail out and takes it off the level.
+void fadeOutTrail(engine::Node* trail) {
+    trail->runAction(engine::Sequence::create(engine::FadeTo::create(kTrailFadeTime, 0),
+                                              engine::RemoveSelf::create()));
+}
+
+}  // namespace
+
+HeroNode* HeroNode::create() {
+    return engine::createAutoreleased<HeroNode>();
+}
+
+uint32_t HeroNode::getDustCounter() {
+    return dustCounter;
+}
+
+bool HeroNode::init() {
+    if (!Node::init())
+        return false;
+    const float kk = k();
+    setContentSize(engine::Size(40 * kk, 40 * kk));
+
+    GameManager* gm = GameManager::shared();
+    engine::Sprite* image = engine::Sprite::create(gm->getCurrentSkinFilename());
+    // Without its image the hero still plays, unseen, rather than failing the run.
+    if (!image)
+        image = engine::Sprite::create();
+    sprite = image;
+    addChild(image);
+
+    snapsRotation = gm->getCurrentSkinType() != "circle";
+    margin = 5;
+    speedY = 0;
+    speedX = 0;
+    isDead = false;
+    teleportTarget = engine::Vec2();
+    trail = nullptr;
+    right();
+    gm->setHeroNode(this);
+    touchLeft = touchRight = touchUp = onGround = wasOnGround = false;
+    scheduleUpdate();
+    return true;
+}
+
+void HeroNode::left() {
+    speedX = -3 * k();
+}
+void HeroNode::right() {
+    speedX = 3 * k();
+}
+void HeroNode::stopLeft() {
+    speedX = 0;
+}
+void HeroNode::stopRight() {
+    speedX = 0;
+}
+bool HeroNode::goToLeft() const {
+    return speedX < 0;
+}
+
+int HeroNode::getRotation90(int angle) {
+    // Same result as adding or subtracting 360 one turn at a time, without
+    // looping over the thousands of turns a rolling disc piles up.
+    long long a = angle;
+    if (a < 0)
+        a += 360 * ((-a + 359) / 360);
+    if (a > 360)
+        a -= 360 * ((a - 1) / 360);
+    return trunc(static_cast<double>(a) / 90.0 + 0.5) * 90;
+}
+
+void HeroNode::endTeleport() {
+    if (sprite)
+        sprite->setVisible(true);
+    teleportTarget = engine::Vec2();
+}
+
+void HeroNode::alive() {
+    if (sprite)
+        sprite->setVisible(true);
+}
+
+void HeroNode::update(float) {
+    const float kk = k();
+    const float halfW = getContentSize().width / 2;
+    const float halfH = getContentSize().height / 2;
+
+    platformDelta = engine::Vec2();
+    const engine::Vec2 from = getPosition();
+    const engine::Vec2 to = from + engine::Vec2(speedX, speedY);
+    touchLeft = touchRight = touchUp = onGround = false;
+    leftHit = rightHit = upHit = downHit = engine::Vec2();
+
+    if (teleportTarget.isZero()) {
+        GameManager* gm = GameManager::shared();
+        const engine::Vec2 target = checkContactForArray(gm->getElements(), from, to);
+        checkContactForArray(gm->getTestElements(), from, to);
+
+        if (!target.isZero()) {
+            sprite->setVisible(false);
+            teleportTarget = target;
+            runAction(
+                engine::Sequence::create(engine::MoveTo::create(kTeleportTime, target),
+                                         engine::CallFunc::create([this] { endTeleport(); })));
+        } else {
+            if (onGround) {
+                if (speedY <= 0) {
+                    speedY = 0;
+                    setPosition(getPositionX() + platformDelta.x,
+                                downHit.y + halfH + platformDelta.y);
+                } else {
+                    speedY -= 0.5f * kk;
+                }
+            } else {
+                speedY -= 0.5f * kk;
+            }
+            if (touchUp) {
+                if (speedY > 0)
+                    speedY = 0;
+                speedY -= 0.5f * kk;
+            }
+            if (touchLeft && speedX < 0) {
+                setPositionX(leftHit.x + halfW);
+                speedX = 0;
+                right();
+            }
+            if (touchRight && speedX > 0) {
+                setPositionX(rightHit.x - halfW);
+                speedX = 0;
+                left();
+            }
+        }
+        setPosition(getPosition() + engine::Vec2(speedX, speedY));
+    }
+
+    // Spin: a square hero turns in the air and shows a flat side on the ground.
+    if (!onGround) {
+        if (snapsRotation)
+            sprite->setRotation(sprite->getRotation() +
+                                (speedX > 0 ? kSpinPerFrame : -kSpinPerFrame));
+    } else {
+        if (snapsRotation)
+            sprite->setRotation(getRotation90(trunc(sprite->getRotation())));
+        if (engine::Node* t = trail.get(); t && speedY <= 0) {
+            fadeOutTrail(t);
+            trail = nullptr;
+        }
+    }
+
+    // Landing: every hero, discs too, touches down on a flat side.
+    if (onGround != wasOnGround) {
+        if (onGround && speedY <= 0)
+            sprite->setRotation(getRotation90(trunc(sprite->getRotation())));
+        wasOnGround = onGround;
+    }
+
+    if (!snapsRotation) {
+        const float roll = onGround ? kRollOnGround : kRollInAir;
+        sprite->setRotation(sprite->getRotation() + (speedX > 0 ? roll : -roll));
+    }
+
+    addParticle(0);
+
+    if (engine::Node* t = trail.get())
+        t->setPosition(getPosition());
+}
+
+void HeroNode::jump(int speed) {
+    if (!onGround || speedY > 0)
+        return;
+    const float kk = k();
+    // A ring of dust around the feet; the shared counter lets every fourth through.
+    for (int i = 0; i < 20; ++i)
+        addParticle(trunc(static_cast<float>((i - 10) * 6) * kk));
+    speedY = static_cast<float>(speed);
+
+    GameManager* gm = GameManager::shared();
+    if (GameObserver* o = gm->getObserver())
+        o->onJump(speed);
+    gm->playSoundJump();
+
+    // Only spring jumps are faster than a tap, and only they leave a trail.
+    if (auto* level = dynamic_cast<PlayLevelLayer*>(getParent()); level && speed > 11 * kk) {
+        // A pad can relaunch the hero before it ever lands; let the old trail go
+        // instead of leaving it in the level for the rest of the run.
+        if (engine::Node* old = trail.get())
+            fadeOutTrail(old);
+        trail = level->addTale(getPosition());
+    }
+}
+
+void HeroNode::addParticle(int dx) {
+    ++dustCounter;
+    if (dustCounter % 4 != 0)
+        return;
+    engine::Node* parent = getParent();
+    if (!onGround || speedY > 0 || !parent)
+        return;
+
+    const float kk = k();
+    const int size = randDU(trunc(5 * kk), trunc(15 * kk));
+    const int alpha = randDU(200, 250);
+    engine::ColorLayer* puff =
+        engine::ColorLayer::create(engine::Color4B(255, 255, 255, static_cast<uint8_t>(alpha)),
+                                   static_cast<float>(size), static_cast<float>(size));
+    if (!puff)
+        return;
+
+    const engine::Vec2 p = getPosition();
+    const float w = getContentSize().width;
+    const float h = getContentSize().height;
+    int direction = 1;
+    if (dx != 0) {
+        puff->setPosition(p.x, p.y - h / 2);
+    } else if (speedX > 0) {
+        puff->setPosition(p.x - w / 2, p.y - h / 2);
+        direction = -1;
+    } else {
+        puff->setPosition(p.x + w / 2, p.y - h / 2);
+        direction = 1;
+    }
+    parent->addChild(puff);
+
+    // Without a given spread the puff flies backwards from the trailing corner.
+    if (dx == 0)
+        dx = randDU(trunc(5 * kk), trunc(15 * kk)) * direction;
+    const float duration = static_cast<float>(randDU(2, 5)) / 10.0f;
+    const int rise = randDU(trunc(15 * kk), trunc(40 * kk));
+    puff->runAction(engine::Sequence::create(
+        engine::Spawn::create(
+            engine::MoveBy::create(duration,
+                                   engine::Vec2(static_cast<float>(dx), static_cast<float>(rise))),
+            engine::FadeTo::create(duration, 0), engine::ScaleTo::create(duration, 0)),
+        engine::RemoveSelf::create()));
+}
+
+engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::Vec2& from,
+                                            const engine::Vec2& to) {
+    engine::Vec2 result;
+    if (!array)
+        return result;
+
+    const float w = getContentSize().width;
+    const float h = getContentSize().height;
+    const float m = static_cast<float>(margin);
+    const engine::Vec2 leftEnd = to + engine::Vec2(-(w / 2 + m), 0);
+    const engine::Vec2 rightEnd = to + engine::Vec2(w / 2 + m, 0);
+    const engine::Vec2 upEnd = to + engine::Vec2(0, h / 2 + m);
+    // The hero is square: the down probe reaches as far as the others.
+    const engine::Vec2 downEnd = to + engine::Vec2(0, -(w / 2 + m));
+
+    // Indexes, not iterators: a reaction (death, game over) may reach code
+    // that changes the array; each element is held while its lines are read.
+    for (size_t i = 0; i < array->count(); ++i) {
+        auto* element = dynamic_cast<BaseElementNode*>(array->getObjectAtIndex(i));
+        if (!element || !element->getIsActive())
+            continue;
+        const engine::RefPtr<BaseElementNode> hold(element);
+        // Ground lines only count from above.
+        const bool sidesCount = element->getTag() != kTagLine;
+
+        const std::vector<Line>& lines = element->getLines();
+        bool elementGoesOn = true;
+        for (size_t j = 0; elementGoesOn && j < lines.size(); ++j) {
+            const Line& line = lines[j];
+            engine::Vec2 hit;
+            if (sidesCount) {
+                if (engine::segmentIntersect(from, leftEnd, line.p1, line.p2, &hit))
+                    elementGoesOn = sideProbeHit(Probe::Left, element, line.type, hit, result);
+                if (elementGoesOn &&
+                    engine::segmentIntersect(from, rightEnd, line.p1, line.p2, &hit))
+                    elementGoesOn = sideProbeHit(Probe::Right, element, line.type, hit, result);
+                if (elementGoesOn && engine::segmentIntersect(from, upEnd, line.p1, line.p2, &hit))
+                    elementGoesOn = sideProbeHit(Probe::Up, element, line.type, hit, result);
+            }
+            if (elementGoesOn && engine::segmentIntersect(from, downEnd, line.p1, line.p2, &hit))
+                elementGoesOn = downProbeHit(element, line.type, hit, result);
+        }
+    }
+    return result;
+}
+
+bool HeroNode::sideProbeHit(Probe probe, BaseElementNode* element, int lineType,
+                            const engine::Vec2& hit, engine::Vec2& result) {
+    switch (lineType) {
+        case kLinePickup:
+            element->contact();
+            return false;
+        case kLineDeadly:
+            dead();
+            break;
+        case kLineSpring:
+            // Launches only when an earlier line of this pass put the hero on the ground.
+            jump(trunc(17 * k()));
+            if (probe == Probe::Left)
+                touchLeft = false;
+            if (probe == Probe::Right)
+                touchRight = false;
+            if (probe == Probe::Up)
+                touchUp = false;
+            break;
+        case kLineTeleportIn:
+            result = element->getP2();
+            break;
+        case kLineTeleportOut:
+            break;
+        default:
+            // Solid: the nearest hit per side wins; a side hit turns the hero at once.
+            if (probe == Probe::Left) {
+                if (leftHit.isZero() || hit.x > leftHit.x)
+                    leftHit = hit;
+                touchLeft = true;
+                right();
+            } else if (probe == Probe::Right) {
+                if (rightHit.isZero() || hit.x < rightHit.x)
+                    rightHit = hit;
+                touchRight = true;
+                left();
+            } else {
+                if (upHit.isZero() || hit.y < upHit.y)
+                    upHit = hit;
+                touchUp = true;
+            }
+            break;
+    }
+    return true;
+}
+
+bool HeroNode::downProbeHit(BaseElementNode* element, int lineType, const engine::Vec2& hit,
+                            engine::Vec2& result) {
+    platformDelta = element->getDelta();
+    switch (lineType) {
+        case kLinePickup:
+            element->contact();
+            return false;
+        case kLineDeadly:
+            dead();
+            break;
+        case kLineSpring:
+            // Standing on the pad for the moment of the jump: launches only when falling.
+            onGround = true;
+            jump(trunc(17 * k()));
+            onGround = false;
+            break;
+        case kLineTeleportIn:
+            result = element->getP2();
+            break;
+        case kLineTeleportOut:
+            break;
+        default:
+            if (downHit.isZero() || hit.y > downHit.y)
+                downHit = hit;
+            onGround = true;
+            break;
+    }
+    return true;
+}
+
+void HeroNode::dead() {
+    if (isDead)
+        return;
+    isDead = true;
+    GameManager* gm = GameManager::shared();
+    if (GameObserver* o = gm->getObserver())
+        o->onDead();
+
+    unscheduleUpdate();
+    if (sprite)
+        sprite->setVisible(false);
+
+    // The hero bursts into squares that fly apart from where it died.
+    const float kk = k();
+    const float w = getContentSize().width;
+    const float h = getContentSize().height;
+    for (int i = 0; i < kBurstSquares; ++i) {
+        const int opacity = randDU(200, 250);
+        engine::ColorLayer* square = engine::ColorLayer::create(
+            engine::Color4B(255, 255, 255, static_cast<uint8_t>(opacity)), w, h);
+        if (!square)
+            continue;
+        square->setPosition(-w / 2, -h / 2);
+        const float angle = static_cast<float>(randDU(0, 360)) * kRadiansPerDegree;
+        const float distance = static_cast<float>(randDU(trunc(100 * kk), trunc(150 * kk)));
+        const float duration = static_cast<float>(randDU(5, 10)) / 20.0f;
+        addChild(square);
+        square->runAction(engine::Sequence::create(
+            engine::Spawn::create(
+                engine::MoveBy::create(
+                    duration, engine::Vec2(std::sin(angle) * distance, std::cos(angle) * distance)),
+                engine::FadeTo::create(duration, 70), engine::ScaleTo::create(duration, 0)),
+            engine::RemoveSelf::create()));
+    }
+
+    gm->shake();
+    gm->showGameOver();
+}
+
+}  // namespace zelvor

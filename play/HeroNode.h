@@ -1,0 +1,102 @@
+#pragma once
+// The player's character: runs left and right on its own, turns at walls,
+// falls under gravity and jumps on a tap. Each frame it sweeps four probe
+// segments along its movement against the elements' collision lines and
+// reacts to what they cross. Speeds are points per frame, angles degrees per
+// frame; the frame time is never used.
+
+#include <cstdint>
+
+#include "engine/core/Math.h"
+#include "engine/core/RefPtr.h"
+#include "engine/data/Value.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Sprite.h"
+
+namespace zelvor {
+
+class BaseElementNode;
+
+class HeroNode : public engine::Node {
+  public:
+    // Autoreleased; null when the creation step fails.
+    static HeroNode* create();
+    bool init() override;
+
+    // Starts a jump with `speed` points per frame, but only while standing on
+    // the ground and not rising.
+    void jump(int speed);
+    void left();
+    void right();
+    void stopLeft();
+    void stopRight();
+    bool goToLeft() const;
+    // The nearest multiple of 90 degrees, 0 to 360 (360 stays 360).
+    static int getRotation90(int angle);
+    // End of a teleport travel: the hero shows again and moves on its own.
+    void endTeleport();
+    void alive();
+    // One dust puff behind the hero (only every fourth call, only on the ground).
+    void addParticle(int dx);
+    // The collision pass over `array` for the movement from → to. Sets the
+    // touch flags, hit points and platform delta, may turn, launch or kill the
+    // hero and collect pickups. Returns the teleport target met, or (0, 0).
+    // Allocates nothing itself.
+    engine::Vec2 checkContactForArray(engine::Array* array, const engine::Vec2& from,
+                                      const engine::Vec2& to);
+    // Ends the run: burst, shake, game over. Only the first call acts.
+    void dead();
+
+    void update(float dt) override;
+
+    bool getIsDead() const { return isDead; }
+    float getSpeedX() const { return speedX; }
+    float getSpeedY() const { return speedY; }
+    bool getOnGround() const { return onGround; }
+    bool getTouchLeft() const { return touchLeft; }
+    bool getTouchRight() const { return touchRight; }
+    bool getTouchUp() const { return touchUp; }
+    engine::Vec2 getLeftHit() const { return leftHit; }
+    engine::Vec2 getRightHit() const { return rightHit; }
+    engine::Vec2 getUpHit() const { return upHit; }
+    engine::Vec2 getDownHit() const { return downHit; }
+    engine::Vec2 getTeleportTarget() const { return teleportTarget; }
+    engine::Vec2 getPlatformDelta() const { return platformDelta; }
+    engine::Sprite* getSprite() const { return sprite.get(); }
+    engine::Node* getTrail() const { return trail.get(); }
+    bool getSnapsRotation() const { return snapsRotation; }
+    int getMargin() const { return margin; }
+    // Shared by every hero for the life of the process; wraps around.
+    static uint32_t getDustCounter();
+
+  private:
+    enum class Probe { Left, Right, Up };
+    // A side or upward probe crossed a line of `element`; false when a pickup
+    // ends the element for this pass.
+    bool sideProbeHit(Probe probe, BaseElementNode* element, int lineType, const engine::Vec2& hit,
+                      engine::Vec2& result);
+    // The downward probe crossed a line of `element`; false as above.
+    bool downProbeHit(BaseElementNode* element, int lineType, const engine::Vec2& hit,
+                      engine::Vec2& result);
+
+    engine::RefPtr<engine::Sprite> sprite;
+    bool isDead = false;
+    bool snapsRotation = true;
+    bool touchLeft = false;
+    bool touchRight = false;
+    bool touchUp = false;
+    bool onGround = false;
+    bool wasOnGround = false;
+    engine::Vec2 teleportTarget;
+    engine::Vec2 leftHit;
+    engine::Vec2 rightHit;
+    engine::Vec2 upHit;
+    engine::Vec2 downHit;
+    int32_t margin = 5;
+    float speedY = 0;
+    float speedX = 0;
+    engine::Vec2 platformDelta;
+    engine::WeakPtr<engine::Node> trail;  // belongs to the play level
+};
+
+}  // namespace zelvor

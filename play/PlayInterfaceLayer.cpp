@@ -1,0 +1,257 @@
+#include "play/PlayInterfaceLayer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/Helpers.h"
+#include "engine/actions/Action.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/scene/Menu.h"
+#include "game/GameManager.h"
+#include "play/PlayLevelLayer.h"
+#include "ui/CustomMenuItemImage.h"
+#include "ui/GameOverLayer.h"
+#include "ui/MainMenuLayer.h"
+
+namespace zelvor {
+
+namespace {
+
+// Score units per level point: one unit every 25 points climbed.
+constexpr float kPointsPerScore = 25;
+// The background changes colour each time the score enters a new band.
+constexpr int kColorBand = 50;
+constexpr int kColorDrift = 20;
+constexpr int kPauseMenuZOrder = 100;
+
+// One unit towards target; true when it moved.
+bool stepTowards(uint8_t& value, uint8_t target) {
+    if (value > target) {
+        --value;
+        return true;
+    }
+    if (value < target) {
+        ++value;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+engine::Scene* PlayInterfaceLayer::createScene(bool withMenu) {
+    engine::Scene* scene = engine::Scene::create();
+    PlayInterfaceLayer* hud = create();
+    if (!scene || !hud)
+        return scene;
+    if (withMenu)
+        hud->addMenu();
+    else
+        hud->showScore();
+    scene->addChild(hud);
+    return scene;
+}
+
+PlayInterfaceLayer* PlayInterfaceLayer::create() {
+    return engine::createAutoreleased<PlayInterfaceLayer>();
+}
+
+bool PlayInterfaceLayer::init() {
+    if (!engine::Layer::init())
+        return false;
+    winSize = engine::Director::getInstance()->getWinSize();
+
+    GameManager* gm = GameManager::shared();
+    gm->setPlayInterfaceLayer(this);
+    score = 0;
+
+    // A new run starts with no registered elements.
+    if (engine::Array* elements = gm->getElements())
+        elements->removeAllObjects();
+    gm->delTestElements();
+
+    static const char* const kLevelSkins[] = {"skin1", "skin2", "skin3"};
+    gm->setSkin(kLevelSkins[randDU(0, 2)]);
+
+    scoreLabel = nullptr;
+    pauseButton = nullptr;
+
+    baseUpColor = gm->getSkinColorUp();
+    baseDownColor = gm->getSkinColorDown();
+    targetUpColor = baseUpColor;
+    targetDownColor = baseDownColor;
+
+    if (auto* gradient = engine::GradientLayer::create(baseUpColor, baseDownColor)) {
+        gradient->setContentSize(getContentSize());
+        addChild(gradient);
+        background = gradient;
+    }
+
+    // The game manager shakes this container when the hero dies.
+    if (auto* container = engine::Layer::create()) {
+        addChild(container);
+        if (PlayLevelLayer* level = PlayLevelLayer::create()) {
+            playLevel = level;
+            container->addChild(level);
+        }
+    }
+
+    addLabels();
+    scheduleUpdate();
+    return true;
+}
+
+PlayLevelLayer* PlayInterfaceLayer::getPlayLevel() const {
+    return playLevel.get();
+}
+
+CustomMenuItemImage* PlayInterfaceLayer::getPauseButton() const {
+    return pauseButton.get();
+}
+
+void PlayInterfaceLayer::addLabels() {
+    const float W = winSize.width, H = winSize.height;
+
+    auto* label =
+        engine::Label::createWithTTF("0", kFontFile, 50 * k(), engine::Size(),
+                                     engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+    if (label) {
+        label->setAnchorPoint(engine::Vec2(0, 1));
+        label->setPosition(-150 * k(), H - 15 * k());
+        label->enableGlow(engine::Color4B::BLACK);
+        label->enableShadow(engine::Color4B::BLACK, engine::Size(2, -2), 0);
+        addChild(label);
+        scoreLabel = label;
+    }
+
+    auto* button = CustomMenuItemImage::create("menus/buttonPause.png",
+                                               [this](engine::Ref* sender) { clickPause(sender); });
+    if (button) {
+        // Waits just past the right edge.
+        button->setPosition(W + button->getContentSize().width / 2, H - 30 * k());
+        if (auto* menu = engine::Menu::create(button)) {
+            menu->setPosition(0, 0);
+            addChild(menu);
+            pauseButton = button;
+        }
+    }
+}
+
+void PlayInterfaceLayer::addMenu() {
+    if (MainMenuLayer* menu = MainMenuLayer::create()) {
+        menu->postInit(false);
+        addChild(menu, 0);
+    }
+}
+
+void PlayInterfaceLayer::showScore() {
+    engine::Label* label = scoreLabel.get();
+    CustomMenuItemImage* button = pauseButton.get();
+    if (!label || !button)
+        return;
+    const float W = winSize.width, H = winSize.height;
+    label->stopAllActions();
+    label->runAction(engine::MoveTo::create(0.3f, engine::Vec2(15 * k(), H - 15 * k())));
+    button->stopAllActions();
+    button->runAction(engine::MoveTo::create(0.3f, engine::Vec2(W - 30 * k(), H - 30 * k())));
+}
+
+void PlayInterfaceLayer::hideScore() {
+    engine::Label* label = scoreLabel.get();
+    CustomMenuItemImage* button = pauseButton.get();
+    if (!label || !button)
+        return;
+    const float W = winSize.width, H = winSize.height;
+    label->stopAllActions();
+    label->runAction(engine::MoveTo::create(0.3f, engine::Vec2(-150 * k(), H - 15 * k())));
+    button->stopAllActions();
+    button->runAction(engine::MoveTo::create(
+        0.3f, engine::Vec2(W + button->getContentSize().width / 2, H - 30 * k())));
+}
+
+void PlayInterfaceLayer::refreshScore(int height) {
+    engine::Label* label = scoreLabel.get();
+    if (!label)
+        return;
+    const int candidate = trunc(static_cast<float>(height) / (kPointsPerScore * k()));
+    const int oldScore = score;
+    // The score never falls during a run.
+    score = std::max(oldScore, candidate);
+    if (score / kColorBand != oldScore / kColorBand)
+        changeColorBkg();
+    label->setString(std::to_string(score));
+}
+
+void PlayInterfaceLayer::changeColorBkg() {
+    // Offsets from the skin's own colours, never from the last target, so
+    // the background wanders around them and never drifts away.
+    targetUpColor.r =
+        static_cast<uint8_t>(randColor(baseUpColor.r, randDU(-kColorDrift, kColorDrift)));
+    targetUpColor.g =
+        static_cast<uint8_t>(randColor(baseUpColor.g, randDU(-kColorDrift, kColorDrift)));
+    targetUpColor.b =
+        static_cast<uint8_t>(randColor(baseUpColor.b, randDU(-kColorDrift, kColorDrift)));
+    targetUpColor.a = 255;
+    targetDownColor.r =
+        static_cast<uint8_t>(randColor(baseDownColor.r, randDU(-kColorDrift, kColorDrift)));
+    targetDownColor.g =
+        static_cast<uint8_t>(randColor(baseDownColor.g, randDU(-kColorDrift, kColorDrift)));
+    targetDownColor.b =
+        static_cast<uint8_t>(randColor(baseDownColor.b, randDU(-kColorDrift, kColorDrift)));
+    targetDownColor.a = 255;
+}
+
+int PlayInterfaceLayer::randColor(int channel, int offset) {
+    return std::clamp(channel + offset, 0, 255);
+}
+
+void PlayInterfaceLayer::update(float dt) {
+    engine::GradientLayer* gradient = background.get();
+    if (!gradient)
+        return;
+    engine::Color3B up = gradient->getStartColor();
+    engine::Color3B down = gradient->getEndColor();
+    bool changed = false;
+    changed |= stepTowards(up.r, targetUpColor.r);
+    changed |= stepTowards(up.g, targetUpColor.g);
+    changed |= stepTowards(up.b, targetUpColor.b);
+    changed |= stepTowards(down.r, targetDownColor.r);
+    changed |= stepTowards(down.g, targetDownColor.g);
+    changed |= stepTowards(down.b, targetDownColor.b);
+    if (changed) {
+        gradient->setStartColor(up);
+        gradient->setEndColor(down);
+    }
+}
+
+void PlayInterfaceLayer::showGameOver() {
+    hideScore();
+    if (GameOverLayer* gameOver = GameOverLayer::create()) {
+        gameOver->setScore(score);
+        gameOver->addAll();
+        addChild(gameOver, 0);
+    }
+    if (GameObserver* observer = GameManager::shared()->getObserver())
+        observer->onGameOver(score);
+}
+
+void PlayInterfaceLayer::clickPause(engine::Ref* sender) {
+    PlayLevelLayer* level = playLevel.get();
+    if (!level)
+        return;
+    level->pauseGame();
+    hideScore();
+    if (MainMenuLayer* menu = MainMenuLayer::create()) {
+        menu->postInit(true);
+        addChild(menu, kPauseMenuZOrder);
+    }
+}
+
+void PlayInterfaceLayer::clickClose(engine::Ref* sender) {
+    GameManager::shared()->setPlayLevelLayer(nullptr);
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionFade::create(0.3f, createScene(true)));
+}
+
+}  // namespace zelvor

@@ -1,0 +1,64 @@
+#pragma once
+// The root layer of the play scene: the drifting two-colour background, the
+// container of the play level, the score counter and the pause button, and
+// the parent of the overlays shown during play.
+
+#include "engine/core/RefPtr.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+
+namespace zelvor {
+
+class CustomMenuItemImage;
+class PlayLevelLayer;
+
+class PlayInterfaceLayer : public engine::Layer {
+  public:
+    // A new play scene; with withMenu the run waits behind the main menu
+    // overlay, else the score slides in at once.
+    static engine::Scene* createScene(bool withMenu);
+    static PlayInterfaceLayer* create();
+    bool init() override;
+    void update(float dt) override;
+
+    // Lays the main menu overlay (start mode) on top.
+    void addMenu();
+    // Slide the score label and the pause button in or out.
+    void showScore();
+    void hideScore();
+    // The height the hero reached this frame, in level points.
+    void refreshScore(int height);
+    // The end of the run: opens the game over overlay with the score.
+    void showGameOver();
+    void clickPause(engine::Ref* sender);
+    void clickClose(engine::Ref* sender);
+    // New background colours to drift to, around the skin's colours.
+    void changeColorBkg();
+    // channel + offset, kept within 0..255.
+    static int randColor(int channel, int offset);
+    void addLabels();
+
+    int getScore() const { return score; }
+    PlayLevelLayer* getPlayLevel() const;
+    engine::Label* getScoreLabel() const { return scoreLabel.get(); }
+    CustomMenuItemImage* getPauseButton() const;
+    engine::GradientLayer* getBackground() const { return background.get(); }
+    const engine::Color4B& getBaseUpColor() const { return baseUpColor; }
+    const engine::Color4B& getBaseDownColor() const { return baseDownColor; }
+    const engine::Color4B& getTargetUpColor() const { return targetUpColor; }
+    const engine::Color4B& getTargetDownColor() const { return targetDownColor; }
+
+  private:
+    engine::Size winSize;
+    int score = 0;
+    engine::WeakPtr<engine::Label> scoreLabel;
+    engine::WeakPtr<CustomMenuItemImage> pauseButton;
+    engine::WeakPtr<PlayLevelLayer> playLevel;
+    engine::Color4B baseUpColor;
+    engine::Color4B baseDownColor;
+    engine::Color4B targetUpColor;
+    engine::Color4B targetDownColor;
+    engine::WeakPtr<engine::GradientLayer> background;
+};
+
+}  // namespace zelvor

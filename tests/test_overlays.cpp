@@ -1,0 +1,498 @@
+// The overlays of the play scene (start and resume menu, game over, pause)
+// and a whole scripted run from the splash to retry.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "app/Helpers.h"
+#include "app/IntroLayer.h"
+#include "engine/data/Plist.h"
+#include "engine/director/Transition.h"
+#include "engine/input/EventListener.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "game/GameManager.h"
+#include "play/HeroNode.h"
+#include "play/PlayInterfaceLayer.h"
+#include "play/PlayLevelLayer.h"
+#include "ui/CustomChoiseMenuItemImage.h"
+#include "ui/CustomMenuItemImage.h"
+#include "ui/GameOverLayer.h"
+#include "ui/MainMenuLayer.h"
+#include "ui/ModalLayer.h"
+#include "ui/PauseLayer.h"
+#include "ui/Shop2HeroLayer.h"
+
+using engine::Vec2;
+using testing_support::EngineFixture;
+using zelvor::GameManager;
+using zelvor::GameOverLayer;
+using zelvor::MainMenuLayer;
+using zelvor::PlayInterfaceLayer;
+
+namespace {
+
+constexpr int kSlideFrames = 20;       // 0.3 s and some slack
+constexpr int kTransitionFrames = 64;  // 1.0 s and some slack
+const Vec2 kMiddle(480, 320);
+
+std::string fixture(const std::string& name) {
+    return std::string(ZELVOR_SOURCE_DIR) + "/tests/fixtures/" + name;
+}
+
+Vec2 centreOf(const engine::Node* n) {
+    return n->convertToWorldSpace(
+        Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2));
+}
+
+class Recorder : public zelvor::GameObserver {
+  public:
+    void onJump(int speed) override { jumps.push_back(speed); }
+    void onGameOver(int score) override { gameOvers.push_back(score); }
+    std::vector<int> jumps;
+    std::vector<int> gameOvers;
+};
+
+}  // namespace
+
+class Overlays : public EngineFixture {
+  protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        boot();
+        setUpGame();
+    }
+    void TearDown() override {
+        if (GameManager* gm = GameManager::shared())
+            gm->setObserver(nullptr);
+        EngineFixture::TearDown();
+    }
+    // After every boot: what the launch does for a 960-wide window, then the game.
+    void setUpGame() {
+        director()->getFileUtils()->addSearchPath("ipad");
+        zelvor::seedRandom(11);
+        GameManager::shared()->setDataDict(
+            engine::readPlistFile(fixture("ui_flat_levelDict.plist")));
+        GameManager::shared()->setObserver(&recorder);
+    }
+
+    PlayInterfaceLayer* startScene(bool withMenu = true) {
+        runScene(PlayInterfaceLayer::createScene(withMenu));
+        return find<PlayInterfaceLayer>();
+    }
+
+    // Counts the touches that reach the play level: an all-at-once listener
+    // gets exactly the touches no overlay swallowed.
+    void probePlayLevel() {
+        auto* level = GameManager::shared()->getPlayLevelLayer();
+        ASSERT_NE(level, nullptr);
+        auto* probe = engine::Node::create();
+        level->addChild(probe);
+        auto* listener = engine::EventListenerTouchAllAtOnce::create();
+        listener->onTouchesBegan = [this](const std::vector<engine::Touch*>& t) {
+            levelTouches += static_cast<int>(t.size());
+        };
+        director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, probe);
+    }
+
+    engine::Label* labelWithText(const std::string& text, engine::Node* root = nullptr) {
+        return static_cast<engine::Label*>(findNode(
+            [&](engine::Node* n) {
+                auto* l = dynamic_cast<engine::Label*>(n);
+                return l && l->getString() == text;
+            },
+            root));
+    }
+
+    engine::UserDefault* settings() { return director()->getUserDefault(); }
+
+    // The rate and retry buttons, in that order.
+    std::vector<zelvor::CustomMenuItemImage*> gameOverButtons() {
+        return findAllOf<zelvor::CustomMenuItemImage>(find<GameOverLayer>());
+    }
+
+    void startRun() { tap(kMiddle); }
+
+    void killHero() {
+        zelvor::HeroNode* hero = GameManager::shared()->getHeroNode();
+        ASSERT_NE(hero, nullptr);
+        hero->dead();
+        step();
+    }
+
+    int hostCalls(const std::string& name) const {
+        int n = 0;
+        for (const auto& c : calls)
+            n += c == name;
+        return n;
+    }
+    void recordHost(const std::string& name) {
+        director()->getHostBridge()->registerStaticMethod(name, "()V",
+                                                          [this, name] { calls.push_back(name); });
+    }
+
+    Recorder recorder;
+    int levelTouches = 0;
+    std::vector<std::string> calls;
+};
+
+TEST_F(Overlays, AWholeRunFromTheSplashThroughGameOverToRetry) {
+    runScene(zelvor::IntroLayer::createScene());
+    // The splash for 1.0 s, then a 1.0 s tiled fade into play.
+    PlayInterfaceLayer* hud = nullptr;
+    for (int i = 0; i < 200 && !hud; ++i) {
+        step();
+        if (!dynamic_cast<engine::TransitionScene*>(director()->getRunningScene()))
+            hud = find<PlayInterfaceLayer>();
+    }
+    ASSERT_NE(hud, nullptr);
+    auto* menu = find<MainMenuLayer>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(labelWithText("TAP TO PLAY", menu), nullptr);
+    EXPECT_EQ(GameManager::shared()->getCountTry(), 0);
+    step(30);
+    EXPECT_TRUE(recorder.jumps.empty()) << "nothing jumps before the tap";
+
+    startRun();
+    EXPECT_EQ(recorder.jumps, std::vector<int>{11});
+    EXPECT_EQ(GameManager::shared()->getCountTry(), 1);
+    step(kSlideFrames);
+    EXPECT_EQ(find<MainMenuLayer>(), nullptr) << "the start menu leaves after 0.3 s";
+    EXPECT_EQ(hud->getScoreLabel()->getPosition(), Vec2(15, 640 - 15));
+
+    // The jump lifts the hero: the counter climbs with it.
+    int best = 0;
+    for (int i = 0; i < 40; ++i) {
+        step();
+        best = std::max(best, std::stoi(hud->getScoreLabel()->getString()));
+    }
+    EXPECT_GE(best, 3);
+    EXPECT_EQ(hud->getScore(), best);
+
+    // An equal score is not a new best: the store is not written at all.
+    settings()->setIntegerForKey("highScore", best);
+    settings()->flush();
+    std::filesystem::remove(settings()->getFilePath());
+    killHero();
+    auto* over = find<GameOverLayer>();
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(over->getScore(), best);
+    EXPECT_EQ(recorder.gameOvers, std::vector<int>{best});
+    EXPECT_FALSE(std::filesystem::exists(settings()->getFilePath()));
+    EXPECT_EQ(settings()->getIntegerForKey("highScore", 0), best);
+
+    step(kSlideFrames);
+    ASSERT_EQ(gameOverButtons().size(), 2u);
+    engine::Scene* oldScene = director()->getRunningScene();
+    tap(centreOf(gameOverButtons()[1]));
+    step();
+    EXPECT_NE(dynamic_cast<engine::TransitionFadeTR*>(director()->getRunningScene()), nullptr);
+    step(kTransitionFrames);
+    ASSERT_NE(director()->getRunningScene(), oldScene);
+    auto* fresh = find<PlayInterfaceLayer>();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, hud);
+    EXPECT_EQ(fresh->getScore(), 0);
+    EXPECT_EQ(find<GameOverLayer>(), nullptr);
+    ASSERT_NE(find<MainMenuLayer>(), nullptr);
+    EXPECT_FALSE(find<MainMenuLayer>()->getResumeMode());
+    EXPECT_EQ(GameManager::shared()->getPlayInterfaceLayer(), fresh);
+    EXPECT_EQ(GameManager::shared()->getCountTry(), 1) << "retry counts when the next run starts";
+}
+
+TEST_F(Overlays, TheStartTapIsSwallowedAndTheNextTapReachesThePlayLevelAtOnce) {
+    startScene();
+    probePlayLevel();
+    startRun();
+    EXPECT_EQ(levelTouches, 0);
+    ASSERT_NE(find<MainMenuLayer>(), nullptr) << "still leaving";
+    tap({700, 400});
+    EXPECT_EQ(levelTouches, 1);
+    EXPECT_EQ(GameManager::shared()->getCountTry(), 1);
+}
+
+TEST_F(Overlays, TheLeavingStartMenusButtonsStillAnswer) {
+    startScene();
+    step(kSlideFrames);
+    auto* skins = findAllOf<zelvor::CustomMenuItemImage>(find<MainMenuLayer>()).back();
+    const Vec2 at = centreOf(skins);
+    startRun();
+    probePlayLevel();
+    tap(at);
+    EXPECT_EQ(levelTouches, 0);
+    step(kTransitionFrames);
+    EXPECT_NE(find<zelvor::Shop2HeroLayer>(), nullptr);
+}
+
+TEST_F(Overlays, TheResumeMenuSwallowsItsTapAndLetsTheNextOneThrough) {
+    PlayInterfaceLayer* hud = startScene(false);
+    step(kSlideFrames);
+    probePlayLevel();
+    tap(centreOf(hud->getPauseButton()));
+    EXPECT_EQ(levelTouches, 0);
+    ASSERT_NE(find<MainMenuLayer>(), nullptr);
+    EXPECT_NE(labelWithText("TAP TO RESUME"), nullptr);
+
+    tap({300, 500});
+    EXPECT_EQ(levelTouches, 0);
+    EXPECT_EQ(find<MainMenuLayer>(), nullptr);
+    tap({300, 500});
+    EXPECT_EQ(levelTouches, 1);
+}
+
+TEST_F(Overlays, GameOverSwallowsEveryTapOutsideItsButtonsAndDoesNothingWithIt) {
+    recordHost("displayInterstitial");
+    recordHost("rateGame");
+    startScene();
+    startRun();
+    step(kSlideFrames);
+    probePlayLevel();
+    killHero();
+    step(kSlideFrames);
+    engine::Scene* scene = director()->getRunningScene();
+    for (Vec2 p : {Vec2(50, 50), Vec2(480, 600), Vec2(910, 50), Vec2(20, 620), Vec2(940, 620),
+                   Vec2(480, 5)}) {
+        tap(p);
+    }
+    step(5);
+    EXPECT_EQ(levelTouches, 0);
+    EXPECT_EQ(director()->getRunningScene(), scene);
+    EXPECT_NE(find<GameOverLayer>(), nullptr);
+    EXPECT_EQ(hostCalls("rateGame"), 0);
+}
+
+TEST_F(Overlays, SoundToggleOffStoresFalseSilencesAndIsItselfSilent) {
+    startScene();
+    step(kSlideFrames);
+    auto* toggle = find<zelvor::CustomChoiseMenuItemImage>();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->getIsActive());
+    engine::Texture2D* off = director()->getTextureCache()->addImage("menus/btn_sound1.png");
+    EXPECT_NE(toggle->getNormalImage()->getTexture(), off);
+    audio().effects.clear();
+
+    tap(centreOf(toggle));
+    EXPECT_FALSE(GameManager::shared()->getEnabledSounds());
+    EXPECT_FALSE(settings()->getBoolForKey("enabledSounds", true));
+    EXPECT_EQ(audio().effectsVolume, 0.0f);
+    EXPECT_EQ(audio().musicVolume, 0.0f);
+    EXPECT_EQ(toggle->getNormalImage()->getTexture(), off);
+    ASSERT_EQ(audio().effects.size(), 1u);
+    EXPECT_NE(audio().effects[0].path.find("sounds/miniButton.wav"), std::string::npos);
+    EXPECT_EQ(audio().effects[0].volumeAtPlay, 0.0f) << "the click that turns sound off is silent";
+    EXPECT_EQ(GameManager::shared()->getCountTry(), 0) << "a button tap does not start the run";
+    EXPECT_NE(find<MainMenuLayer>(), nullptr);
+
+    // The next start keeps sound off and shows it.
+    boot();
+    setUpGame();
+    EXPECT_FALSE(GameManager::shared()->getEnabledSounds());
+    EXPECT_EQ(audio().effectsVolume, 0.0f);
+    startScene();
+    toggle = find<zelvor::CustomChoiseMenuItemImage>();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->getIsActive());
+    EXPECT_EQ(toggle->getNormalImage()->getTexture(),
+              director()->getTextureCache()->addImage("menus/btn_sound1.png"));
+
+    tap(centreOf(toggle));
+    EXPECT_TRUE(settings()->getBoolForKey("enabledSounds", false));
+    EXPECT_EQ(audio().effectsVolume, 1.0f);
+    EXPECT_EQ(audio().effects.back().volumeAtPlay, 1.0f)
+        << "the click that turns sound on is heard";
+}
+
+TEST_F(Overlays, InterstitialIsAskedForAtTheEndOfTheFifthAndTenthRunsOnly) {
+    recordHost("displayInterstitial");
+    std::vector<int> runsWithAd;
+    for (int run = 1; run <= 10; ++run) {
+        startScene();
+        step(2);
+        startRun();
+        step(kSlideFrames);
+        killHero();
+        const int before = hostCalls("displayInterstitial");
+        step(55);
+        EXPECT_EQ(hostCalls("displayInterstitial"), before) << "not before 1.0 s, run " << run;
+        step(10);
+        if (hostCalls("displayInterstitial") > before)
+            runsWithAd.push_back(run);
+    }
+    EXPECT_EQ(runsWithAd, (std::vector<int>{5, 10}));
+    EXPECT_EQ(hostCalls("displayInterstitial"), 2);
+}
+
+TEST_F(Overlays, HostMethodsMissingAreSkippedSilently) {
+    for (int run = 1; run <= 5; ++run) {
+        startScene();
+        startRun();
+        killHero();
+    }
+    step(kTransitionFrames);
+    step(kSlideFrames);
+    auto buttons = gameOverButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    engine::Scene* scene = director()->getRunningScene();
+    tap(centreOf(buttons[0]));
+    step(5);
+    EXPECT_EQ(director()->getRunningScene(), scene);
+    EXPECT_NE(find<GameOverLayer>(), nullptr);
+}
+
+TEST_F(Overlays, RateAsksTheHostAndTheOverlayStays) {
+    recordHost("rateGame");
+    startScene();
+    startRun();
+    killHero();
+    step(kSlideFrames);
+    engine::Scene* scene = director()->getRunningScene();
+    tap(centreOf(gameOverButtons()[0]));
+    EXPECT_EQ(hostCalls("rateGame"), 1);
+    step(kTransitionFrames);
+    EXPECT_EQ(director()->getRunningScene(), scene);
+    EXPECT_NE(find<GameOverLayer>(), nullptr);
+}
+
+TEST_F(Overlays, OnlyAStrictlyBetterScoreIsStoredAndHighlighted) {
+    struct Case {
+        int stored;  // -1: nothing stored yet
+        int score;
+        int best;
+        bool written;
+    };
+    const Case cases[] = {{10, 12, 12, true},
+                          {10, 10, 10, false},
+                          {10, 3, 10, false},
+                          {-1, 0, 0, false},
+                          {-1, 1, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("stored " + std::to_string(c.stored) + ", score " + std::to_string(c.score));
+        std::filesystem::remove(settings()->getFilePath());
+        boot();
+        setUpGame();
+        if (c.stored >= 0) {
+            settings()->setIntegerForKey("highScore", c.stored);
+            settings()->flush();
+        }
+        std::filesystem::remove(settings()->getFilePath());
+        runScene(engine::Scene::create());
+
+        GameOverLayer* over = GameOverLayer::create();
+        ASSERT_NE(over, nullptr);
+        over->setScore(c.score);
+        over->addAll();
+        EXPECT_EQ(std::filesystem::exists(settings()->getFilePath()), c.written);
+        EXPECT_EQ(settings()->getIntegerForKey("highScore", 0), c.best);
+        director()->getRunningScene()->addChild(over);
+
+        const std::string score = std::to_string(c.score), best = std::to_string(c.best);
+        std::vector<engine::Label*> labels = findAllOf<engine::Label>(over);
+        auto withText = [&](const std::string& text) {
+            std::vector<engine::Label*> out;
+            for (engine::Label* l : labels)
+                if (l->getString() == text)
+                    out.push_back(l);
+            return out;
+        };
+        ASSERT_EQ(withText("SCORE").size(), 1u);
+        ASSERT_EQ(withText("HIGHSCORE").size(), 1u);
+        EXPECT_EQ(withText("SCORE")[0]->getColor(), GameOverLayer::kPanelTextColor);
+        // The score is the first number label on the panel, the best the second.
+        std::vector<engine::Label*> numbers;
+        for (engine::Label* l : labels)
+            if (l->getParent() == withText("SCORE")[0]->getParent() && l != withText("SCORE")[0] &&
+                l != withText("HIGHSCORE")[0])
+                numbers.push_back(l);
+        ASSERT_EQ(numbers.size(), 2u);
+        EXPECT_EQ(numbers[0]->getString(), score);
+        EXPECT_EQ(numbers[0]->getColor(),
+                  c.written ? GameOverLayer::kHighlightColor : GameOverLayer::kPanelTextColor);
+        EXPECT_EQ(numbers[1]->getString(), best);
+        EXPECT_EQ(numbers[1]->getColor(), GameOverLayer::kPanelTextColor);
+    }
+}
+
+TEST_F(Overlays, GameOverShowsTheDiamondsOwnedCentredNearThePanelTop) {
+    settings()->setIntegerForKey("countDiamonds", 1234);
+    runScene(engine::Scene::create());
+    GameOverLayer* over = GameOverLayer::create();
+    over->setScore(5);
+    over->addAll();
+    director()->getRunningScene()->addChild(over);
+    engine::Label* count = labelWithText("1234");
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->getColor(), GameOverLayer::kHighlightColor);
+    engine::Node* row = count->getParent();
+    engine::Node* panel = row->getParent();
+    const float pw = panel->getContentSize().width, ph = panel->getContentSize().height;
+    // Row width: from the number's left edge to the icon's right edge.
+    EXPECT_FLOAT_EQ(row->getContentSize().width, count->getContentSize().width + 30 + 20);
+    EXPECT_FLOAT_EQ(row->getPositionX() + row->getContentSize().width / 2, pw / 2);
+    EXPECT_FLOAT_EQ(row->getPositionY(), 0.85f * ph);
+}
+
+TEST_F(Overlays, TheMainMenuShowsTheStoredBestAndDiamonds) {
+    startScene();
+    EXPECT_NE(labelWithText("YOUR HIGHSCORE: 0"), nullptr) << "a first start shows 0";
+    EXPECT_NE(labelWithText("0", find<MainMenuLayer>()), nullptr);
+
+    settings()->setIntegerForKey("highScore", 321);
+    settings()->setIntegerForKey("countDiamonds", 17);
+    startScene();
+    EXPECT_NE(labelWithText("YOUR HIGHSCORE: 321"), nullptr);
+    EXPECT_NE(labelWithText("17", find<MainMenuLayer>()), nullptr);
+    // The tap label rises from below and blinks.
+    engine::Label* tapLabel = labelWithText("TAP TO PLAY");
+    ASSERT_NE(tapLabel, nullptr);
+    EXPECT_LT(tapLabel->getPositionY(), 0);
+    step(70);
+    EXPECT_FLOAT_EQ(tapLabel->getPositionY(), 170);
+    step(15);
+    EXPECT_LT(tapLabel->getOpacity(), 200);
+}
+
+TEST_F(Overlays, APauseOverlayResumesOnAnyTapAtOnce) {
+    PlayInterfaceLayer* hud = startScene(false);
+    step(kSlideFrames);
+    zelvor::HeroNode* hero = GameManager::shared()->getHeroNode();
+    hud->getPlayLevel()->pauseGame();
+    hud->hideScore();
+    auto* pause = zelvor::PauseLayer::create();
+    ASSERT_NE(pause, nullptr);
+    hud->addChild(pause, 100);
+    probePlayLevel();
+    step(2);  // the label is still rising, the dimmer still fading in
+    const Vec2 frozen = hero->getPosition();
+
+    tap({200, 400});
+    EXPECT_EQ(levelTouches, 0);
+    EXPECT_EQ(find<zelvor::PauseLayer>(), nullptr);
+    step(kSlideFrames);
+    EXPECT_NE(hero->getPosition(), frozen);
+    EXPECT_EQ(hud->getScoreLabel()->getPosition(), Vec2(15, 640 - 15));
+}
+
+TEST_F(Overlays, APauseOverlaysMenuButtonLeavesForAFreshSceneWithoutResuming) {
+    PlayInterfaceLayer* hud = startScene(false);
+    step(kSlideFrames);
+    zelvor::HeroNode* hero = GameManager::shared()->getHeroNode();
+    hud->getPlayLevel()->pauseGame();
+    auto* pause = zelvor::PauseLayer::create();
+    hud->addChild(pause, 100);
+    step(kSlideFrames);
+    const Vec2 frozen = hero->getPosition();
+    auto* button = find<zelvor::CustomMenuItemImage>(pause);
+    ASSERT_NE(button, nullptr);
+    engine::Scene* scene = director()->getRunningScene();
+
+    tap(centreOf(button));
+    EXPECT_EQ(hero->getPosition(), frozen);
+    EXPECT_NE(find<zelvor::PauseLayer>(scene), nullptr) << "not resumed first";
+    step(kTransitionFrames);
+    EXPECT_NE(director()->getRunningScene(), scene);
+    ASSERT_NE(find<MainMenuLayer>(), nullptr);
+    EXPECT_FALSE(find<MainMenuLayer>()->getResumeMode());
+}

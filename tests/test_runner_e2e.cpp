@@ -1,0 +1,704 @@
+// End-to-end runs of the game binary as a headless runner: scripted input
+// reaching the game through the engine's queue, the jump arc and a death in the
+// trace, replays with a seed, the summary, the screenshot, and every kind of
+// bad input stopping the run before its first frame.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/backend/sdl/SdlAssetDecoder.h"
+#include "engine/render/Image.h"
+
+extern char** environ;  // the test's own, passed on to the runs
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// --- a small JSON reader, enough for the runner's lines ------------------------------
+
+struct Json {
+    enum class Type { Null, Bool, Number, String, Array, Object } type = Type::Null;
+    bool b = false;
+    double number = 0;
+    std::string text;
+    std::vector<Json> items;
+    std::map<std::string, Json> fields;
+
+    bool isNull() const { return type == Type::Null; }
+    bool has(const std::string& key) const { return fields.count(key) > 0; }
+    const Json& operator[](const std::string& key) const {
+        static const Json none;
+        auto it = fields.find(key);
+        return it == fields.end() ? none : it->second;
+    }
+};
+
+class JsonReader {
+  public:
+    explicit JsonReader(const std::string& s) : s_(s) {}
+
+    // Null (and `ok` false) on anything that is not exactly one JSON value.
+    std::optional<Json> readAll() {
+        std::optional<Json> v = value();
+        blanks();
+        if (!v || i_ != s_.size())
+            return std::nullopt;
+        return v;
+    }
+
+  private:
+    void blanks() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t'))
+            ++i_;
+    }
+    bool eat(char c) {
+        blanks();
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool word(const char* w) {
+        const std::string ws = w;
+        if (s_.compare(i_, ws.size(), ws) != 0)
+            return false;
+        i_ += ws.size();
+        return true;
+    }
+    std::optional<std::string> string() {
+        if (!eat('"'))
+            return std::nullopt;
+        std::string out;
+        while (i_ < s_.size() && s_[i_] != '"') {
+            char c = s_[i_++];
+            if (static_cast<unsigned char>(c) < 0x20)
+                return std::nullopt;
+            if (c == '\\') {
+                if (i_ >= s_.size())
+                    return std::nullopt;
+                const char e = s_[i_++];
+                switch (e) {
+                    case 'n':
+                        c = '\n';
+                        break;
+                    case 't':
+                        c = '\t';
+                        break;
+                    case 'r':
+                        c = '\r';
+                        break;
+                    case '"':
+                        c = '"';
+                        break;
+                    case '\\':
+                        c = '\\';
+                        break;
+                    case '/':
+                        c = '/';
+                        break;
+                    case 'u': {
+                        if (i_ + 4 > s_.size())
+                            return std::nullopt;
+                        c = static_cast<char>(std::stoi(s_.substr(i_, 4), nullptr, 16));
+                        i_ += 4;
+                        break;
+                    }
+                    default:
+                        return std::nullopt;
+                }
+            }
+            out += c;
+        }
+        if (i_ >= s_.size())
+            return std::nullopt;
+        ++i_;
+        return out;
+    }
+    std::optional<Json> value() {
+        blanks();
+        Json j;
+        if (i_ >= s_.size())
+            return std::nullopt;
+        const char c = s_[i_];
+        if (c == '{') {
+            ++i_;
+            j.type = Json::Type::Object;
+            if (eat('}'))
+                return j;
+            do {
+                auto key = string();
+                if (!key || !eat(':'))
+                    return std::nullopt;
+                auto v = value();
+                if (!v)
+                    return std::nullopt;
+                j.fields[*key] = *v;
+            } while (eat(','));
+            if (!eat('}'))
+                return std::nullopt;
+        } else if (c == '[') {
+            ++i_;
+            j.type = Json::Type::Array;
+            if (eat(']'))
+                return j;
+            do {
+                auto v = value();
+                if (!v)
+                    return std::nullopt;
+                j.items.push_back(*v);
+            } while (eat(','));
+            if (!eat(']'))
+                return std::nullopt;
+        } else if (c == '"') {
+            auto s = string();
+            if (!s)
+                return std::nullopt;
+            j.type = Json::Type::String;
+            j.text = *s;
+        } else if (word("null")) {
+            j.type = Json::Type::Null;
+        } else if (word("true")) {
+            j.type = Json::Type::Bool;
+            j.b = true;
+        } else if (word("false")) {
+            j.type = Json::Type::Bool;
+        } else {
+            size_t used = 0;
+            try {
+                j.number = std::stod(s_.substr(i_), &used);
+            } catch (...) {
+                return std::nullopt;
+            }
+            if (used == 0)
+                return std::nullopt;
+            i_ += used;
+            j.type = Json::Type::Number;
+        }
+        return j;
+    }
+
+    const std::string& s_;
+    size_t i_ = 0;
+};
+
+// --- running the binary ------------------------------------------------------------
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string fixture(const std::string& name) {
+    return std::string(ZELVOR_SOURCE_DIR) + "/tests/fixtures/" + name;
+}
+
+class RunnerE2E : public ::testing::Test {
+  protected:
+    void SetUp() override { dir_ = testing_support::makeTempFolder("runner"); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    std::string path(const std::string& name) const { return dir_ + name; }
+
+    // Runs build/zelvor with `args` (stdout and stderr caught in files) and
+    // the test's environment plus `env` ("NAME=value", replacing NAME).
+    RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        const std::string outPath = path("stdout.txt"), errPath = path("stderr.txt");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> all = {ZELVOR_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> vars = env;
+        for (char** e = environ; *e; ++e) {
+            const std::string var = *e;
+            const std::string name = var.substr(0, var.find('='));
+            bool replaced = false;
+            for (const std::string& v : env)
+                replaced = replaced || v.rfind(name + "=", 0) == 0;
+            if (!replaced)
+                vars.push_back(var);
+        }
+        std::vector<char*> envp;
+        for (std::string& v : vars)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        pid_t pid = 0;
+        RunResult r;
+        const int spawned =
+            posix_spawn(&pid, ZELVOR_BINARY, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << ZELVOR_BINARY;
+            return r;
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+        r.out = readFile(outPath);
+        r.err = readFile(errPath);
+        return r;
+    }
+
+    // A headless run on the built resources with a writable folder of this
+    // test (kept across the test's runs, like a player's).
+    RunResult runHeadless(long frames, std::vector<std::string> more) {
+        std::vector<std::string> args = {
+            "--headless",          "--frames",   std::to_string(frames), "--resources",
+            ZELVOR_TEST_RESOURCES, "--writable", path("writable")};
+        args.insert(args.end(), more.begin(), more.end());
+        return run(args);
+    }
+
+    std::string script(const std::string& name, const std::string& text) {
+        writeFile(path(name), text);
+        return path(name);
+    }
+
+    // Every line of a trace, parsed.
+    std::vector<Json> readTrace(const std::string& file) {
+        std::vector<Json> out;
+        for (const std::string& line : lines(readFile(file))) {
+            std::optional<Json> j = JsonReader(line).readAll();
+            if (!j || j->type != Json::Type::Object) {
+                ADD_FAILURE() << "not a JSON object: " << line;
+                continue;
+            }
+            out.push_back(*j);
+        }
+        return out;
+    }
+
+    std::string dir_;
+};
+
+// Frame lines by frame number; events in order of writing.
+std::map<long, Json> frameLines(const std::vector<Json>& trace) {
+    std::map<long, Json> out;
+    for (const Json& j : trace)
+        if (!j.has("event"))
+            out[static_cast<long>(j["frame"].number)] = j;
+    return out;
+}
+
+std::vector<Json> events(const std::vector<Json>& trace, const std::string& name) {
+    std::vector<Json> out;
+    for (const Json& j : trace)
+        if (j["event"].text == name)
+            out.push_back(j);
+    return out;
+}
+
+std::optional<Json> summaryOf(const RunResult& r) {
+    const std::vector<std::string> out = lines(r.out);
+    if (out.size() != 1) {
+        ADD_FAILURE() << "the summary is one line on stdout, got:\n" << r.out;
+        return std::nullopt;
+    }
+    return JsonReader(out[0]).readAll();
+}
+
+// The tap that starts a run: down and up on the start overlay's open area.
+constexpr const char* kStartTap =
+    "# start the run\n"
+    "5 touch down 480 400\n"
+    "6 touch up 480 400\n";
+
+TEST_F(RunnerE2E, TapStartsTheRunAndTheTraceShowsTheJumpArc) {
+    const RunResult r = runHeadless(
+        60, {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+             "--input", script("tap.txt", kStartTap), "--trace", path("t.jsonl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Json> trace = readTrace(path("t.jsonl"));
+    const std::map<long, Json> frames = frameLines(trace);
+    ASSERT_EQ(frames.size(), 60u);
+    for (long f = 1; f <= 60; ++f)
+        ASSERT_EQ(frames.count(f), 1u) << "no line for frame " << f;
+
+    // Events come before their own frame's line.
+    long lastFrame = 0;
+    for (const Json& j : trace) {
+        const long f = static_cast<long>(j["frame"].number);
+        if (j.has("event")) {
+            EXPECT_GT(f, lastFrame) << "event after its frame's line";
+        } else {
+            lastFrame = f;
+        }
+    }
+
+    const std::vector<Json> jumps = events(trace, "jump");
+    ASSERT_EQ(jumps.size(), 1u);
+    EXPECT_EQ(jumps[0]["speed"].number, 11);
+    const long j = static_cast<long>(jumps[0]["frame"].number);
+    // The overlay's tap takes effect when the finger lifts.
+    EXPECT_EQ(j, 6);
+
+    // Standing before, then 10.5, 10, ... 0.5 up in the next 21 frames: gravity
+    // comes before each move.
+    const Json& before = frames.at(j - 1)["hero"];
+    ASSERT_FALSE(before.isNull());
+    EXPECT_TRUE(before["onGround"].b);
+    EXPECT_EQ(before["speedY"].number, 0);
+    double y = before["y"].number;
+    for (int i = 0; i <= 20; ++i) {
+        const Json& hero = frames.at(j + i)["hero"];
+        const double speed = 11 - 0.5 * (i + 1);
+        EXPECT_EQ(hero["speedY"].number, speed) << "frame " << j + i;
+        EXPECT_EQ(hero["y"].number - y, speed) << "frame " << j + i;
+        EXPECT_FALSE(hero["onGround"].b) << "frame " << j + i;
+        y = hero["y"].number;
+    }
+    EXPECT_EQ(y - before["y"].number, 115.5);
+    EXPECT_LT(frames.at(j + 22)["hero"]["speedY"].number, 0) << "falling after the top";
+    // The score follows the height: trunc(115.5 / 25) at the top.
+    EXPECT_EQ(frames.at(j + 21)["score"].number, 4);
+    // The view keeps the hero at half the window's height.
+    EXPECT_EQ(frames.at(j + 10)["camera"].number, 320 - frames.at(j + 10)["hero"]["y"].number);
+}
+
+TEST_F(RunnerE2E, ScriptedDeathOnAThornWritesTheHighScoreSeenInTheSummary) {
+    const std::string tap = script("tap.txt", kStartTap);
+    const RunResult r = runHeadless(
+        150, {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+              "--input", tap, "--trace", path("t.jsonl"), "--summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Json> trace = readTrace(path("t.jsonl"));
+    const std::vector<Json> dead = events(trace, "dead");
+    const std::vector<Json> over = events(trace, "gameover");
+    ASSERT_EQ(dead.size(), 1u);
+    ASSERT_EQ(over.size(), 1u);
+    const long deathFrame = static_cast<long>(dead[0]["frame"].number);
+    EXPECT_GT(deathFrame, 50) << "after landing from the jump";
+    EXPECT_EQ(over[0]["frame"].number, deathFrame);
+    EXPECT_EQ(over[0]["score"].number, 4);
+    const std::map<long, Json> frames = frameLines(trace);
+    EXPECT_FALSE(frames.at(deathFrame - 1)["hero"]["dead"].b);
+    EXPECT_TRUE(frames.at(deathFrame)["hero"]["dead"].b);
+    EXPECT_TRUE(frames.at(150)["hero"]["dead"].b);
+    EXPECT_LT(frames.at(deathFrame)["hero"]["x"].number, 700) << "stopped at the thorn";
+
+    std::optional<Json> summary = summaryOf(r);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ((*summary)["frames"].number, 150);
+    EXPECT_EQ((*summary)["scene"].text, "play");
+    EXPECT_EQ((*summary)["score"].number, 4);
+    EXPECT_EQ((*summary)["settings"]["highScore"].number, 4);
+
+    // The best score is stored: a later run that never starts still reads it.
+    const RunResult again = runHeadless(5, {"--scene", "play", "--summary"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    summary = summaryOf(again);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ((*summary)["score"].number, 0);
+    EXPECT_EQ((*summary)["settings"]["highScore"].number, 4);
+}
+
+TEST_F(RunnerE2E, TheSameSeedReplaysTheSameRun) {
+    // Every run from a fresh writable folder, so nothing carries over.
+    auto replay = [&](const std::string& seed, const std::string& name) {
+        const RunResult r =
+            run({"--headless", "--frames", "90", "--resources", ZELVOR_TEST_RESOURCES, "--writable",
+                 path("w-" + name), "--scene", "play", "--seed", seed, "--library",
+                 fixture("runner_blocks.plist"), "--input", script("tap.txt", kStartTap), "--trace",
+                 path(name)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> order;
+        for (const Json& b : events(readTrace(path(name)), "block")) {
+            order.push_back(b["name"].text + (b["mirrored"].b ? " mirrored" : "") + " at " +
+                            std::to_string(static_cast<int>(b["y"].number)));
+        }
+        return order;
+    };
+    const std::vector<std::string> first = replay("7", "a.jsonl");
+    const std::vector<std::string> second = replay("7", "b.jsonl");
+    const std::vector<std::string> other = replay("8", "c.jsonl");
+
+    ASSERT_GE(first.size(), 8u) << "the low blocks fill the first screen";
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(readFile(path("a.jsonl")), readFile(path("b.jsonl"))) << "byte for byte";
+    EXPECT_NE(first, other) << "another seed, another shuffle";
+
+    // The first eight are the library's eight blocks, each once.
+    std::set<std::string> names;
+    for (size_t i = 0; i < 8; ++i)
+        names.insert(first[i].substr(0, first[i].find(' ')));
+    EXPECT_EQ(names.size(), 8u);
+}
+
+TEST_F(RunnerE2E, ScriptedInputTakesTheWindowsPathToButtonsAndKeys) {
+    // The sound toggle sits in the start overlay's bottom-left corner.
+    const RunResult r = runHeadless(
+        20, {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+             "--input", script("sound.txt", "5 touch down 58 58\n6 touch up 58 58\n"), "--trace",
+             path("s.jsonl"), "--summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::optional<Json> summary = summaryOf(r);
+    ASSERT_TRUE(summary);
+    EXPECT_FALSE((*summary)["settings"]["enabledSounds"].b) << "the toggle was pressed";
+    const std::vector<Json> sounds = events(readTrace(path("s.jsonl")), "sound");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0]["file"].text, "sounds/miniButton.wav");
+    EXPECT_EQ(sounds[0]["frame"].number, 6);
+    EXPECT_TRUE(events(readTrace(path("s.jsonl")), "jump").empty()) << "the button took the tap";
+
+    // The jump key makes the hero jump in the frame it goes down.
+    const RunResult k = runHeadless(
+        10,
+        {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"), "--input",
+         script("key.txt", "4 key down W\n5 key up W\n"), "--trace", path("k.jsonl")});
+    ASSERT_EQ(k.status, 0) << k.err;
+    const std::vector<Json> jumps = events(readTrace(path("k.jsonl")), "jump");
+    ASSERT_EQ(jumps.size(), 1u);
+    EXPECT_EQ(jumps[0]["frame"].number, 4);
+}
+
+TEST_F(RunnerE2E, EachSceneIsNamedAndTheSplashHandsOverToPlay) {
+    struct Case {
+        std::string scene;
+        bool hero, score, camera;
+    };
+    const std::vector<Case> cases = {
+        {"splash", false, false, false},
+        {"play", true, true, true},
+        {"shop", false, false, false},
+        {"editor", false, false, true},
+    };
+    for (const Case& c : cases) {
+        const std::string trace = path(c.scene + ".jsonl");
+        const RunResult r = runHeadless(3, {"--scene", c.scene, "--seed", "1", "--trace", trace});
+        ASSERT_EQ(r.status, 0) << c.scene << ": " << r.err;
+        const std::vector<Json> t = readTrace(trace);
+        const std::vector<Json> scenes = events(t, "scene");
+        ASSERT_EQ(scenes.size(), 1u) << c.scene << ": only the first scene starts";
+        EXPECT_EQ(scenes[0]["name"].text, c.scene);
+        EXPECT_EQ(scenes[0]["frame"].number, 1);
+        const Json& line = frameLines(t).at(3);
+        EXPECT_EQ(line["scene"].text, c.scene);
+        EXPECT_EQ(!line["hero"].isNull(), c.hero) << c.scene;
+        EXPECT_EQ(!line["score"].isNull(), c.score) << c.scene;
+        EXPECT_EQ(!line["camera"].isNull(), c.camera) << c.scene;
+    }
+
+    // From the splash: 1 s of splash, a 1 s fade, then play.
+    const RunResult r = runHeadless(150, {"--seed", "1", "--trace", path("flow.jsonl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Json> t = readTrace(path("flow.jsonl"));
+    const std::vector<Json> scenes = events(t, "scene");
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[0]["name"].text, "splash");
+    EXPECT_EQ(scenes[1]["name"].text, "play");
+    const std::map<long, Json> frames = frameLines(t);
+    const long playFrame = static_cast<long>(scenes[1]["frame"].number);
+    EXPECT_EQ(frames.at(playFrame - 1)["scene"].text, "transition");
+    EXPECT_EQ(frames.at(playFrame)["scene"].text, "play");
+    EXPECT_EQ(frames.at(30)["scene"].text, "splash");
+    EXPECT_EQ(events(t, "host").size(), 1u) << "one showAd";
+    EXPECT_EQ(events(t, "host")[0]["method"].text, "showAd");
+}
+
+TEST_F(RunnerE2E, SummaryReportsTheDesignSizeAndScale) {
+    struct Case {
+        std::string window;
+        double w, h, k;
+    };
+    const std::vector<Case> cases = {
+        {"960x640", 960, 640, 1},
+        {"1280x720", 1136, 640, 1},  // unlisted widths are stretched over 1136 x 640
+        {"2048x1536", 2048, 1536, 2},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = runHeadless(2, {"--window", c.window, "--summary"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::optional<Json> s = summaryOf(r);
+        ASSERT_TRUE(s) << r.out;
+        EXPECT_EQ((*s)["frames"].number, 2);
+        EXPECT_EQ((*s)["design"]["w"].number, c.w) << c.window;
+        EXPECT_EQ((*s)["design"]["h"].number, c.h) << c.window;
+        EXPECT_EQ((*s)["k"].number, c.k) << c.window;
+        EXPECT_EQ((*s)["scene"].text, "splash");
+        EXPECT_TRUE((*s)["score"].isNull());
+        const Json& settings = (*s)["settings"];
+        EXPECT_EQ(settings["countDiamonds"].number, 0);
+        EXPECT_EQ(settings["highScore"].number, 0);
+        EXPECT_TRUE(settings["enabledSounds"].b);
+        EXPECT_EQ(settings["currentSkin"].text, "hero1");
+        EXPECT_GE((*s)["wallSeconds"].number, 0);
+    }
+}
+
+TEST_F(RunnerE2E, ScreenshotIsTheLastFrameAtTheWindowSize) {
+    const RunResult r = runHeadless(30, {"--window", "1136x640", "--scene", "play", "--seed", "1",
+                                         "--screenshot", path("shot.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    engine::SdlAssetDecoder decoder;
+    engine::Image image;
+    std::string error;
+    ASSERT_TRUE(decoder.decodeImage(path("shot.png"), image, error)) << error;
+    EXPECT_EQ(image.width, 1136);
+    EXPECT_EQ(image.height, 640);
+    // A drawn frame, not an empty surface: the play scene has many colours.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < image.height; y += 8) {
+        for (int x = 0; x < image.width; x += 8) {
+            const uint8_t* p = image.pixel(x, y);
+            colours.insert(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    }
+    EXPECT_GT(colours.size(), 20u);
+}
+
+TEST_F(RunnerE2E, BadInputStopsBeforeTheFirstFrameWithOneLineAndStatusTwo) {
+    const std::string trace = path("never.jsonl");
+    const std::string malformed = script("bad.txt", "# fine\n3 touch down 10\n");
+    const std::string badKey = script("key.txt", "2 key down W\n3 key up W\n4 key down Q\n");
+    struct Case {
+        std::string what;
+        std::vector<std::string> args;
+        std::vector<std::string> expected;  // all in the message
+    };
+    const std::vector<std::string> headless = {"--headless", "--frames",   "5",      "--trace",
+                                               trace,        "--writable", path("w")};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = headless;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const std::vector<Case> cases = {
+        {"unknown flag", with({"--speed", "2"}), {"unknown flag '--speed'"}},
+        {"bad window", with({"--window", "960by640"}), {"--window", "'960by640'"}},
+        {"headless without frames", {"--headless", "--trace", trace}, {"--headless", "--frames"}},
+        {"missing input file",
+         with({"--input", path("nope.txt")}),
+         {"--input", "nope.txt", "cannot read it"}},
+        {"malformed input line",
+         with({"--input", malformed}),
+         {"--input", "line 2", "touch needs two coordinates", "'3 touch down 10'"}},
+        {"unknown key name",
+         with({"--input", badKey}),
+         {"--input", "line 3", "unknown key name 'Q'"}},
+        {"unreadable library",
+         with({"--library", fixture("runner_broken.plist")}),
+         {"--library", "runner_broken.plist", "not a readable property list"}},
+        {"missing library", with({"--library", path("none.plist")}), {"--library", "cannot read"}},
+        {"library without blocks",
+         with({"--library", fixture("zelvor_skins.plist")}),
+         {"--library", "no \"blocks\" array"}},
+        {"missing resources", with({"--resources", path("nothing")}), {"--resources"}},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.what << "\n" << r.err;
+        const std::vector<std::string> errLines = lines(r.err);
+        ASSERT_EQ(errLines.size(), 1u) << c.what << ": one line, got:\n" << r.err;
+        EXPECT_EQ(errLines[0].rfind("zelvor: ", 0), 0u) << errLines[0];
+        for (const std::string& e : c.expected) {
+            EXPECT_NE(errLines[0].find(e), std::string::npos)
+                << c.what << ": " << errLines[0] << "\nwanted: " << e;
+        }
+        EXPECT_TRUE(r.out.empty()) << c.what;
+        EXPECT_FALSE(fs::exists(trace)) << c.what << ": nothing ran, nothing was written";
+    }
+}
+
+TEST_F(RunnerE2E, AWindowRunTakesTheSameScriptAndWritesItsLastFrame) {
+    // SDL's dummy video driver: a real window run, with nothing on a screen.
+    const RunResult r = run(
+        {"--frames", "30", "--scene", "play", "--seed", "1", "--resources", ZELVOR_TEST_RESOURCES,
+         "--writable", path("writable"), "--library", fixture("runner_thorn.plist"), "--input",
+         script("tap.txt", kStartTap), "--screenshot", path("win.png"), "--summary"},
+        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("headless demo"), std::string::npos) << r.err;
+    std::optional<Json> s = summaryOf(r);
+    ASSERT_TRUE(s);
+    EXPECT_EQ((*s)["frames"].number, 30);
+    EXPECT_EQ((*s)["scene"].text, "play");
+    EXPECT_EQ((*s)["score"].number, 4) << "the scripted tap jumped, as headless";
+    engine::SdlAssetDecoder decoder;
+    engine::Image image;
+    std::string error;
+    ASSERT_TRUE(decoder.decodeImage(path("win.png"), image, error)) << error;
+    EXPECT_EQ(image.width, 960);
+    EXPECT_EQ(image.height, 640);
+}
+
+TEST_F(RunnerE2E, WithoutADisplayAShortHeadlessDemoRunsInstead) {
+    const RunResult r = run(
+        {"--frames", "20", "--resources", ZELVOR_TEST_RESOURCES, "--writable", path("writable")},
+        {"SDL_VIDEODRIVER=no-such-driver"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    size_t saying = 0;
+    std::string where;
+    for (const std::string& line : lines(r.err)) {
+        if (line.find("no display") != std::string::npos) {
+            ++saying;
+            EXPECT_NE(line.find("20-frame headless demo instead"), std::string::npos) << line;
+        }
+        const std::string tell = "zelvor: the demo's last frame is in ";
+        if (line.rfind(tell, 0) == 0)
+            where = line.substr(tell.size());
+    }
+    EXPECT_EQ(saying, 1u) << "said once:\n" << r.err;
+    EXPECT_EQ(where, path("writable") + "/headless-demo.png");
+    EXPECT_TRUE(fs::exists(where)) << r.err;
+}
+
+TEST_F(RunnerE2E, HelpListsTheFlags) {
+    const RunResult r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* flag :
+         {"--window", "--headless", "--frames", "--scene", "--library", "--resources", "--writable",
+          "--seed", "--input", "--trace", "--screenshot", "--summary"}) {
+        EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
+    }
+    EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+}  // namespace

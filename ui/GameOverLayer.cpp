@@ -1,0 +1,164 @@
+#include "ui/GameOverLayer.h"
+
+#include <string>
+
+#include "app/Helpers.h"
+#include "engine/actions/Action.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
+#include "engine/scene/Sprite.h"
+#include "game/GameManager.h"
+#include "play/PlayInterfaceLayer.h"
+#include "ui/CustomMenuItemImage.h"
+
+namespace zelvor {
+
+namespace {
+
+constexpr float kButtonScale = 1.18f;
+constexpr float kPanelScale = 1.18f;
+
+engine::Label* ttfLabel(const std::string& text, float size) {
+    return engine::Label::createWithTTF(text, kFontFile, size, engine::Size(),
+                                        engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+}
+
+}  // namespace
+
+GameOverLayer* GameOverLayer::create() {
+    return engine::createAutoreleased<GameOverLayer>();
+}
+
+bool GameOverLayer::init() {
+    if (!ModalLayer::init())
+        return false;
+    winSize = engine::Director::getInstance()->getWinSize();
+    score = 0;
+    // Actions wait until the overlay is on stage, so this counts from then.
+    runAction(engine::Sequence::create(engine::DelayTime::create(1.0f),
+                                       engine::CallFunc::create([this] { showBanner(); })));
+    return true;
+}
+
+void GameOverLayer::showBanner() {
+    if (GameManager::shared()->getCountTry() % 5 == 0)
+        engine::Director::getInstance()->getHostBridge()->callStaticVoidMethod(
+            "displayInterstitial", "()V");
+}
+
+void GameOverLayer::addAll() {
+    const float W = winSize.width, H = winSize.height;
+    engine::UserDefault* settings = engine::Director::getInstance()->getUserDefault();
+
+    // Dimmer.
+    if (auto* dimmer = engine::ColorLayer::create(engine::Color4B(0, 0, 0, 0))) {
+        addChild(dimmer);
+        dimmer->runAction(engine::FadeTo::create(0.3f, 50));
+    }
+
+    // Rate and retry, rising from below the bottom edge side by side.
+    auto* rate = CustomMenuItemImage::create("menus/buttonRateGame.png",
+                                             [this](engine::Ref* sender) { clickRate(sender); });
+    auto* retry = CustomMenuItemImage::create("menus/buttonRetry.png",
+                                              [this](engine::Ref* sender) { clickRetry(sender); });
+    auto* buttons = engine::Menu::create();
+    const float side[2] = {-0.64f, 0.64f};
+    CustomMenuItemImage* items[2] = {rate, retry};
+    for (int i = 0; i < 2; ++i) {
+        CustomMenuItemImage* button = items[i];
+        if (!button)
+            continue;
+        const engine::Size size = button->getContentSize();
+        const float x = 0.5f * W + side[i] * size.width;
+        button->setPosition(x, -0.5f * size.height);
+        button->runAction(engine::MoveTo::create(0.3f, engine::Vec2(x, H - 463 * k())));
+        button->setScale(kButtonScale);
+        button->setKoefScale(kButtonScale);
+        if (buttons)
+            buttons->addChild(button);
+    }
+    if (buttons) {
+        buttons->setPosition(0, 0);
+        addChild(buttons);
+    }
+
+    // Score panel; its content is placed in the panel's own unscaled space.
+    auto* panel = engine::Sprite::create("menus/scoreBkg.png");
+    if (!panel)
+        return;
+    const float pw = panel->getContentSize().width, ph = panel->getContentSize().height;
+    panel->setPosition(0.5f * W, -0.64f * ph);
+    panel->setScale(kPanelScale);
+    addChild(panel);
+    panel->runAction(engine::MoveTo::create(0.3f, engine::Vec2(0.5f * W, trunc(H - 0.64f * ph))));
+
+    // Only a strictly better run replaces the stored best.
+    const int stored = settings->getIntegerForKey("highScore", 0);
+    int best = stored;
+    engine::Color3B scoreColor = kPanelTextColor;
+    if (score > stored) {
+        best = score;
+        settings->setIntegerForKey("highScore", score);
+        settings->flush();
+        scoreColor = kHighlightColor;
+    }
+
+    struct PanelText {
+        std::string text;
+        float size;
+        engine::Color3B color;
+        float x, y;
+    };
+    const PanelText texts[] = {
+        {"SCORE", 45 * k(), kPanelTextColor, 0.5f, 0.65f},
+        {std::to_string(score), 60 * k(), scoreColor, 0.5f, 0.5f},
+        {"HIGHSCORE", 40 * k(), kPanelTextColor, 0.5f, 0.3f},
+        {std::to_string(best), 60 * k(), kPanelTextColor, 0.5f, 0.15f},
+    };
+    for (const PanelText& t : texts) {
+        auto* label = ttfLabel(t.text, t.size);
+        if (!label)
+            continue;
+        label->setTextColor(engine::Color4B(t.color));
+        label->setPosition(t.x * pw, t.y * ph);
+        panel->addChild(label);
+    }
+
+    // Diamond row: the count, then the icon, centred as one near the top.
+    auto* row = engine::Node::create();
+    if (!row)
+        return;
+    panel->addChild(row);
+    float labelWidth = 0;
+    if (auto* count =
+            ttfLabel(std::to_string(settings->getIntegerForKey("countDiamonds", 0)), 40 * k())) {
+        count->setAnchorPoint(engine::Vec2(0, 0.5f));
+        count->setTextColor(engine::Color4B(kHighlightColor));
+        count->setPosition(0, 0);
+        row->addChild(count);
+        labelWidth = count->getContentSize().width;
+    }
+    float rowWidth = labelWidth;
+    if (auto* icon = engine::Sprite::createWithSpriteFrameName("diamond2.png")) {
+        const float iconX = labelWidth + 30 * k();
+        icon->setPosition(iconX, 0);
+        row->addChild(icon);
+        rowWidth = iconX + icon->getContentSize().width / 2;
+    }
+    row->setContentSize(engine::Size(rowWidth, 0));
+    row->setPosition(0.5f * pw - rowWidth / 2, 0.85f * ph);
+}
+
+void GameOverLayer::clickRate(engine::Ref* sender) {
+    // A host without the method skips the call.
+    engine::Director::getInstance()->getHostBridge()->callStaticVoidMethod("rateGame", "()V");
+}
+
+void GameOverLayer::clickRetry(engine::Ref* sender) {
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionFadeTR::create(1.0f, PlayInterfaceLayer::createScene(true)));
+}
+
+}  // namespace zelvor

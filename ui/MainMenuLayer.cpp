@@ -1,0 +1,200 @@
+#include "ui/MainMenuLayer.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/Helpers.h"
+#include "engine/actions/Action.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/scene/Sprite.h"
+#include "game/GameManager.h"
+#include "play/HeroNode.h"
+#include "play/PlayInterfaceLayer.h"
+#include "play/PlayLevelLayer.h"
+#include "ui/CustomChoiseMenuItemImage.h"
+#include "ui/CustomMenuItemImage.h"
+#include "ui/Shop2HeroLayer.h"
+
+namespace zelvor {
+
+namespace {
+
+engine::Label* ttfLabel(const std::string& text, float size) {
+    return engine::Label::createWithTTF(text, kFontFile, size, engine::Size(),
+                                        engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+}
+
+}  // namespace
+
+MainMenuLayer* MainMenuLayer::create() {
+    return engine::createAutoreleased<MainMenuLayer>();
+}
+
+bool MainMenuLayer::init() {
+    if (!ModalLayer::init())
+        return false;
+    winSize = engine::Director::getInstance()->getWinSize();
+    return true;
+}
+
+void MainMenuLayer::postInit(bool resume) {
+    resumeMode = resume;
+    addLabels(resume);
+    addMenu();
+    addDiamondsLabel();
+}
+
+void MainMenuLayer::addLabels(bool resume) {
+    const float W = winSize.width, H = winSize.height;
+    engine::UserDefault* settings = engine::Director::getInstance()->getUserDefault();
+
+    auto* tap = ttfLabel(resumeMode ? "TAP TO RESUME" : "TAP TO PLAY", 60 * k());
+    tapLabel = tap;
+    if (tap) {
+        tap->setPosition(0.5f * W, -0.1f * H);
+        tap->setOpacity(200);
+        addChild(tap);
+        tap->runAction(engine::EaseBackOut::create(
+            engine::MoveTo::create(1.0f, engine::Vec2(0.5f * W, 170 * k()))));
+        tap->runAction(engine::RepeatForever::create(engine::Sequence::create(
+            engine::FadeTo::create(0.5f, 50), engine::FadeTo::create(0.5f, 200))));
+    }
+
+    char text[64];
+    std::snprintf(text, sizeof text, "YOUR HIGHSCORE: %d",
+                  settings->getIntegerForKey("highScore", 0));
+    auto* best = ttfLabel(text, 40 * k());
+    highScoreLabel = best;
+    if (best) {
+        best->setPosition(0.5f * W, -best->getContentSize().height);
+        best->setOpacity(200);
+        addChild(best);
+        best->runAction(engine::EaseBackOut::create(
+            engine::MoveTo::create(1.0f, engine::Vec2(0.5f * W, 235 * k()))));
+    }
+}
+
+void MainMenuLayer::addMenu() {
+    const float W = winSize.width;
+    GameManager* gm = GameManager::shared();
+
+    auto* sound =
+        CustomChoiseMenuItemImage::create("menus/btn_sound2.png", "menus/btn_sound1.png",
+                                          [this](engine::Ref* sender) { clickSound(sender); });
+    auto* skins = CustomMenuItemImage::create(
+        "menus/buttonBkg2.png", [this](engine::Ref* sender) { clickSkinsHero(sender); });
+    // Both corners are placed by the sound button's size.
+    const engine::Size soundSize = sound ? sound->getContentSize() : engine::Size();
+    if (sound)
+        sound->setPosition(0.7f * soundSize.width, 0.7f * soundSize.height);
+    if (skins)
+        skins->setPosition(W - 0.7f * soundSize.width, 0.7f * soundSize.height);
+
+    auto* buttons = engine::Menu::create();
+    menu = buttons;
+    if (!buttons)
+        return;
+    if (sound)
+        buttons->addChild(sound);
+    if (skins)
+        buttons->addChild(skins);
+    buttons->setPosition(0, 0);
+    addChild(buttons);
+
+    if (sound) {
+        sound->setIsActive(gm->getEnabledSounds());
+        sound->changeImage();
+    }
+    if (skins) {
+        if (auto* hero = engine::Sprite::create(gm->getCurrentSkinFilename())) {
+            hero->setScale(1.2f);
+            const engine::Size size = skins->getContentSize();
+            hero->setPosition(size.width / 2, size.height / 2);
+            skins->addChild(hero);
+        }
+    }
+}
+
+void MainMenuLayer::addDiamondsLabel() {
+    const float W = winSize.width, H = winSize.height;
+    engine::UserDefault* settings = engine::Director::getInstance()->getUserDefault();
+
+    auto* counter = engine::Node::create();
+    diamondCounter = counter;
+    if (!counter)
+        return;
+    counter->setPosition(0, 0);
+    addChild(counter);
+
+    if (auto* icon = engine::Sprite::createWithSpriteFrameName("diamond2.png")) {
+        icon->setPosition(W - 50 * k(), H - 50 * k());
+        icon->setScale(1.3f);
+        counter->addChild(icon);
+    }
+    auto* count =
+        ttfLabel(std::to_string(settings->getIntegerForKey("countDiamonds", 0)), 50 * k());
+    if (count) {
+        count->enableGlow(engine::Color4B::BLACK);
+        count->enableShadow(engine::Color4B::BLACK, engine::Size(2, -2), 0);
+        // Right-aligned so the number ends just left of the icon.
+        count->setAnchorPoint(engine::Vec2(1, 0.5f));
+        count->setPosition(W - 85 * k(), H - 50 * k());
+        counter->addChild(count);
+    }
+}
+
+void MainMenuLayer::clickSound(engine::Ref* sender) {
+    // The toggle has already flipped: its state is the new setting.
+    if (auto* toggle = dynamic_cast<CustomChoiseMenuItemImage*>(sender))
+        GameManager::shared()->setEnabledSounds(toggle->getIsActive());
+}
+
+void MainMenuLayer::clickSkinsHero(engine::Ref* sender) {
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionFadeTR::create(1.0f, Shop2HeroLayer::createScene()));
+}
+
+void MainMenuLayer::anyClick(engine::Ref* sender) {
+    if (resumeMode)
+        resumeRun();
+    else
+        startRun();
+}
+
+void MainMenuLayer::resumeRun() {
+    GameManager* gm = GameManager::shared();
+    if (PlayInterfaceLayer* hud = gm->getPlayInterfaceLayer())
+        hud->showScore();
+    if (PlayLevelLayer* level = gm->getPlayLevelLayer())
+        level->resumeGame();
+    removeFromParent();
+}
+
+void MainMenuLayer::startRun() {
+    GameManager* gm = GameManager::shared();
+    // The tap that starts the run is also the hero's first jump.
+    if (HeroNode* hero = gm->getHeroNode())
+        hero->jump(trunc(11 * k()));
+
+    // From now on taps outside the leaving buttons go to the play level.
+    removeChildByTag(kTapMenuTag, true);
+
+    if (engine::Label* tap = tapLabel.get()) {
+        tap->stopAllActions();
+        tap->runAction(engine::FadeTo::create(0.2f, 0));
+    }
+    if (engine::Label* best = highScoreLabel.get())
+        best->runAction(engine::FadeTo::create(0.2f, 0));
+    if (engine::Menu* buttons = menu.get())
+        buttons->runAction(engine::MoveTo::create(0.3f, engine::Vec2(0, -300 * k())));
+    runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.3f), engine::RemoveSelf::create()));
+    if (PlayInterfaceLayer* hud = gm->getPlayInterfaceLayer())
+        hud->showScore();
+    if (engine::Node* counter = diamondCounter.get())
+        counter->runAction(engine::MoveTo::create(0.3f, engine::Vec2(0, 200 * k())));
+    gm->setCountTry(gm->getCountTry() + 1);
+}
+
+}  // namespace zelvor

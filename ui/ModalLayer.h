@@ -1,0 +1,23 @@
+#pragma once
+// The base of every full-screen overlay: an invisible window-sized button
+// under the overlay's own buttons takes every tap, so nothing beneath the
+// overlay sees it, and hands taps outside those buttons to anyClick().
+
+#include "engine/scene/Scene.h"
+
+namespace zelvor {
+
+class ModalLayer : public engine::Layer {
+  public:
+    bool init() override;
+    // A tap on the overlay outside its buttons; sender is the window-sized item.
+    virtual void anyClick(engine::Ref* sender) = 0;
+
+    // The menu holding the window-sized item. Removing it lets taps through.
+    static constexpr int kTapMenuTag = 91;
+
+  private:
+    engine::Size winSize;
+};
+
+}  // namespace zelvor
