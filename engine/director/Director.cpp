@@ -191,6 +191,8 @@ void Director::step(bool render) {
     setNextScene();
     deliverInput();
     const float dt = static_cast<float>(interval_);
+    // Actions started by this frame's updates take their first step next frame.
+    actions_.setCurrentFrame(frames_done_);
     scheduler_.update(dt, frames_done_);
     actions_.update(dt, frames_done_);
     if (render) drawScene();

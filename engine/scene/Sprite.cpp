@@ -116,7 +116,10 @@ void Sprite::fillQuad(const AffineTransform& t, WorldVertex q[4]) const {
     const float th = static_cast<float>(frame_->getTexture()->getPixelsHigh());
     const float u0 = r.origin.x / tw, u1 = r.getMaxX() / tw;
     const float v0 = r.origin.y / th, v1 = r.getMaxY() / th;  // v0 = top row
-    const float w = contentSize_.width, h = contentSize_.height;
+    // The image keeps its own size: scale stretches a sprite, content size
+    // (its anchor and hit box) does not.
+    const Size s = frame_->getOriginalSize();
+    const float w = s.width, h = s.height;
     const Color4B c(color_, opacity_);
     q[0] = {t.apply({0, 0}), u0, v1, c};
     q[1] = {t.apply({w, 0}), u1, v1, c};
