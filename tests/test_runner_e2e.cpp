@@ -519,7 +519,7 @@ TEST_F(RunnerE2E, EachSceneIsNamedAndTheSplashHandsOverToPlay) {
         ASSERT_EQ(scenes.size(), 1u) << c.scene << ": only the first scene starts";
         EXPECT_EQ(scenes[0]["name"].text, c.scene);
         EXPECT_EQ(scenes[0]["frame"].number, 1);
-        const Json& line = frameLines(t).at(3);
+        const Json line = frameLines(t).at(3);
         EXPECT_EQ(line["scene"].text, c.scene);
         EXPECT_EQ(!line["hero"].isNull(), c.hero) << c.scene;
         EXPECT_EQ(!line["score"].isNull(), c.score) << c.scene;
