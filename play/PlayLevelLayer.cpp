@@ -232,8 +232,8 @@ void PlayLevelLayer::tryRemoveOldTextures() {
         return;
     const float limit = -2 * windowSize.height;
     for (engine::Node* tile : backgroundBatch->getChildren()) {
-        const float top =
-            convertToWorldSpace(tile->getPosition()).y + tile->getContentSize().height;
+        const float top = backgroundBatch->convertToWorldSpace(tile->getPosition()).y +
+                          tile->getContentSize().height;
         if (top < limit) {
             tile->removeFromParent();
             return;
