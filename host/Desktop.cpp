@@ -150,7 +150,8 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
 
         if (!o.screenshotFile.empty()) {
             // The picture is read back while the frame is still on the output,
-            // just before it is shown.
+            // just before it is shown. (The draw-call toggle, key D, takes the
+            // overlay over; a run that wants its screenshot leaves it alone.)
             if (auto* device =
                     dynamic_cast<engine::SdlRenderDevice*>(director.getRenderer()->getDevice())) {
                 const long last = o.frames;

@@ -1,9 +1,11 @@
 #include "host/InputScript.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -219,6 +221,12 @@ InputScriptResult parseInputScript(std::string_view text) {
 }
 
 InputScriptResult readInputScript(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        InputScriptResult result;
+        result.error = "--input " + quoted(path) + ": a folder, not a file";
+        return result;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         InputScriptResult result;

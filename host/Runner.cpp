@@ -32,6 +32,11 @@ namespace {
 
 // The block library named by --library, or null with `error` set.
 engine::Dictionary* readLibrary(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = "--library " + quoted(path) + ": a folder, not a file";
+        return nullptr;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "--library " + quoted(path) + ": cannot read it (" + std::strerror(errno) + ")";
@@ -56,10 +61,9 @@ engine::Dictionary* readLibrary(const std::string& path, std::string& error) {
     if (!ok) {
         // "property list: not a readable property list (why); using an empty one"
         // reads here as the part in the middle.
-        for (const std::string prefix : {"property list: "}) {
-            if (reason.rfind(prefix, 0) == 0)
-                reason.erase(0, prefix.size());
-        }
+        const std::string prefix = "property list: ";
+        if (reason.rfind(prefix, 0) == 0)
+            reason.erase(0, prefix.size());
         if (const size_t cut = reason.find("; using"); cut != std::string::npos) {
             reason.erase(cut);
         }

@@ -142,7 +142,7 @@ void PlayLevelLayer::update(float) {
     }
 
     if (indexBag.empty())
-        refreshIndexes(static_cast<int>(blocksArray->count()));
+        refreshIndexes(blocksArray ? static_cast<int>(blocksArray->count()) : 0);
 
     if (topEdgeHeight() > nextBlockY && blocksEnabled) {
         // An empty library has nothing to draw: no block, and the hero falls out.
@@ -165,7 +165,7 @@ void PlayLevelLayer::refreshIndexes(int count) {
 }
 
 engine::Dictionary* PlayLevelLayer::getDictBlock() {
-    if (indexBag.empty())
+    if (indexBag.empty() || !blocksArray)
         return nullptr;
     const int i = randDU(0, static_cast<int>(indexBag.size()) - 1);
     const int index = indexBag[static_cast<size_t>(i)];

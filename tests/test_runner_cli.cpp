@@ -263,11 +263,15 @@ TEST(RunnerInputScript, MalformedLinesAreNamedWithTheirNumber) {
     }
 }
 
-TEST(RunnerInputScript, MissingFileNamesTheFlagAndTheFile) {
-    const auto r = zelvor::host::readInputScript("/nonexistent/zelvor/moves.txt");
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error.rfind("--input '/nonexistent/zelvor/moves.txt': cannot read it", 0), 0u)
-        << r.error;
+TEST(RunnerInputScript, UnreadableFilesNameTheFlagAndTheFile) {
+    const auto missing = zelvor::host::readInputScript("/nonexistent/zelvor/moves.txt");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error.rfind("--input '/nonexistent/zelvor/moves.txt': cannot read it", 0), 0u)
+        << missing.error;
+    // A folder opens like a file on some systems and reads as nothing.
+    const auto folder = zelvor::host::readInputScript("/");
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error, "--input '/': a folder, not a file");
 }
 
 // --- trace and summary text ---------------------------------------------------------

@@ -627,6 +627,7 @@ TEST_F(RunnerE2E, BadInputStopsBeforeTheFirstFrameWithOneLineAndStatusTwo) {
          with({"--library", fixture("runner_broken.plist")}),
          {"--library", "runner_broken.plist", "not a readable property list"}},
         {"missing library", with({"--library", path("none.plist")}), {"--library", "cannot read"}},
+        {"library is a folder", with({"--library", dir_}), {"--library", "a folder"}},
         {"library without blocks",
          with({"--library", fixture("zelvor_skins.plist")}),
          {"--library", "no \"blocks\" array"}},

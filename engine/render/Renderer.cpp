@@ -1,5 +1,7 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
+
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -106,7 +108,21 @@ void Renderer::flush(const Color4B& clearColor) {
                 if (!batch_.empty() && (tex != batchTexture_ || c.blend != batchBlend_)) flushBatch();
                 batchTexture_ = tex;
                 batchBlend_ = c.blend;
-                for (int i = 0; i < c.count; ++i) batch_.push_back(toPixels(vertices_[c.first + i]));
+                const float w = static_cast<float>(device_->pixelWidth());
+                const float h = static_cast<float>(device_->pixelHeight());
+                for (int i = 0; i + 2 < c.count; i += 3) {
+                    const Vertex a = toPixels(vertices_[c.first + i]);
+                    const Vertex b = toPixels(vertices_[c.first + i + 1]);
+                    const Vertex d = toPixels(vertices_[c.first + i + 2]);
+                    // Triangles wholly off the output are dropped here, so a
+                    // level far below the view costs the device nothing.
+                    if (std::max({a.x, b.x, d.x}) < 0 || std::min({a.x, b.x, d.x}) > w ||
+                        std::max({a.y, b.y, d.y}) < 0 || std::min({a.y, b.y, d.y}) > h)
+                        continue;
+                    batch_.push_back(a);
+                    batch_.push_back(b);
+                    batch_.push_back(d);
+                }
                 break;
             }
             case Command::Kind::Custom:
