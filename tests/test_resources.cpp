@@ -214,8 +214,8 @@ TEST_P(ImageFolderTest, EveryImageIsThereAtItsSize) {
         SCOPED_TRACE(std::string(folder.name) + "/" + std::string(image.name));
         auto pic = loadPicture(kRoot / folder.name / image.name);
         ASSERT_TRUE(pic) << IMG_GetError();
-        EXPECT_EQ(pic->w, image.width * folder.scale);
-        EXPECT_EQ(pic->h, image.height * folder.scale);
+        EXPECT_EQ(pic->w, image.width * resources::scaleOf(image.name, folder));
+        EXPECT_EQ(pic->h, image.height * resources::scaleOf(image.name, folder));
     }
 }
 
@@ -265,8 +265,9 @@ TEST(Resources, HdArtIsExactlyTwiceTheStandardArt) {
         auto phone = loadPicture(kRoot / "iphone5" / image.name);
         auto hd = loadPicture(kRoot / "ipadhd" / image.name);
         ASSERT_TRUE(sd && phone && hd);
-        EXPECT_EQ(hd->w, 2 * sd->w);
-        EXPECT_EQ(hd->h, 2 * sd->h);
+        const int twice = resources::drawnAtOneScale(image.name) ? 1 : 2;
+        EXPECT_EQ(hd->w, twice * sd->w);
+        EXPECT_EQ(hd->h, twice * sd->h);
         EXPECT_EQ(phone->rgba, sd->rgba) << "the two 1x folders differ";
     }
     const LoadedAtlas* sd = atlasOf("ipad");
@@ -450,7 +451,7 @@ TEST(Resources, PickerPointerHangsTipUp) {
         SCOPED_TRACE(std::string(folder.name));
         auto p = loadPicture(kRoot / folder.name / "editor/triangle.png");
         ASSERT_TRUE(p);
-        EXPECT_GT(p->alpha(p->w / 2, 2 * folder.scale), 128);
+        EXPECT_GT(p->alpha(p->w / 2, 2 * resources::scaleOf("editor/triangle.png", folder)), 128);
         EXPECT_EQ(p->alpha(0, 0), 0);
         EXPECT_EQ(p->alpha(1, p->h - 1), 255);
         EXPECT_EQ(p->alpha(p->w - 2, p->h - 1), 255);

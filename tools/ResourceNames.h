@@ -20,6 +20,13 @@ inline constexpr std::array<ImageFolder, 3> kImageFolders{{
     {"ipadhd", 2},
 }};
 
+// The editor lays its toolbar out in plain design points (its bar is 42 points
+// high at every width), so its images stay at 1x in the 2x folder too.
+inline constexpr bool drawnAtOneScale(std::string_view name) { return name.substr(0, 7) == "editor/"; }
+inline constexpr int scaleOf(std::string_view name, const ImageFolder& folder) {
+    return drawnAtOneScale(name) ? 1 : folder.scale;
+}
+
 struct ImageSize {
     std::string_view name;  // file path inside an image folder, or atlas frame name
     int width;              // points

@@ -181,7 +181,10 @@ int generate(const Options& o) {
             if (i < frames.size()) {
                 frameImages[i] = render(frames[i], ctx);
             } else {
-                singleImages[i - frames.size()] = render(singles[i - frames.size()], ctx);
+                const ArtItem& item = singles[i - frames.size()];
+                ArtContext own = ctx;
+                own.scale = resources::drawnAtOneScale(item.name) ? 1 : scale;
+                singleImages[i - frames.size()] = render(item, own);
             }
         });
         std::vector<AtlasFrame> atlasFrames;
