@@ -52,7 +52,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One headless engine: no window, no drawing, no sound.
+// One headless engine with the built art: no window, no drawing, no sound.
 class Engine {
   public:
     Engine(int width, int height) {
@@ -65,6 +65,8 @@ class Engine {
         director_ = std::make_unique<engine::Director>(config);
         director_->setView(std::make_unique<engine::View>(
             "bench", engine::Rect(0, 0, static_cast<float>(width), static_cast<float>(height))));
+        // The art folder the game picks for a 960-wide window.
+        director_->getFileUtils()->addSearchPath("ipad");
     }
     ~Engine() {
         zelvor::GameManager::purge();

@@ -28,6 +28,7 @@ public:
 
     using EffectObserver = std::function<void(const std::string& name)>;
     void setEffectObserver(EffectObserver observer) { observer_ = std::move(observer); }
+    const EffectObserver& getEffectObserver() const { return observer_; }
 
 private:
     AudioDevice* device_;
