@@ -12,18 +12,23 @@ namespace testing_support {
 
 namespace fs = std::filesystem;
 
-std::string builtResources() { return ZELVOR_TEST_RESOURCES; }
+std::string builtResources() {
+    return ZELVOR_TEST_RESOURCES;
+}
 
 std::string makeTempFolder(const std::string& hint) {
     static std::atomic<int> counter{0};
-    const fs::path base = fs::temp_directory_path() /
-                          ("zelvor-" + hint + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const fs::path base =
+        fs::temp_directory_path() /
+        ("zelvor-" + hint + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(base);
     fs::create_directories(base);
     return base.string() + "/";
 }
 
-void EngineFixture::SetUp() { writable_ = makeTempFolder("test"); }
+void EngineFixture::SetUp() {
+    writable_ = makeTempFolder("test");
+}
 
 void EngineFixture::TearDown() {
     shutdown();
@@ -48,7 +53,8 @@ void EngineFixture::boot(int width, int height, const std::string& resources) {
 }
 
 void EngineFixture::shutdown() {
-    if (!director_) return;
+    if (!director_)
+        return;
     zelvor::GameManager::purge();
     director_.reset();
     audio_.reset();
@@ -57,12 +63,19 @@ void EngineFixture::shutdown() {
 }
 
 void EngineFixture::step(int n) {
-    for (int i = 0; i < n; ++i) director_->step(true);
+    for (int i = 0; i < n; ++i)
+        director_->step(true);
 }
 
-void EngineFixture::touchDown(engine::Vec2 p, int id) { director_->queueTouch(engine::TouchPhase::Began, id, p); }
-void EngineFixture::touchMove(engine::Vec2 p, int id) { director_->queueTouch(engine::TouchPhase::Moved, id, p); }
-void EngineFixture::touchUp(engine::Vec2 p, int id) { director_->queueTouch(engine::TouchPhase::Ended, id, p); }
+void EngineFixture::touchDown(engine::Vec2 p, int id) {
+    director_->queueTouch(engine::TouchPhase::Began, id, p);
+}
+void EngineFixture::touchMove(engine::Vec2 p, int id) {
+    director_->queueTouch(engine::TouchPhase::Moved, id, p);
+}
+void EngineFixture::touchUp(engine::Vec2 p, int id) {
+    director_->queueTouch(engine::TouchPhase::Ended, id, p);
+}
 
 void EngineFixture::tap(engine::Vec2 p) {
     touchDown(p);
@@ -71,22 +84,30 @@ void EngineFixture::tap(engine::Vec2 p) {
     step();
 }
 
-void EngineFixture::keyDown(engine::KeyCode key) { director_->queueKey(key, true); }
-void EngineFixture::keyUp(engine::KeyCode key) { director_->queueKey(key, false); }
+void EngineFixture::keyDown(engine::KeyCode key) {
+    director_->queueKey(key, true);
+}
+void EngineFixture::keyUp(engine::KeyCode key) {
+    director_->queueKey(key, false);
+}
 
 namespace {
-void walk(engine::Node* n, const std::function<bool(engine::Node*)>& pred, std::vector<engine::Node*>& out,
-          bool firstOnly) {
-    if (!n || (firstOnly && !out.empty())) return;
+void walk(engine::Node* n, const std::function<bool(engine::Node*)>& pred,
+          std::vector<engine::Node*>& out, bool firstOnly) {
+    if (!n || (firstOnly && !out.empty()))
+        return;
     if (pred(n)) {
         out.push_back(n);
-        if (firstOnly) return;
+        if (firstOnly)
+            return;
     }
-    for (engine::Node* c : n->getChildren()) walk(c, pred, out, firstOnly);
+    for (engine::Node* c : n->getChildren())
+        walk(c, pred, out, firstOnly);
 }
 }  // namespace
 
-engine::Node* EngineFixture::findNode(const std::function<bool(engine::Node*)>& pred, engine::Node* root) const {
+engine::Node* EngineFixture::findNode(const std::function<bool(engine::Node*)>& pred,
+                                      engine::Node* root) const {
     std::vector<engine::Node*> out;
     walk(root ? root : director_->getRunningScene(), pred, out, true);
     return out.empty() ? nullptr : out.front();
@@ -108,8 +129,10 @@ engine::Node* EngineFixture::findByName(const std::string& name, engine::Node* r
 }
 
 void EngineFixture::runScene(engine::Scene* scene) {
-    if (director_->getRunningScene()) director_->replaceScene(scene);
-    else director_->runWithScene(scene);
+    if (director_->getRunningScene())
+        director_->replaceScene(scene);
+    else
+        director_->runWithScene(scene);
     step();
 }
 

@@ -26,7 +26,7 @@ std::string builtResources();
 std::string makeTempFolder(const std::string& hint);
 
 class EngineFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -59,12 +59,14 @@ protected:
                                        engine::Node* root = nullptr) const;
     template <typename T>
     T* find(engine::Node* root = nullptr) const {
-        return static_cast<T*>(findNode([](engine::Node* n) { return dynamic_cast<T*>(n) != nullptr; }, root));
+        return static_cast<T*>(
+            findNode([](engine::Node* n) { return dynamic_cast<T*>(n) != nullptr; }, root));
     }
     template <typename T>
     std::vector<T*> findAllOf(engine::Node* root = nullptr) const {
         std::vector<T*> out;
-        for (engine::Node* n : findAll([](engine::Node* x) { return dynamic_cast<T*>(x) != nullptr; }, root))
+        for (engine::Node* n :
+             findAll([](engine::Node* x) { return dynamic_cast<T*>(x) != nullptr; }, root))
             out.push_back(static_cast<T*>(n));
         return out;
     }
@@ -74,7 +76,7 @@ protected:
     // Puts a scene up at once (no transition) and runs one frame.
     void runScene(engine::Scene* scene);
 
-private:
+  private:
     std::string writable_;
     std::unique_ptr<engine::AssetDecoder> decoder_;
     std::unique_ptr<engine::RecordingRenderDevice> device_;

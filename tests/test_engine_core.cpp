@@ -36,8 +36,8 @@ struct SegmentCase {
 
 TEST(SegmentIntersect, EndsIncludedParallelAndZeroLengthNever) {
     const SegmentCase cases[] = {
-        {{0, 0}, {10, 0}, {5, -5}, {5, 5}, true, {5, 0}},      // plain cross
-        {{0, 0}, {10, 0}, {10, -5}, {10, 5}, true, {10, 0}},   // touching an end counts
+        {{0, 0}, {10, 0}, {5, -5}, {5, 5}, true, {5, 0}},       // plain cross
+        {{0, 0}, {10, 0}, {10, -5}, {10, 5}, true, {10, 0}},    // touching an end counts
         {{0, 0}, {10, 0}, {10.5f, -5}, {10.5f, 5}, false, {}},  // just past the end
         {{0, 0}, {10, 0}, {0, 1}, {10, 1}, false, {}},          // parallel
         {{0, 0}, {10, 0}, {2, 0}, {8, 0}, false, {}},           // coinciding
@@ -63,7 +63,7 @@ TEST(RectContainment, EdgesCountAsInside) {
 }
 
 class ActionTiming : public EngineFixture {
-protected:
+  protected:
     void SetUp() override {
         EngineFixture::SetUp();
         boot();
@@ -87,19 +87,22 @@ TEST_F(ActionTiming, MoveLandsExactlyOnItsEndAfterItsFrames) {
 TEST_F(ActionTiming, OneFrameDelayThenCallbackFiresOnTheNextFrame) {
     int firedAt = -1;
     int frame = 0;
-    node->runAction(Sequence::create(DelayTime::create(1.0f / 60), CallFunc::create([&] { firedAt = frame; })));
-    for (frame = 1; frame <= 3; ++frame) step();
+    node->runAction(
+        Sequence::create(DelayTime::create(1.0f / 60), CallFunc::create([&] { firedAt = frame; })));
+    for (frame = 1; frame <= 3; ++frame)
+        step();
     EXPECT_EQ(firedAt, 1);
 }
 
 TEST_F(ActionTiming, SequenceCarriesLeftoverTimeAndSpawnEndsWithItsLongest) {
     std::vector<int> order;
     int frame = 0;
-    node->runAction(Sequence::create(
-        Spawn::create(MoveBy::create(0.25f, Vec2(30, 0)), FadeTo::create(0.5f, 0)),
-        CallFunc::create([&] { order.push_back(frame); }), RemoveSelf::create()));
+    node->runAction(
+        Sequence::create(Spawn::create(MoveBy::create(0.25f, Vec2(30, 0)), FadeTo::create(0.5f, 0)),
+                         CallFunc::create([&] { order.push_back(frame); }), RemoveSelf::create()));
     RefPtr<Node> hold(node);
-    for (frame = 1; frame <= 40; ++frame) step();
+    for (frame = 1; frame <= 40; ++frame)
+        step();
     ASSERT_EQ(order.size(), 1u);
     EXPECT_EQ(order[0], 30);  // after the 0.5 s fade
     EXPECT_EQ(node->getPosition(), Vec2(30, 0));
@@ -108,7 +111,8 @@ TEST_F(ActionTiming, SequenceCarriesLeftoverTimeAndSpawnEndsWithItsLongest) {
 }
 
 TEST_F(ActionTiming, RepeatAndRepeatForeverAndTags) {
-    auto* back = Sequence::create(MoveTo::create(0.05f, Vec2(0, -10)), MoveTo::create(0.05f, Vec2(0, 0)));
+    auto* back =
+        Sequence::create(MoveTo::create(0.05f, Vec2(0, -10)), MoveTo::create(0.05f, Vec2(0, 0)));
     node->runAction(Repeat::create(back, 3));
     step(17);
     EXPECT_EQ(node->getNumberOfRunningActions(), 1u);
@@ -141,7 +145,7 @@ TEST_F(ActionTiming, EasesStartAtZeroAndEndOnTheEndValue) {
         step();
         maxX = std::max(maxX, node->getPositionX());
     }
-    EXPECT_GT(maxX, 100);  // the back ease overshoots...
+    EXPECT_GT(maxX, 100);                  // the back ease overshoots...
     EXPECT_EQ(node->getPositionX(), 100);  // ...and settles exactly
     EXPECT_EQ(other->getScale(), 2.0f);
 }

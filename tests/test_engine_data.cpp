@@ -27,7 +27,7 @@ std::string readFile(const std::string& path) {
 }  // namespace
 
 class DataFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { dir = testing_support::makeTempFolder("data"); }
     void TearDown() override { fs::remove_all(dir); }
     std::string dir;

@@ -10,7 +10,7 @@ using namespace engine;
 using testing_support::EngineFixture;
 
 class SceneGraph : public EngineFixture {
-protected:
+  protected:
     void SetUp() override {
         EngineFixture::SetUp();
         boot();
@@ -165,9 +165,18 @@ TEST_F(SceneGraph, SwallowingMenuTakesTapsUntilRemoved) {
 TEST_F(SceneGraph, MenuItemSelectedWhileFingerOnItActivatedOnlyWhenReleasedOnIt) {
     struct Probe : MenuItem {
         std::string* log;
-        void selected() override { *log += "s"; MenuItem::selected(); }
-        void unselected() override { *log += "u"; MenuItem::unselected(); }
-        void activate() override { *log += "a"; MenuItem::activate(); }
+        void selected() override {
+            *log += "s";
+            MenuItem::selected();
+        }
+        void unselected() override {
+            *log += "u";
+            MenuItem::unselected();
+        }
+        void activate() override {
+            *log += "a";
+            MenuItem::activate();
+        }
     };
     std::string log;
     auto* item = new Probe();

@@ -22,7 +22,9 @@ inline constexpr std::array<ImageFolder, 3> kImageFolders{{
 
 // The editor lays its toolbar out in plain design points (its bar is 42 points
 // high at every width), so its images stay at 1x in the 2x folder too.
-inline constexpr bool drawnAtOneScale(std::string_view name) { return name.substr(0, 7) == "editor/"; }
+inline constexpr bool drawnAtOneScale(std::string_view name) {
+    return name.substr(0, 7) == "editor/";
+}
 inline constexpr int scaleOf(std::string_view name, const ImageFolder& folder) {
     return drawnAtOneScale(name) ? 1 : folder.scale;
 }

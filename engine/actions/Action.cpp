@@ -7,7 +7,9 @@
 
 namespace engine {
 
-void Action::startWithTarget(Node* target) { target_ = target; }
+void Action::startWithTarget(Node* target) {
+    target_ = target;
+}
 
 // --- finite time -------------------------------------------------------------
 
@@ -35,7 +37,8 @@ void MoveTo::startWithTarget(Node* target) {
     start_ = target->getPosition();
 }
 void MoveTo::update(float t) {
-    if (target_) target_->setPosition(t == 1.0f ? end_ : start_ + (end_ - start_) * t);
+    if (target_)
+        target_->setPosition(t == 1.0f ? end_ : start_ + (end_ - start_) * t);
 }
 
 MoveBy* MoveBy::create(float d, const Vec2& delta) {
@@ -48,10 +51,13 @@ void MoveBy::startWithTarget(Node* target) {
     start_ = target->getPosition();
 }
 void MoveBy::update(float t) {
-    if (target_) target_->setPosition(start_ + delta_ * t);
+    if (target_)
+        target_->setPosition(start_ + delta_ * t);
 }
 
-ScaleTo* ScaleTo::create(float d, float s) { return create(d, s, s); }
+ScaleTo* ScaleTo::create(float d, float s) {
+    return create(d, s, s);
+}
 ScaleTo* ScaleTo::create(float d, float sx, float sy) {
     auto* a = new ScaleTo(d, sx, sy);
     a->autorelease();
@@ -63,7 +69,8 @@ void ScaleTo::startWithTarget(Node* target) {
     startY_ = target->getScaleY();
 }
 void ScaleTo::update(float t) {
-    if (!target_) return;
+    if (!target_)
+        return;
     if (t == 1.0f) {
         target_->setScaleX(endX_);
         target_->setScaleY(endY_);
@@ -83,7 +90,8 @@ void RotateTo::startWithTarget(Node* target) {
     start_ = target->getRotation();
 }
 void RotateTo::update(float t) {
-    if (target_) target_->setRotation(t == 1.0f ? end_ : start_ + (end_ - start_) * t);
+    if (target_)
+        target_->setRotation(t == 1.0f ? end_ : start_ + (end_ - start_) * t);
 }
 
 FadeTo* FadeTo::create(float d, uint8_t o) {
@@ -96,7 +104,8 @@ void FadeTo::startWithTarget(Node* target) {
     start_ = target->getOpacity();
 }
 void FadeTo::update(float t) {
-    if (!target_) return;
+    if (!target_)
+        return;
     const float v = t == 1.0f ? end_ : start_ + (end_ - start_) * t;
     target_->setOpacity(static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
 }
@@ -119,9 +128,11 @@ void CallFunc::startWithTarget(Node* target) {
     called_ = false;
 }
 void CallFunc::update(float) {
-    if (called_) return;
+    if (called_)
+        return;
     called_ = true;
-    if (fn_) fn_();
+    if (fn_)
+        fn_();
 }
 
 RemoveSelf* RemoveSelf::create() {
@@ -134,7 +145,8 @@ void RemoveSelf::startWithTarget(Node* target) {
     done_ = false;
 }
 void RemoveSelf::update(float) {
-    if (done_ || !target_) return;
+    if (done_ || !target_)
+        return;
     done_ = true;
     target_->removeFromParentAndCleanup(true);
 }
@@ -144,10 +156,12 @@ void RemoveSelf::update(float) {
 Sequence* Sequence::create(std::vector<FiniteTimeAction*> actions) {
     float total = 0;
     for (auto* a : actions)
-        if (a) total += a->getDuration();
+        if (a)
+            total += a->getDuration();
     auto* s = new Sequence(total);
     for (auto* a : actions)
-        if (a) s->actions_.emplace_back(a);
+        if (a)
+            s->actions_.emplace_back(a);
     s->autorelease();
     return s;
 }
@@ -155,7 +169,8 @@ Sequence* Sequence::create(std::vector<FiniteTimeAction*> actions) {
 void Sequence::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     current_ = 0;
-    if (!actions_.empty()) actions_[0]->startWithTarget(target);
+    if (!actions_.empty())
+        actions_[0]->startWithTarget(target);
 }
 
 void Sequence::step(float dt) {
@@ -168,51 +183,62 @@ void Sequence::step(float dt) {
         RefPtr<Node> hold(target_);
         a->step(static_cast<float>(use));
         left -= use;
-        if (!a->isDone()) break;
+        if (!a->isDone())
+            break;
         a->stop();
-        if (!target_) break;  // stopped from inside the step (node cleaned up)
+        if (!target_)
+            break;  // stopped from inside the step (node cleaned up)
         ++current_;
-        if (current_ < actions_.size()) actions_[current_]->startWithTarget(target_);
-        if (left <= 1e-9 && current_ < actions_.size() && actions_[current_]->getDuration() > 0) break;
+        if (current_ < actions_.size())
+            actions_[current_]->startWithTarget(target_);
+        if (left <= 1e-9 && current_ < actions_.size() && actions_[current_]->getDuration() > 0)
+            break;
     }
     elapsed_ += dt - left;
 }
 
 void Sequence::stop() {
-    if (current_ < actions_.size()) actions_[current_]->stop();
+    if (current_ < actions_.size())
+        actions_[current_]->stop();
     FiniteTimeAction::stop();
 }
 
 Spawn* Spawn::create(std::vector<FiniteTimeAction*> actions) {
     float longest = 0;
     for (auto* a : actions)
-        if (a) longest = std::max(longest, a->getDuration());
+        if (a)
+            longest = std::max(longest, a->getDuration());
     auto* s = new Spawn(longest);
     for (auto* a : actions)
-        if (a) s->actions_.emplace_back(a);
+        if (a)
+            s->actions_.emplace_back(a);
     s->autorelease();
     return s;
 }
 
 void Spawn::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
-    for (auto& a : actions_) a->startWithTarget(target);
+    for (auto& a : actions_)
+        a->startWithTarget(target);
 }
 
 void Spawn::step(float dt) {
     elapsed_ += dt;
     for (auto& a : actions_)
-        if (!a->isDone() && target_) a->step(dt);
+        if (!a->isDone() && target_)
+            a->step(dt);
 }
 
 bool Spawn::isDone() const {
     for (const auto& a : actions_)
-        if (!a->isDone()) return false;
+        if (!a->isDone())
+            return false;
     return true;
 }
 
 void Spawn::stop() {
-    for (auto& a : actions_) a->stop();
+    for (auto& a : actions_)
+        a->stop();
     FiniteTimeAction::stop();
 }
 
@@ -227,26 +253,32 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
 void Repeat::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     count_ = 0;
-    if (inner_ && times_ > 0) inner_->startWithTarget(target);
+    if (inner_ && times_ > 0)
+        inner_->startWithTarget(target);
 }
 
 void Repeat::step(float dt) {
     double left = dt;
     while (count_ < times_ && target_) {
-        const double need = std::max(0.0, static_cast<double>(inner_->getDuration()) - inner_->getElapsed());
+        const double need =
+            std::max(0.0, static_cast<double>(inner_->getDuration()) - inner_->getElapsed());
         const double use = std::min(left, need);
         inner_->step(static_cast<float>(use));
         left -= use;
-        if (!inner_->isDone()) break;
+        if (!inner_->isDone())
+            break;
         ++count_;
-        if (count_ < times_) inner_->startWithTarget(target_);
-        if (left <= 1e-9) break;
+        if (count_ < times_)
+            inner_->startWithTarget(target_);
+        if (left <= 1e-9)
+            break;
     }
     elapsed_ += dt - left;
 }
 
 void Repeat::stop() {
-    if (inner_) inner_->stop();
+    if (inner_)
+        inner_->stop();
     FiniteTimeAction::stop();
 }
 
@@ -259,26 +291,32 @@ RepeatForever* RepeatForever::create(FiniteTimeAction* action) {
 
 void RepeatForever::startWithTarget(Node* target) {
     Action::startWithTarget(target);
-    if (inner_) inner_->startWithTarget(target);
+    if (inner_)
+        inner_->startWithTarget(target);
 }
 
 void RepeatForever::step(float dt) {
-    if (!inner_ || !target_) return;
+    if (!inner_ || !target_)
+        return;
     double left = dt;
     // Guard against a zero-length inner action spinning forever.
     for (int guard = 0; guard < 64 && target_; ++guard) {
-        const double need = std::max(0.0, static_cast<double>(inner_->getDuration()) - inner_->getElapsed());
+        const double need =
+            std::max(0.0, static_cast<double>(inner_->getDuration()) - inner_->getElapsed());
         const double use = std::min(left, need);
         inner_->step(static_cast<float>(use));
         left -= use;
-        if (!inner_->isDone()) break;
+        if (!inner_->isDone())
+            break;
         inner_->startWithTarget(target_);
-        if (left <= 1e-9) break;
+        if (left <= 1e-9)
+            break;
     }
 }
 
 void RepeatForever::stop() {
-    if (inner_) inner_->stop();
+    if (inner_)
+        inner_->stop();
     Action::stop();
 }
 
@@ -289,11 +327,13 @@ ActionEase::ActionEase(FiniteTimeAction* inner)
 
 void ActionEase::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
-    if (inner_) inner_->startWithTarget(target);
+    if (inner_)
+        inner_->startWithTarget(target);
 }
 
 void ActionEase::stop() {
-    if (inner_) inner_->stop();
+    if (inner_)
+        inner_->stop();
     FiniteTimeAction::stop();
 }
 
@@ -304,7 +344,8 @@ EaseBackOut* EaseBackOut::create(FiniteTimeAction* action) {
 }
 
 float EaseBackOut::ease(float t) const {
-    if (t >= 1.0f) return 1.0f;
+    if (t >= 1.0f)
+        return 1.0f;
     const float overshoot = 1.70158f;
     t -= 1.0f;
     return t * t * ((overshoot + 1) * t + overshoot) + 1.0f;
@@ -317,10 +358,13 @@ EaseElasticOut* EaseElasticOut::create(FiniteTimeAction* action, float period) {
 }
 
 float EaseElasticOut::ease(float t) const {
-    if (t <= 0.0f) return 0.0f;
-    if (t >= 1.0f) return 1.0f;
+    if (t <= 0.0f)
+        return 0.0f;
+    if (t >= 1.0f)
+        return 1.0f;
     const float s = period_ / 4.0f;
-    return static_cast<float>(std::pow(2.0, -10.0 * t) * std::sin((t - s) * 2.0 * M_PI / period_) + 1.0);
+    return static_cast<float>(std::pow(2.0, -10.0 * t) * std::sin((t - s) * 2.0 * M_PI / period_) +
+                              1.0);
 }
 
 }  // namespace engine

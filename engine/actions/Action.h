@@ -15,7 +15,7 @@ namespace engine {
 class Node;
 
 class Action : public Ref {
-public:
+  public:
     static constexpr int kInvalidTag = -1;
 
     // Called once when the action starts on its target.
@@ -29,14 +29,14 @@ public:
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
-protected:
+  protected:
     Node* target_ = nullptr;  // plain: the target stops its actions before it dies
     int tag_ = kInvalidTag;
 };
 
 // An action with a duration; update(t) gets the progress 0..1.
 class FiniteTimeAction : public Action {
-public:
+  public:
     float getDuration() const { return duration_; }
     void startWithTarget(Node* target) override;
     void step(float dt) override;
@@ -44,7 +44,7 @@ public:
     virtual void update(float t) = 0;
     double getElapsed() const { return elapsed_; }
 
-protected:
+  protected:
     static constexpr double kEpsilon = 1e-6;
     explicit FiniteTimeAction(float duration) : duration_(duration) {}
     float duration_;
@@ -52,79 +52,79 @@ protected:
 };
 
 class MoveTo : public FiniteTimeAction {
-public:
+  public:
     static MoveTo* create(float duration, const Vec2& position);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-protected:
+  protected:
     MoveTo(float d, Vec2 end) : FiniteTimeAction(d), end_(end) {}
     Vec2 start_, end_;
 };
 
 class MoveBy : public FiniteTimeAction {
-public:
+  public:
     static MoveBy* create(float duration, const Vec2& delta);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-private:
+  private:
     MoveBy(float d, Vec2 delta) : FiniteTimeAction(d), delta_(delta) {}
     Vec2 start_, delta_;
 };
 
 class ScaleTo : public FiniteTimeAction {
-public:
+  public:
     static ScaleTo* create(float duration, float scale);
     static ScaleTo* create(float duration, float scaleX, float scaleY);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-private:
+  private:
     ScaleTo(float d, float sx, float sy) : FiniteTimeAction(d), endX_(sx), endY_(sy) {}
     float startX_ = 1, startY_ = 1, endX_, endY_;
 };
 
 class RotateTo : public FiniteTimeAction {
-public:
+  public:
     static RotateTo* create(float duration, float degrees);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-private:
+  private:
     RotateTo(float d, float deg) : FiniteTimeAction(d), end_(deg) {}
     float start_ = 0, end_;
 };
 
 class FadeTo : public FiniteTimeAction {
-public:
+  public:
     static FadeTo* create(float duration, uint8_t opacity);
     void startWithTarget(Node* target) override;
     void update(float t) override;
 
-private:
+  private:
     FadeTo(float d, uint8_t o) : FiniteTimeAction(d), end_(o) {}
     float start_ = 255, end_;
 };
 
 class DelayTime : public FiniteTimeAction {
-public:
+  public:
     static DelayTime* create(float duration);
     void update(float) override {}
 
-private:
+  private:
     explicit DelayTime(float d) : FiniteTimeAction(d) {}
 };
 
 // Instant actions: zero duration, done at their first step.
 class CallFunc : public FiniteTimeAction {
-public:
+  public:
     static CallFunc* create(std::function<void()> fn);
     void update(float t) override;
     void startWithTarget(Node* target) override;
     bool isDone() const override { return called_; }
 
-private:
+  private:
     explicit CallFunc(std::function<void()> fn) : FiniteTimeAction(0), fn_(std::move(fn)) {}
     std::function<void()> fn_;
     bool called_ = false;
@@ -132,13 +132,13 @@ private:
 
 // Removes its target from the parent, with clean-up.
 class RemoveSelf : public FiniteTimeAction {
-public:
+  public:
     static RemoveSelf* create();
     void update(float t) override;
     void startWithTarget(Node* target) override;
     bool isDone() const override { return done_; }
 
-private:
+  private:
     RemoveSelf() : FiniteTimeAction(0) {}
     bool done_ = false;
 };
@@ -147,7 +147,7 @@ private:
 // into the next, so a 1/60 s delay followed by a call back fires on the
 // frame after it started.
 class Sequence : public FiniteTimeAction {
-public:
+  public:
     static Sequence* create(std::vector<FiniteTimeAction*> actions);
     template <typename... A>
     static Sequence* create(A*... actions) {
@@ -159,7 +159,7 @@ public:
     void update(float) override {}
     void stop() override;
 
-private:
+  private:
     explicit Sequence(float d) : FiniteTimeAction(d) {}
     std::vector<RefPtr<FiniteTimeAction>> actions_;
     size_t current_ = 0;
@@ -167,7 +167,7 @@ private:
 
 // Runs its actions at the same time; done when the longest is.
 class Spawn : public FiniteTimeAction {
-public:
+  public:
     static Spawn* create(std::vector<FiniteTimeAction*> actions);
     template <typename... A>
     static Spawn* create(A*... actions) {
@@ -179,13 +179,13 @@ public:
     void update(float) override {}
     void stop() override;
 
-private:
+  private:
     explicit Spawn(float d) : FiniteTimeAction(d) {}
     std::vector<RefPtr<FiniteTimeAction>> actions_;
 };
 
 class Repeat : public FiniteTimeAction {
-public:
+  public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
@@ -193,52 +193,52 @@ public:
     void update(float) override {}
     void stop() override;
 
-private:
+  private:
     Repeat(float d) : FiniteTimeAction(d) {}
     RefPtr<FiniteTimeAction> inner_;
     unsigned times_ = 0, count_ = 0;
 };
 
 class RepeatForever : public Action {
-public:
+  public:
     static RepeatForever* create(FiniteTimeAction* action);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     bool isDone() const override { return false; }
     void stop() override;
 
-private:
+  private:
     RefPtr<FiniteTimeAction> inner_;
 };
 
 // Eases wrap an action and bend its progress.
 class ActionEase : public FiniteTimeAction {
-public:
+  public:
     void startWithTarget(Node* target) override;
     void update(float t) override { inner_->update(ease(t)); }
     void stop() override;
     virtual float ease(float t) const = 0;
 
-protected:
+  protected:
     explicit ActionEase(FiniteTimeAction* inner);
     RefPtr<FiniteTimeAction> inner_;
 };
 
 class EaseBackOut : public ActionEase {
-public:
+  public:
     static EaseBackOut* create(FiniteTimeAction* action);
     float ease(float t) const override;
 
-private:
+  private:
     using ActionEase::ActionEase;
 };
 
 class EaseElasticOut : public ActionEase {
-public:
+  public:
     static EaseElasticOut* create(FiniteTimeAction* action, float period = 0.3f);
     float ease(float t) const override;
 
-private:
+  private:
     EaseElasticOut(FiniteTimeAction* a, float period) : ActionEase(a), period_(period) {}
     float period_;
 };

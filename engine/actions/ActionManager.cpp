@@ -7,16 +7,20 @@
 
 namespace engine {
 
-ActionManager::~ActionManager() { removeAll(); }
+ActionManager::~ActionManager() {
+    removeAll();
+}
 
 void ActionManager::removeAll() {
     std::vector<Entry> old;
     old.swap(entries_);
-    for (auto& e : old) e.action->stop();
+    for (auto& e : old)
+        e.action->stop();
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
-    if (!action || !target) return;
+    if (!action || !target)
+        return;
     entries_.push_back({RefPtr<Action>(action), target, paused, frame_, false});
     action->startWithTarget(target);
 }
@@ -28,7 +32,8 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
             e.action->stop();
         }
     if (!updating_)
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.removed; }),
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                      [](const Entry& e) { return e.removed; }),
                        entries_.end());
 }
 
@@ -39,7 +44,8 @@ void ActionManager::removeAction(Action* action) {
             e.action->stop();
         }
     if (!updating_)
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.removed; }),
+        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                      [](const Entry& e) { return e.removed; }),
                        entries_.end());
 }
 
@@ -53,32 +59,37 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
     for (const auto& e : entries_)
-        if (e.target == target && !e.removed && e.action->getTag() == tag) return e.action.get();
+        if (e.target == target && !e.removed && e.action->getTag() == tag)
+            return e.action.get();
     return nullptr;
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
     size_t n = 0;
     for (const auto& e : entries_)
-        if (e.target == target && !e.removed) ++n;
+        if (e.target == target && !e.removed)
+            ++n;
     return n;
 }
 
 void ActionManager::pauseTarget(Node* target) {
     for (auto& e : entries_)
-        if (e.target == target) e.paused = true;
+        if (e.target == target)
+            e.paused = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
     for (auto& e : entries_)
-        if (e.target == target) e.paused = false;
+        if (e.target == target)
+            e.paused = false;
 }
 
 void ActionManager::update(float dt, unsigned long frame) {
     frame_ = frame;
     updating_ = true;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].removed || entries_[i].paused || entries_[i].addedFrame >= frame) continue;
+        if (entries_[i].removed || entries_[i].paused || entries_[i].addedFrame >= frame)
+            continue;
         RefPtr<Action> action = entries_[i].action;
         RefPtr<Node> target(entries_[i].target);  // the step may remove the node
         action->step(dt);
@@ -89,8 +100,9 @@ void ActionManager::update(float dt, unsigned long frame) {
         }
     }
     updating_ = false;
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.removed; }),
-                   entries_.end());
+    entries_.erase(
+        std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.removed; }),
+        entries_.end());
 }
 
 }  // namespace engine

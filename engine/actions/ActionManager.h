@@ -12,7 +12,7 @@ class Action;
 class Node;
 
 class ActionManager {
-public:
+  public:
     ActionManager() = default;
     ~ActionManager();
 
@@ -32,7 +32,7 @@ public:
     // Drops every action (engine shutdown).
     void removeAll();
 
-private:
+  private:
     struct Entry {
         RefPtr<Action> action;
         Node* target;

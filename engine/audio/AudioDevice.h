@@ -6,7 +6,7 @@
 namespace engine {
 
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
     virtual void preloadEffect(const std::string& fullPath) = 0;
     // Returns an id for the playing effect (0 when it could not be played).

@@ -9,30 +9,37 @@ namespace engine {
 
 void AudioEngine::preloadEffect(const std::string& name) {
     const std::string path = files_->fullPathForFilename(name);
-    if (device_ && !path.empty()) device_->preloadEffect(path);
+    if (device_ && !path.empty())
+        device_->preloadEffect(path);
 }
 
-unsigned AudioEngine::playEffect(const std::string& name, bool loop, float pitch, float pan, float gain) {
-    if (observer_) observer_(name);
+unsigned AudioEngine::playEffect(const std::string& name, bool loop, float pitch, float pan,
+                                 float gain) {
+    if (observer_)
+        observer_(name);
     const std::string path = files_->fullPathForFilename(name);
-    if (!device_ || path.empty()) return 0;
+    if (!device_ || path.empty())
+        return 0;
     return device_->playEffect(path, loop, pitch, pan, gain);
 }
 
 void AudioEngine::playBackgroundMusic(const std::string& name, bool loop) {
     music_ = name;
     const std::string path = files_->fullPathForFilename(name);
-    if (device_ && !path.empty()) device_->playBackgroundMusic(path, loop);
+    if (device_ && !path.empty())
+        device_->playBackgroundMusic(path, loop);
 }
 
 void AudioEngine::setBackgroundMusicVolume(float v) {
     musicVolume_ = std::clamp(v, 0.0f, 1.0f);
-    if (device_) device_->setBackgroundMusicVolume(musicVolume_);
+    if (device_)
+        device_->setBackgroundMusicVolume(musicVolume_);
 }
 
 void AudioEngine::setEffectsVolume(float v) {
     effectsVolume_ = std::clamp(v, 0.0f, 1.0f);
-    if (device_) device_->setEffectsVolume(effectsVolume_);
+    if (device_)
+        device_->setEffectsVolume(effectsVolume_);
 }
 
 }  // namespace engine

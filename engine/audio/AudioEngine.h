@@ -13,7 +13,7 @@ class AudioDevice;
 class FileUtils;
 
 class AudioEngine {
-public:
+  public:
     AudioEngine(AudioDevice* device, const FileUtils* files) : device_(device), files_(files) {}
 
     void preloadEffect(const std::string& name);
@@ -30,7 +30,7 @@ public:
     void setEffectObserver(EffectObserver observer) { observer_ = std::move(observer); }
     const EffectObserver& getEffectObserver() const { return observer_; }
 
-private:
+  private:
     AudioDevice* device_;
     const FileUtils* files_;
     float musicVolume_ = 1.0f;

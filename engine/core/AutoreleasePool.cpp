@@ -11,7 +11,9 @@ namespace {
 AutoreleasePool* g_current = nullptr;
 }  // namespace
 
-AutoreleasePool::AutoreleasePool() : previous_(g_current) { g_current = this; }
+AutoreleasePool::AutoreleasePool() : previous_(g_current) {
+    g_current = this;
+}
 
 AutoreleasePool::~AutoreleasePool() {
     drain();
@@ -21,13 +23,16 @@ AutoreleasePool::~AutoreleasePool() {
 void AutoreleasePool::drain() {
     std::vector<Ref*> batch;
     batch.swap(objects_);
-    for (Ref* obj : batch) obj->release();
+    for (Ref* obj : batch)
+        obj->release();
 }
 
 bool AutoreleasePool::contains(const Ref* obj) const {
     return std::find(objects_.begin(), objects_.end(), obj) != objects_.end();
 }
 
-AutoreleasePool* AutoreleasePool::current() { return g_current; }
+AutoreleasePool* AutoreleasePool::current() {
+    return g_current;
+}
 
 }  // namespace engine

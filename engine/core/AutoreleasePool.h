@@ -9,7 +9,7 @@ namespace engine {
 class Ref;
 
 class AutoreleasePool {
-public:
+  public:
     AutoreleasePool();
     ~AutoreleasePool();  // drains
     AutoreleasePool(const AutoreleasePool&) = delete;
@@ -24,7 +24,7 @@ public:
     // The innermost live pool (the one autorelease() uses).
     static AutoreleasePool* current();
 
-private:
+  private:
     std::vector<Ref*> objects_;
     AutoreleasePool* previous_;
 };

@@ -12,10 +12,14 @@ LogSink& sink() {
 }
 const char* priorityName(LogPriority p) {
     switch (p) {
-        case LogPriority::Debug: return "D";
-        case LogPriority::Info: return "I";
-        case LogPriority::Warn: return "W";
-        case LogPriority::Error: return "E";
+        case LogPriority::Debug:
+            return "D";
+        case LogPriority::Info:
+            return "I";
+        case LogPriority::Warn:
+            return "W";
+        case LogPriority::Error:
+            return "E";
     }
     return "?";
 }
@@ -29,6 +33,8 @@ void log(LogPriority priority, const std::string& tag, const std::string& messag
     std::fprintf(stderr, "%s/%s: %s\n", priorityName(priority), tag.c_str(), message.c_str());
 }
 
-LogSink setLogSink(LogSink s) { return std::exchange(sink(), std::move(s)); }
+LogSink setLogSink(LogSink s) {
+    return std::exchange(sink(), std::move(s));
+}
 
 }  // namespace engine

@@ -11,7 +11,8 @@ enum class LogPriority { Debug, Info, Warn, Error };
 
 void log(LogPriority priority, const std::string& tag, const std::string& message);
 
-using LogSink = std::function<void(LogPriority, const std::string& tag, const std::string& message)>;
+using LogSink =
+    std::function<void(LogPriority, const std::string& tag, const std::string& message)>;
 // Replaces the sink; returns the previous one. An empty sink restores stderr.
 LogSink setLogSink(LogSink sink);
 

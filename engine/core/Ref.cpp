@@ -7,12 +7,14 @@
 namespace engine {
 
 Ref::~Ref() {
-    if (alive_) *alive_ = false;
+    if (alive_)
+        *alive_ = false;
 }
 
 void Ref::release() {
     assert(refCount_ > 0);
-    if (--refCount_ == 0) delete this;
+    if (--refCount_ == 0)
+        delete this;
 }
 
 Ref* Ref::autorelease() {
@@ -23,7 +25,8 @@ Ref* Ref::autorelease() {
 }
 
 const std::shared_ptr<bool>& Ref::aliveFlag() {
-    if (!alive_) alive_ = std::make_shared<bool>(true);
+    if (!alive_)
+        alive_ = std::make_shared<bool>(true);
     return alive_;
 }
 

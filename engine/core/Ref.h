@@ -11,7 +11,7 @@
 namespace engine {
 
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
@@ -28,7 +28,7 @@ public:
     // Shared "still alive" flag used by WeakPtr; created on first use.
     const std::shared_ptr<bool>& aliveFlag();
 
-private:
+  private:
     uint32_t refCount_ = 1;
     std::shared_ptr<bool> alive_;
 };

@@ -12,11 +12,12 @@ namespace engine {
 
 template <typename T>
 class RefPtr {
-public:
+  public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
     RefPtr(T* p) : p_(p) {
-        if (p_) p_->retain();
+        if (p_)
+            p_->retain();
     }
     RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
     RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
@@ -41,9 +42,11 @@ public:
     }
 
     void set(T* p) {
-        if (p) p->retain();
+        if (p)
+            p->retain();
         T* old = std::exchange(p_, p);
-        if (old) old->release();
+        if (old)
+            old->release();
     }
     void reset() { set(nullptr); }
 
@@ -54,13 +57,13 @@ public:
     bool operator==(const RefPtr& o) const { return p_ == o.p_; }
     bool operator==(const T* o) const { return p_ == o; }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
 template <typename T>
 class WeakPtr {
-public:
+  public:
     WeakPtr() = default;
     WeakPtr(std::nullptr_t) {}
     WeakPtr(T* p) { *this = p; }
@@ -73,14 +76,15 @@ public:
 
     // The object, or null once it has been destroyed.
     T* get() const {
-        if (!p_) return nullptr;
+        if (!p_)
+            return nullptr;
         auto flag = alive_.lock();
         return (flag && *flag) ? p_ : nullptr;
     }
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
 
-private:
+  private:
     T* p_ = nullptr;
     std::weak_ptr<bool> alive_;
 };

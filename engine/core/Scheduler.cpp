@@ -15,65 +15,78 @@ void Scheduler::removeAll() {
 
 void Scheduler::scheduleUpdate(Node* target, bool paused) {
     for (auto& e : updates_)
-        if (e.target == target && !e.removed) return;
+        if (e.target == target && !e.removed)
+            return;
     updates_.push_back({target, paused, false, frame_});
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
     for (auto& e : updates_)
-        if (e.target == target) e.removed = true;
+        if (e.target == target)
+            e.removed = true;
     if (!updating_)
-        updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const UpdateEntry& e) { return e.removed; }),
+        updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
+                                      [](const UpdateEntry& e) { return e.removed; }),
                        updates_.end());
 }
 
 bool Scheduler::isUpdateScheduled(const Node* target) const {
     for (const auto& e : updates_)
-        if (e.target == target && !e.removed) return true;
+        if (e.target == target && !e.removed)
+            return true;
     return false;
 }
 
-void Scheduler::schedule(std::function<void(float)> fn, Node* target, float interval, const std::string& key,
-                         bool paused) {
+void Scheduler::schedule(std::function<void(float)> fn, Node* target, float interval,
+                         const std::string& key, bool paused) {
     unschedule(key, target);
     timers_.push_back({std::move(fn), target, interval, key, paused, false, 0.0, frame_});
 }
 
 void Scheduler::unschedule(const std::string& key, Node* target) {
     for (auto& t : timers_)
-        if (t.target == target && t.key == key) t.removed = true;
+        if (t.target == target && t.key == key)
+            t.removed = true;
     if (!updating_)
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const TimerEntry& t) { return t.removed; }),
+        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                     [](const TimerEntry& t) { return t.removed; }),
                       timers_.end());
 }
 
 bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
     for (const auto& t : timers_)
-        if (t.target == target && t.key == key && !t.removed) return true;
+        if (t.target == target && t.key == key && !t.removed)
+            return true;
     return false;
 }
 
 void Scheduler::unscheduleAllForTarget(Node* target) {
     for (auto& t : timers_)
-        if (t.target == target) t.removed = true;
+        if (t.target == target)
+            t.removed = true;
     unscheduleUpdate(target);
     if (!updating_)
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const TimerEntry& t) { return t.removed; }),
+        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                     [](const TimerEntry& t) { return t.removed; }),
                       timers_.end());
 }
 
 void Scheduler::pauseTarget(Node* target) {
     for (auto& e : updates_)
-        if (e.target == target) e.paused = true;
+        if (e.target == target)
+            e.paused = true;
     for (auto& t : timers_)
-        if (t.target == target) t.paused = true;
+        if (t.target == target)
+            t.paused = true;
 }
 
 void Scheduler::resumeTarget(Node* target) {
     for (auto& e : updates_)
-        if (e.target == target) e.paused = false;
+        if (e.target == target)
+            e.paused = false;
     for (auto& t : timers_)
-        if (t.target == target) t.paused = false;
+        if (t.target == target)
+            t.paused = false;
 }
 
 void Scheduler::update(float dt, unsigned long frame) {
@@ -83,12 +96,14 @@ void Scheduler::update(float dt, unsigned long frame) {
     // (they were added in this frame).
     for (size_t i = 0; i < updates_.size(); ++i) {
         UpdateEntry e = updates_[i];
-        if (e.removed || e.paused || e.addedFrame >= frame) continue;
+        if (e.removed || e.paused || e.addedFrame >= frame)
+            continue;
         RefPtr<Node> hold(e.target);  // an update may remove its own node
         e.target->update(dt);
     }
     for (size_t i = 0; i < timers_.size(); ++i) {
-        if (timers_[i].removed || timers_[i].paused || timers_[i].addedFrame >= frame) continue;
+        if (timers_[i].removed || timers_[i].paused || timers_[i].addedFrame >= frame)
+            continue;
         timers_[i].elapsed += dt;
         const float interval = timers_[i].interval;
         if (interval <= 0 || timers_[i].elapsed >= interval - 1e-6) {
@@ -101,9 +116,11 @@ void Scheduler::update(float dt, unsigned long frame) {
         }
     }
     updating_ = false;
-    updates_.erase(std::remove_if(updates_.begin(), updates_.end(), [](const UpdateEntry& e) { return e.removed; }),
+    updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
+                                  [](const UpdateEntry& e) { return e.removed; }),
                    updates_.end());
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const TimerEntry& t) { return t.removed; }),
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [](const TimerEntry& t) { return t.removed; }),
                   timers_.end());
 }
 

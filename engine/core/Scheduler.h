@@ -12,7 +12,7 @@ namespace engine {
 class Node;
 
 class Scheduler {
-public:
+  public:
     Scheduler() = default;
 
     void scheduleUpdate(Node* target, bool paused);
@@ -35,7 +35,7 @@ public:
     // Drops every entry (engine shutdown).
     void removeAll();
 
-private:
+  private:
     struct UpdateEntry {
         Node* target;
         bool paused;

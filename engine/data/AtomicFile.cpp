@@ -18,17 +18,21 @@ AtomicWriteHook& hook() {
 }
 }  // namespace
 
-AtomicWriteHook setAtomicWriteHook(AtomicWriteHook h) { return std::exchange(hook(), std::move(h)); }
+AtomicWriteHook setAtomicWriteHook(AtomicWriteHook h) {
+    return std::exchange(hook(), std::move(h));
+}
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path target(path);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path(), ec);
 
     const std::string temp = path + ".tmp";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -63,7 +67,8 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes) {
 
 bool readWholeFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::ostringstream ss;
     ss << in.rdbuf();
     out = ss.str();
@@ -73,7 +78,8 @@ bool readWholeFile(const std::string& path, std::string& out) {
 std::string moveAside(const std::string& path) {
     for (int n = 1; n < 1000; ++n) {
         const std::string aside = path + ".damaged-" + std::to_string(n);
-        if (std::filesystem::exists(aside)) continue;
+        if (std::filesystem::exists(aside))
+            continue;
         std::error_code ec;
         std::filesystem::rename(path, aside, ec);
         return ec ? std::string() : aside;

@@ -9,35 +9,45 @@ namespace fs = std::filesystem;
 
 namespace {
 std::string withSlash(std::string p) {
-    if (!p.empty() && p.back() != '/') p += '/';
+    if (!p.empty() && p.back() != '/')
+        p += '/';
     return p;
 }
 }  // namespace
 
-void FileUtils::setResourceRoot(const std::string& root) { root_ = withSlash(root); }
+void FileUtils::setResourceRoot(const std::string& root) {
+    root_ = withSlash(root);
+}
 
 void FileUtils::addSearchPath(const std::string& folder) {
-    if (!isSafeRelativeName(folder)) return;
+    if (!isSafeRelativeName(folder))
+        return;
     searchPaths_.push_back(withSlash(folder));
 }
 
 bool FileUtils::isSafeRelativeName(const std::string& name) {
-    if (name.empty() || name.front() == '/' || name.front() == '\\') return false;
-    if (name.find('\0') != std::string::npos) return false;
+    if (name.empty() || name.front() == '/' || name.front() == '\\')
+        return false;
+    if (name.find('\0') != std::string::npos)
+        return false;
     for (const auto& part : fs::path(name)) {
-        if (part == "..") return false;
+        if (part == "..")
+            return false;
     }
     return true;
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
-    if (!isSafeRelativeName(name)) return {};
+    if (!isSafeRelativeName(name))
+        return {};
     std::error_code ec;
     const std::string direct = root_ + name;
-    if (fs::is_regular_file(direct, ec)) return direct;
+    if (fs::is_regular_file(direct, ec))
+        return direct;
     for (const auto& folder : searchPaths_) {
         const std::string candidate = root_ + folder + name;
-        if (fs::is_regular_file(candidate, ec)) return candidate;
+        if (fs::is_regular_file(candidate, ec))
+            return candidate;
     }
     return {};
 }
@@ -50,12 +60,15 @@ bool FileUtils::isFileExist(const std::string& fullPath) const {
 void FileUtils::setWritablePath(const std::string& path) {
     writable_ = withSlash(path);
     std::error_code ec;
-    if (!writable_.empty()) fs::create_directories(writable_, ec);
+    if (!writable_.empty())
+        fs::create_directories(writable_, ec);
 }
 
 std::string FileUtils::defaultWritablePath() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return withSlash(xdg) + "zelvor/";
-    if (const char* home = std::getenv("HOME"); home && *home) return withSlash(home) + ".local/share/zelvor/";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return withSlash(xdg) + "zelvor/";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return withSlash(home) + ".local/share/zelvor/";
     return "./zelvor-data/";
 }
 

@@ -10,7 +10,7 @@
 namespace engine {
 
 class FileUtils {
-public:
+  public:
     FileUtils() = default;
 
     void setResourceRoot(const std::string& root);
@@ -34,7 +34,7 @@ public:
     // The desktop default: $XDG_DATA_HOME/zelvor/ or ~/.local/share/zelvor/.
     static std::string defaultWritablePath();
 
-private:
+  private:
     std::string root_;
     std::vector<std::string> searchPaths_;
     std::string writable_;

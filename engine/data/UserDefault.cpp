@@ -17,11 +17,13 @@ UserDefault::UserDefault(const std::string& writableFolder) : path_(writableFold
     std::string bytes;
     bool ok = false;
     Dictionary* loaded = nullptr;
-    if (readWholeFile(path_, bytes)) loaded = readPlistString(bytes, &ok);
+    if (readWholeFile(path_, bytes))
+        loaded = readPlistString(bytes, &ok);
     if (!ok) {
         const std::string aside = moveAside(path_);
         log(LogPriority::Warn, "settings",
-            path_ + ": damaged; kept as " + (aside.empty() ? std::string("(could not move)") : aside) +
+            path_ + ": damaged; kept as " +
+                (aside.empty() ? std::string("(could not move)") : aside) +
                 ", starting with defaults");
         values_ = Dictionary::create();
         return;
@@ -36,11 +38,13 @@ int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) cons
 
 bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) const {
     String* s = values_->stringForKey(key);
-    if (!s) return defaultValue;
+    if (!s)
+        return defaultValue;
     return s->getString() == "true";
 }
 
-std::string UserDefault::getStringForKey(const std::string& key, const std::string& defaultValue) const {
+std::string UserDefault::getStringForKey(const std::string& key,
+                                         const std::string& defaultValue) const {
     String* s = values_->stringForKey(key);
     return s ? s->getString() : defaultValue;
 }
@@ -54,8 +58,12 @@ void UserDefault::setBoolForKey(const std::string& key, bool value) {
 void UserDefault::setStringForKey(const std::string& key, const std::string& value) {
     values_->setString(value, key);
 }
-bool UserDefault::hasKey(const std::string& key) const { return values_->hasKey(key); }
+bool UserDefault::hasKey(const std::string& key) const {
+    return values_->hasKey(key);
+}
 
-bool UserDefault::flush() { return writePlistFile(values_.get(), path_); }
+bool UserDefault::flush() {
+    return writePlistFile(values_.get(), path_);
+}
 
 }  // namespace engine

@@ -11,7 +11,7 @@
 namespace engine {
 
 class UserDefault {
-public:
+  public:
     static constexpr const char* kFileName = "UserDefault.xml";
 
     // Loads <writableFolder>/UserDefault.xml (or starts empty).
@@ -29,7 +29,7 @@ public:
     bool flush();
     const std::string& getFilePath() const { return path_; }
 
-private:
+  private:
     std::string path_;
     RefPtr<Dictionary> values_;
 };

@@ -5,20 +5,29 @@
 
 namespace engine {
 
-String* String::create(const std::string& text) { return createAutoreleased<String>(text); }
+String* String::create(const std::string& text) {
+    return createAutoreleased<String>(text);
+}
 
-int String::intValue() const { return std::atoi(text_.c_str()); }
+int String::intValue() const {
+    return std::atoi(text_.c_str());
+}
 
-Array* Array::create() { return createAutoreleased<Array>(); }
+Array* Array::create() {
+    return createAutoreleased<Array>();
+}
 
 void Array::insertObject(Ref* obj, size_t index) {
-    if (index > items_.size()) index = items_.size();
+    if (index > items_.size())
+        index = items_.size();
     items_.insert(items_.begin() + static_cast<long>(index), RefPtr<Ref>(obj));
 }
 
 bool Array::removeObject(Ref* obj) {
-    auto it = std::find_if(items_.begin(), items_.end(), [obj](const RefPtr<Ref>& p) { return p.get() == obj; });
-    if (it == items_.end()) return false;
+    auto it = std::find_if(items_.begin(), items_.end(),
+                           [obj](const RefPtr<Ref>& p) { return p.get() == obj; });
+    if (it == items_.end())
+        return false;
     // Keep the object alive until the erase is complete.
     RefPtr<Ref> hold = *it;
     items_.erase(it);
@@ -26,20 +35,26 @@ bool Array::removeObject(Ref* obj) {
 }
 
 void Array::removeObjectAtIndex(size_t i) {
-    if (i >= items_.size()) return;
+    if (i >= items_.size())
+        return;
     RefPtr<Ref> hold = items_[i];
     items_.erase(items_.begin() + static_cast<long>(i));
 }
 
-bool Array::containsObject(const Ref* obj) const { return indexOfObject(obj) >= 0; }
+bool Array::containsObject(const Ref* obj) const {
+    return indexOfObject(obj) >= 0;
+}
 
 long Array::indexOfObject(const Ref* obj) const {
     for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i].get() == obj) return static_cast<long>(i);
+        if (items_[i].get() == obj)
+            return static_cast<long>(i);
     return -1;
 }
 
-Dictionary* Dictionary::create() { return createAutoreleased<Dictionary>(); }
+Dictionary* Dictionary::create() {
+    return createAutoreleased<Dictionary>();
+}
 
 Ref* Dictionary::objectForKey(const std::string& key) const {
     auto it = items_.find(key);

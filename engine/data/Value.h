@@ -13,7 +13,7 @@
 namespace engine {
 
 class String : public Ref {
-public:
+  public:
     static String* create(const std::string& text);
     bool init(const std::string& text) {
         text_ = text;
@@ -25,12 +25,12 @@ public:
     int intValue() const;
     bool isEqual(const std::string& s) const { return text_ == s; }
 
-private:
+  private:
     std::string text_;
 };
 
 class Array : public Ref {
-public:
+  public:
     static Array* create();
     bool init() { return true; }
 
@@ -50,12 +50,12 @@ public:
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
-private:
+  private:
     std::vector<RefPtr<Ref>> items_;
 };
 
 class Dictionary : public Ref {
-public:
+  public:
     static Dictionary* create();
     bool init() { return true; }
 
@@ -65,7 +65,9 @@ public:
     Array* arrayForKey(const std::string& key) const;
     Dictionary* dictionaryForKey(const std::string& key) const;
     void setObject(Ref* obj, const std::string& key);
-    void setString(const std::string& text, const std::string& key) { setObject(String::create(text), key); }
+    void setString(const std::string& text, const std::string& key) {
+        setObject(String::create(text), key);
+    }
     void removeObjectForKey(const std::string& key) { items_.erase(key); }
     size_t count() const { return items_.size(); }
     bool hasKey(const std::string& key) const { return items_.count(key) != 0; }
@@ -73,7 +75,7 @@ public:
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
 
-private:
+  private:
     std::map<std::string, RefPtr<Ref>> items_;
 };
 

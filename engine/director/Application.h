@@ -6,7 +6,7 @@
 namespace engine {
 
 class Application {
-public:
+  public:
     virtual ~Application() = default;
     // Asked before the window exists.
     virtual SurfaceAttributes surfaceAttributes() const { return {}; }

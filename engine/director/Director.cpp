@@ -13,14 +13,17 @@ namespace {
 Director* g_director = nullptr;
 }  // namespace
 
-Director* Director::getInstance() { return g_director; }
+Director* Director::getInstance() {
+    return g_director;
+}
 
 Director::Director(const EngineConfig& config)
     : config_(config), decoder_(config.decoder), textures_(config.decoder, &files_) {
     g_director = this;
     pool_ = std::make_unique<AutoreleasePool>();
     files_.setResourceRoot(config.resourceRoot);
-    files_.setWritablePath(config.writablePath.empty() ? FileUtils::defaultWritablePath() : config.writablePath);
+    files_.setWritablePath(config.writablePath.empty() ? FileUtils::defaultWritablePath()
+                                                       : config.writablePath);
     audio_ = std::make_unique<AudioEngine>(config.audioDevice, &files_);
     renderer_.setDevice(config.renderDevice);
 }
@@ -46,30 +49,42 @@ Director::~Director() {
     g_director = nullptr;
 }
 
-void Director::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
+void Director::setView(std::unique_ptr<View> view) {
+    view_ = std::move(view);
+}
 
-Size Director::getWinSize() const { return view_ ? view_->getDesignSize() : Size(960, 640); }
+Size Director::getWinSize() const {
+    return view_ ? view_->getDesignSize() : Size(960, 640);
+}
 
-Size Director::getFrameSize() const { return view_ ? view_->getFrameSize() : Size(960, 640); }
+Size Director::getFrameSize() const {
+    return view_ ? view_->getFrameSize() : Size(960, 640);
+}
 
 UserDefault* Director::getUserDefault() {
-    if (!settings_) settings_ = std::make_unique<UserDefault>(files_.getWritablePath());
+    if (!settings_)
+        settings_ = std::make_unique<UserDefault>(files_.getWritablePath());
     return settings_.get();
 }
 
-void Director::setFocusedEditBox(EditBox* box) { focused_ = box; }
+void Director::setFocusedEditBox(EditBox* box) {
+    focused_ = box;
+}
 
 // --- scenes ------------------------------------------------------------------
 
 void Director::runWithScene(Scene* scene) {
-    if (!scene || running_) return;
+    if (!scene || running_)
+        return;
     running_ = scene;
     scene->onEnter();
-    if (sceneObserver_) sceneObserver_(scene);
+    if (sceneObserver_)
+        sceneObserver_(scene);
 }
 
 void Director::replaceScene(Scene* scene) {
-    if (!scene) return;
+    if (!scene)
+        return;
     if (!running_) {
         runWithScene(scene);
         return;
@@ -85,17 +100,20 @@ void Director::setNextScene() {
         transition->cleanup();
         running_ = in;
         events_.setEnabled(true);
-        if (sceneObserver_) sceneObserver_(in.get());
+        if (sceneObserver_)
+            sceneObserver_(in.get());
         return;
     }
-    if (!next_) return;
+    if (!next_)
+        return;
     RefPtr<Scene> old = running_;
     RefPtr<Scene> next = std::move(next_);
     next_.reset();
     if (auto* oldTransition = dynamic_cast<TransitionScene*>(old.get())) {
         // Replaced while still running: end both of its scenes at once.
         if (Scene* in = oldTransition->getInScene()) {
-            if (in->isRunning()) in->onExit();
+            if (in->isRunning())
+                in->onExit();
             in->cleanup();
         }
         oldTransition->onExit();
@@ -109,12 +127,14 @@ void Director::setNextScene() {
         return;
     }
     if (old) {
-        if (old->isRunning()) old->onExit();
+        if (old->isRunning())
+            old->onExit();
         old->cleanup();
     }
     running_ = next;
     running_->onEnter();
-    if (sceneObserver_) sceneObserver_(running_.get());
+    if (sceneObserver_)
+        sceneObserver_(running_.get());
 }
 
 // --- input -------------------------------------------------------------------
@@ -140,18 +160,22 @@ void Director::deliverInput() {
     for (const InputEvent& e : events) {
         switch (e.kind) {
             case InputEvent::Kind::Touch: {
-                auto it = std::find_if(touches_.begin(), touches_.end(), [&](const RefPtr<Touch>& t) { return t->getId() == e.id; });
+                auto it = std::find_if(touches_.begin(), touches_.end(),
+                                       [&](const RefPtr<Touch>& t) { return t->getId() == e.id; });
                 RefPtr<Touch> touch;
                 if (e.phase == TouchPhase::Began) {
-                    if (it != touches_.end()) touches_.erase(it);  // a lost "up": start afresh
+                    if (it != touches_.end())
+                        touches_.erase(it);  // a lost "up": start afresh
                     touch = new Touch(e.id, e.point);
                     touch->release();  // RefPtr holds the only reference
                     touches_.push_back(touch);
                 } else {
-                    if (it == touches_.end()) break;  // never began: nothing to continue
+                    if (it == touches_.end())
+                        break;  // never began: nothing to continue
                     touch = *it;
                     touch->moveTo(e.point);
-                    if (e.phase != TouchPhase::Moved) touches_.erase(it);
+                    if (e.phase != TouchPhase::Moved)
+                        touches_.erase(it);
                 }
                 events_.dispatchTouches(e.phase, {touch.get()});
                 break;
@@ -159,15 +183,19 @@ void Director::deliverInput() {
             case InputEvent::Kind::Key: {
                 // A focused text box takes the keyboard.
                 if (EditBox* box = focused_.get()) {
-                    if (e.pressed && e.key == KeyCode::Backspace) box->deleteBackward();
-                    if (e.pressed && (e.key == KeyCode::Enter || e.key == KeyCode::Escape)) box->setFocus(false);
+                    if (e.pressed && e.key == KeyCode::Backspace)
+                        box->deleteBackward();
+                    if (e.pressed && (e.key == KeyCode::Enter || e.key == KeyCode::Escape))
+                        box->setFocus(false);
                     break;
                 }
-                if (e.key != KeyCode::Unknown) events_.dispatchKey(e.key, e.pressed);
+                if (e.key != KeyCode::Unknown)
+                    events_.dispatchKey(e.key, e.pressed);
                 break;
             }
             case InputEvent::Kind::Text:
-                if (EditBox* box = focused_.get()) box->insertText(e.text);
+                if (EditBox* box = focused_.get())
+                    box->insertText(e.text);
                 break;
         }
     }
@@ -175,18 +203,24 @@ void Director::deliverInput() {
 
 // --- matrix stack --------------------------------------------------------------
 
-void Director::pushMatrix() { matrixStack_.push_back(matrixStack_.back()); }
-
-void Director::popMatrix() {
-    if (matrixStack_.size() > 1) matrixStack_.pop_back();
+void Director::pushMatrix() {
+    matrixStack_.push_back(matrixStack_.back());
 }
 
-void Director::loadMatrix(const AffineTransform& m) { matrixStack_.back() = m; }
+void Director::popMatrix() {
+    if (matrixStack_.size() > 1)
+        matrixStack_.pop_back();
+}
+
+void Director::loadMatrix(const AffineTransform& m) {
+    matrixStack_.back() = m;
+}
 
 // --- frame ---------------------------------------------------------------------
 
 void Director::step(bool render) {
-    if (!animating_) return;
+    if (!animating_)
+        return;
     ++frames_done_;
     setNextScene();
     deliverInput();
@@ -195,14 +229,17 @@ void Director::step(bool render) {
     actions_.setCurrentFrame(frames_done_);
     scheduler_.update(dt, frames_done_);
     actions_.update(dt, frames_done_);
-    if (render) drawScene();
+    if (render)
+        drawScene();
     pool_->drain();
 }
 
 void Director::drawScene() {
     const Size design = getWinSize();
-    renderer_.setViewGeometry(design, view_ ? view_->getScaleX() : 1.0f, view_ ? view_->getScaleY() : 1.0f);
-    if (running_) running_->visit(renderer_, AffineTransform::identity());
+    renderer_.setViewGeometry(design, view_ ? view_->getScaleX() : 1.0f,
+                              view_ ? view_->getScaleY() : 1.0f);
+    if (running_)
+        running_->visit(renderer_, AffineTransform::identity());
     renderer_.flush(Color4B(0, 0, 0, 255));
 }
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/actions/ActionManager.h"
+#include "engine/audio/AudioEngine.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Math.h"
 #include "engine/core/RefPtr.h"
 #include "engine/core/Scheduler.h"
-#include "engine/actions/ActionManager.h"
-#include "engine/audio/AudioEngine.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/UserDefault.h"
 #include "engine/director/HostBridge.h"
@@ -34,15 +34,15 @@ class RenderDevice;
 class Scene;
 
 struct EngineConfig {
-    std::string resourceRoot;  // folder holding the game's resources
-    std::string writablePath;  // settings store and writable copies
-    AssetDecoder* decoder = nullptr;  // required: image and text decoding
+    std::string resourceRoot;              // folder holding the game's resources
+    std::string writablePath;              // settings store and writable copies
+    AssetDecoder* decoder = nullptr;       // required: image and text decoding
     RenderDevice* renderDevice = nullptr;  // may be null (nothing is drawn)
     AudioDevice* audioDevice = nullptr;    // may be null (silence)
 };
 
 class Director {
-public:
+  public:
     // The director of the live engine, or null.
     static Director* getInstance();
 
@@ -113,7 +113,7 @@ public:
     // Draws the running scene (used by step and by screenshots).
     void drawScene();
 
-private:
+  private:
     void setNextScene();
     void deliverInput();
 

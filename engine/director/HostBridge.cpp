@@ -2,7 +2,8 @@
 
 namespace engine {
 
-void HostBridge::registerStaticMethod(const std::string& name, const std::string& signature, Method fn) {
+void HostBridge::registerStaticMethod(const std::string& name, const std::string& signature,
+                                      Method fn) {
     methods_[name + signature] = std::move(fn);
 }
 
@@ -12,11 +13,14 @@ bool HostBridge::hasStaticMethod(const std::string& name, const std::string& sig
 
 bool HostBridge::callStaticVoidMethod(const std::string& name, const std::string& signature) {
     auto it = methods_.find(name + signature);
-    if (it == methods_.end()) return false;
-    if (observer_) observer_(name);
+    if (it == methods_.end())
+        return false;
+    if (observer_)
+        observer_(name);
     // Copy: a handler may register or remove methods.
     Method fn = it->second;
-    if (fn) fn();
+    if (fn)
+        fn();
     return true;
 }
 

@@ -9,7 +9,7 @@
 namespace engine {
 
 class HostBridge {
-public:
+  public:
     using Method = std::function<void()>;
 
     void registerStaticMethod(const std::string& name, const std::string& signature, Method fn);
@@ -23,7 +23,7 @@ public:
         observer_ = std::move(observer);
     }
 
-private:
+  private:
     std::map<std::string, Method> methods_;  // key: name + signature
     std::function<void(const std::string&)> observer_;
 };

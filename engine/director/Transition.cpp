@@ -9,27 +9,34 @@
 namespace engine {
 
 bool TransitionScene::initWithDuration(float duration, Scene* scene) {
-    if (!scene || !Scene::init()) return false;
+    if (!scene || !Scene::init())
+        return false;
     duration_ = duration;
     in_ = scene;
     out_ = Director::getInstance()->getRunningScene();
-    if (out_.get() == scene) out_.reset();
+    if (out_.get() == scene)
+        out_.reset();
     return true;
 }
 
 float TransitionScene::getProgress() const {
-    if (duration_ <= 0) return 1.0f;
+    if (duration_ <= 0)
+        return 1.0f;
     return static_cast<float>(std::clamp(elapsed_ / duration_, 0.0, 1.0));
 }
 
 void TransitionScene::onEnter() {
     Node::onEnter();
-    if (in_ && !in_->isRunning()) in_->onEnter();
-    if (out_ && out_->isRunning()) out_->onExit();
+    if (in_ && !in_->isRunning())
+        in_->onEnter();
+    if (out_ && out_->isRunning())
+        out_->onExit();
     scheduleUpdate();
 }
 
-void TransitionScene::onExit() { Node::onExit(); }
+void TransitionScene::onExit() {
+    Node::onExit();
+}
 
 void TransitionScene::cleanup() {
     Node::cleanup();
@@ -41,7 +48,8 @@ void TransitionScene::cleanup() {
 
 void TransitionScene::update(float dt) {
     elapsed_ += dt;
-    if (elapsed_ >= duration_ - 1e-6) finished_ = true;
+    if (elapsed_ >= duration_ - 1e-6)
+        finished_ = true;
 }
 
 // --- tiled fade ------------------------------------------------------------------
@@ -57,11 +65,16 @@ TransitionFadeTR* TransitionFadeTR::create(float duration, Scene* scene) {
 }
 
 void TransitionFadeTR::visit(Renderer& renderer, const AffineTransform& parentTransform) {
-    if (in_) in_->visit(renderer, parentTransform);
+    if (in_)
+        in_->visit(renderer, parentTransform);
     RenderDevice* device = renderer.getDevice();
-    if (!out_ || !device) return;
-    if (!target_) target_ = Texture2D::createRenderTarget(device, device->pixelWidth(), device->pixelHeight());
-    if (!target_) return;
+    if (!out_ || !device)
+        return;
+    if (!target_)
+        target_ =
+            Texture2D::createRenderTarget(device, device->pixelWidth(), device->pixelHeight());
+    if (!target_)
+        return;
     renderer.addSetRenderTarget(target_->deviceId(device), true);
     out_->visit(renderer, parentTransform);
     renderer.addSetRenderTarget(0, false);
@@ -74,14 +87,18 @@ void TransitionFadeTR::visit(Renderer& renderer, const AffineTransform& parentTr
     const Color4B white(255, 255, 255, 255);
     for (int j = 0; j < kRows; ++j) {
         for (int i = 0; i < kColumns; ++i) {
-            const float delay = kSpread * static_cast<float>(i + j) / static_cast<float>(kColumns + kRows - 2);
+            const float delay =
+                kSpread * static_cast<float>(i + j) / static_cast<float>(kColumns + kRows - 2);
             const float local = std::clamp((p - delay) / (1.0f - kSpread), 0.0f, 1.0f);
             const float s = 1.0f - local;
-            if (s <= 0) continue;
+            if (s <= 0)
+                continue;
             const float cx = (i + 0.5f) * tw, cy = (j + 0.5f) * th;
             const float hw = tw * s / 2, hh = th * s / 2;
-            const float u0 = static_cast<float>(i) / kColumns, u1 = static_cast<float>(i + 1) / kColumns;
-            const float v0 = 1.0f - static_cast<float>(j) / kRows, v1 = 1.0f - static_cast<float>(j + 1) / kRows;
+            const float u0 = static_cast<float>(i) / kColumns,
+                        u1 = static_cast<float>(i + 1) / kColumns;
+            const float v0 = 1.0f - static_cast<float>(j) / kRows,
+                        v1 = 1.0f - static_cast<float>(j + 1) / kRows;
             WorldVertex q[4] = {{parentTransform.apply({cx - hw, cy - hh}), u0, v0, white},
                                 {parentTransform.apply({cx + hw, cy - hh}), u1, v0, white},
                                 {parentTransform.apply({cx - hw, cy + hh}), u0, v1, white},
@@ -107,7 +124,8 @@ TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color
 void TransitionFade::visit(Renderer& renderer, const AffineTransform& parentTransform) {
     const float p = getProgress();
     Scene* shown = p < 0.5f ? out_.get() : in_.get();
-    if (shown) shown->visit(renderer, parentTransform);
+    if (shown)
+        shown->visit(renderer, parentTransform);
     const float cover = p < 0.5f ? p * 2.0f : (1.0f - p) * 2.0f;
     const Color4B c(color_, static_cast<uint8_t>(std::clamp(cover, 0.0f, 1.0f) * 255.0f));
     const Size win = renderer.getDesignSize();

@@ -11,7 +11,7 @@ namespace engine {
 class Texture2D;
 
 class TransitionScene : public Scene {
-public:
+  public:
     bool initWithDuration(float duration, Scene* scene);
     Scene* getInScene() const { return in_.get(); }
     Scene* getOutScene() const { return out_.get(); }
@@ -24,7 +24,7 @@ public:
     void update(float dt) override;
     bool isFinished() const { return finished_; }
 
-protected:
+  protected:
     RefPtr<Scene> in_;
     RefPtr<Scene> out_;
     float duration_ = 0;
@@ -35,24 +35,24 @@ protected:
 // The old scene breaks into tiles that shrink away, the wave running from
 // the bottom left towards the top right, uncovering the new scene.
 class TransitionFadeTR : public TransitionScene {
-public:
+  public:
     static TransitionFadeTR* create(float duration, Scene* scene);
     void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
     static constexpr int kColumns = 12;
     static constexpr int kRows = 8;
 
-private:
+  private:
     RefPtr<Texture2D> target_;
 };
 
 // Fades the old scene out to a colour, then the new scene in from it.
 class TransitionFade : public TransitionScene {
-public:
+  public:
     static TransitionFade* create(float duration, Scene* scene,
                                   const Color3B& color = Color3B::BLACK);
     void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
 
-private:
+  private:
     Color3B color_;
 };
 

@@ -7,7 +7,8 @@ View::View(const std::string& title, const Rect& frame, float frameZoom)
 
 void View::setFrameSize(const Size& size) {
     frame_ = size;
-    if (policy_ == ResolutionPolicy::None) design_ = size;
+    if (policy_ == ResolutionPolicy::None)
+        design_ = size;
 }
 
 void View::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
@@ -15,7 +16,9 @@ void View::setDesignResolutionSize(float width, float height, ResolutionPolicy p
     design_ = policy == ResolutionPolicy::None ? frame_ : Size(width, height);
 }
 
-Size View::getDesignSize() const { return policy_ == ResolutionPolicy::None ? frame_ : design_; }
+Size View::getDesignSize() const {
+    return policy_ == ResolutionPolicy::None ? frame_ : design_;
+}
 
 float View::getScaleX() const {
     const Size d = getDesignSize();

@@ -18,7 +18,7 @@ struct SurfaceAttributes {
 };
 
 class View {
-public:
+  public:
     View(const std::string& title, const Rect& frame, float frameZoom = 1.0f);
 
     const std::string& getTitle() const { return title_; }
@@ -38,7 +38,7 @@ public:
     // to design points with origin bottom left.
     Vec2 frameToDesign(const Vec2& frameTopLeft) const;
 
-private:
+  private:
     std::string title_;
     Size frame_;
     float zoom_;

@@ -15,12 +15,17 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
     return createAutoreleased<EventListenerTouchAllAtOnce>();
 }
-EventListenerKeyboard* EventListenerKeyboard::create() { return createAutoreleased<EventListenerKeyboard>(); }
+EventListenerKeyboard* EventListenerKeyboard::create() {
+    return createAutoreleased<EventListenerKeyboard>();
+}
 
-EventDispatcher::~EventDispatcher() { removeAllEventListeners(); }
+EventDispatcher::~EventDispatcher() {
+    removeAllEventListeners();
+}
 
 void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
-    if (!listener || !node || listener->registered_) return;
+    if (!listener || !node || listener->registered_)
+        return;
     listener->node_ = node;
     listener->fixedPriority_ = 0;
     listener->registered_ = true;
@@ -29,7 +34,8 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
 }
 
 void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
-    if (!listener || listener->registered_) return;
+    if (!listener || listener->registered_)
+        return;
     // 0 is reserved for scene-graph listeners.
     listener->node_ = nullptr;
     listener->fixedPriority_ = priority == 0 ? 1 : priority;
@@ -39,9 +45,13 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
-    if (!listener) return;
-    auto it = std::find_if(listeners_.begin(), listeners_.end(), [listener](const RefPtr<EventListener>& p) { return p.get() == listener; });
-    if (it == listeners_.end()) return;
+    if (!listener)
+        return;
+    auto it =
+        std::find_if(listeners_.begin(), listeners_.end(),
+                     [listener](const RefPtr<EventListener>& p) { return p.get() == listener; });
+    if (it == listeners_.end())
+        return;
     RefPtr<EventListener> hold = *it;
     listener->registered_ = false;
     listener->node_ = nullptr;
@@ -49,7 +59,8 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node) {
-    if (!node) return;
+    if (!node)
+        return;
     std::vector<RefPtr<EventListener>> keep;
     keep.reserve(listeners_.size());
     std::vector<RefPtr<EventListener>> gone;
@@ -74,11 +85,14 @@ void EventDispatcher::removeAllEventListeners() {
 }
 
 bool EventDispatcher::isLive(const EventListener* l) const {
-    if (!l->registered_ || !l->enabled_) return false;
+    if (!l->registered_ || !l->enabled_)
+        return false;
     if (l->node_) {
-        if (!l->node_->isRunning()) return false;
+        if (!l->node_->isRunning())
+            return false;
         for (const Node* n = l->node_; n; n = n->getParent())
-            if (!n->isVisible()) return false;
+            if (!n->isVisible())
+                return false;
     }
     return true;
 }
@@ -88,31 +102,40 @@ namespace {
 void numberNodes(const Node* node, std::unordered_map<const Node*, int>& order, int& next) {
     const auto& kids = node->getChildren();
     size_t i = 0;
-    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i) numberNodes(kids[i], order, next);
+    for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i)
+        numberNodes(kids[i], order, next);
     order[node] = next++;
-    for (; i < kids.size(); ++i) numberNodes(kids[i], order, next);
+    for (; i < kids.size(); ++i)
+        numberNodes(kids[i], order, next);
 }
 }  // namespace
 
 std::vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Kind kind) const {
     std::vector<EventListener*> out;
     for (const auto& l : listeners_)
-        if (l->kind_ == kind) out.push_back(l.get());
+        if (l->kind_ == kind)
+            out.push_back(l.get());
     std::unordered_map<const Node*, int> order;
     int next = 0;
     if (Director* d = Director::getInstance())
-        if (Scene* s = d->getRunningScene()) numberNodes(s, order, next);
+        if (Scene* s = d->getRunningScene())
+            numberNodes(s, order, next);
     auto rank = [&](const EventListener* l) {
         auto it = l->node_ ? order.find(l->node_) : order.end();
         return it == order.end() ? -1 : it->second;
     };
     std::stable_sort(out.begin(), out.end(), [&](const EventListener* a, const EventListener* b) {
-        auto group = [](const EventListener* l) { return l->fixedPriority_ < 0 ? 0 : (l->fixedPriority_ == 0 ? 1 : 2); };
-        if (group(a) != group(b)) return group(a) < group(b);
-        if (a->fixedPriority_ != b->fixedPriority_) return a->fixedPriority_ < b->fixedPriority_;
+        auto group = [](const EventListener* l) {
+            return l->fixedPriority_ < 0 ? 0 : (l->fixedPriority_ == 0 ? 1 : 2);
+        };
+        if (group(a) != group(b))
+            return group(a) < group(b);
+        if (a->fixedPriority_ != b->fixedPriority_)
+            return a->fixedPriority_ < b->fixedPriority_;
         if (a->fixedPriority_ == 0) {
             const int ra = rank(a), rb = rank(b);
-            if (ra != rb) return ra > rb;  // front-most first
+            if (ra != rb)
+                return ra > rb;  // front-most first
         }
         return a->order_ < b->order_;
     });
@@ -120,9 +143,11 @@ std::vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Kind
 }
 
 void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches) {
-    if (!enabled_ || touches.empty()) return;
+    if (!enabled_ || touches.empty())
+        return;
     std::vector<RefPtr<EventListener>> oneByOne;
-    for (EventListener* l : sortedListeners(EventListener::Kind::TouchOneByOne)) oneByOne.emplace_back(l);
+    for (EventListener* l : sortedListeners(EventListener::Kind::TouchOneByOne))
+        oneByOne.emplace_back(l);
 
     std::vector<Touch*> remaining(touches.begin(), touches.end());
     for (Touch* touch : touches) {
@@ -130,54 +155,86 @@ void EventDispatcher::dispatchTouches(TouchPhase phase, const std::vector<Touch*
         bool swallowed = false;
         for (auto& ref : oneByOne) {
             auto* l = static_cast<EventListenerTouchOneByOne*>(ref.get());
-            auto claimedIt = std::find_if(l->claimed_.begin(), l->claimed_.end(),
-                                          [touch](const RefPtr<Touch>& t) { return t.get() == touch; });
+            auto claimedIt =
+                std::find_if(l->claimed_.begin(), l->claimed_.end(),
+                             [touch](const RefPtr<Touch>& t) { return t.get() == touch; });
             const bool claimed = claimedIt != l->claimed_.end();
             if (phase == TouchPhase::Began) {
-                if (!isLive(l) || !l->onTouchBegan) continue;
+                if (!isLive(l) || !l->onTouchBegan)
+                    continue;
                 if (l->onTouchBegan(touch)) {
-                    if (l->registered_) l->claimed_.emplace_back(touch);
-                    if (l->swallow_) swallowed = true;
+                    if (l->registered_)
+                        l->claimed_.emplace_back(touch);
+                    if (l->swallow_)
+                        swallowed = true;
                 }
             } else if (claimed) {
-                if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) l->claimed_.erase(claimedIt);
+                if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+                    l->claimed_.erase(claimedIt);
                 if (l->registered_) {
-                    if (phase == TouchPhase::Moved && l->onTouchMoved) l->onTouchMoved(touch);
-                    else if (phase == TouchPhase::Ended && l->onTouchEnded) l->onTouchEnded(touch);
-                    else if (phase == TouchPhase::Cancelled && l->onTouchCancelled) l->onTouchCancelled(touch);
+                    if (phase == TouchPhase::Moved && l->onTouchMoved)
+                        l->onTouchMoved(touch);
+                    else if (phase == TouchPhase::Ended && l->onTouchEnded)
+                        l->onTouchEnded(touch);
+                    else if (phase == TouchPhase::Cancelled && l->onTouchCancelled)
+                        l->onTouchCancelled(touch);
                 }
-                if (l->swallow_) swallowed = true;
+                if (l->swallow_)
+                    swallowed = true;
             }
-            if (swallowed) break;
+            if (swallowed)
+                break;
         }
-        if (swallowed) remaining.erase(std::remove(remaining.begin(), remaining.end(), touch), remaining.end());
+        if (swallowed)
+            remaining.erase(std::remove(remaining.begin(), remaining.end(), touch),
+                            remaining.end());
     }
-    if (remaining.empty()) return;
+    if (remaining.empty())
+        return;
 
     std::vector<RefPtr<EventListener>> allAtOnce;
-    for (EventListener* l : sortedListeners(EventListener::Kind::TouchAllAtOnce)) allAtOnce.emplace_back(l);
+    for (EventListener* l : sortedListeners(EventListener::Kind::TouchAllAtOnce))
+        allAtOnce.emplace_back(l);
     std::vector<RefPtr<Touch>> holdAll(remaining.begin(), remaining.end());
     for (auto& ref : allAtOnce) {
         auto* l = static_cast<EventListenerTouchAllAtOnce*>(ref.get());
-        if (!isLive(l)) continue;
+        if (!isLive(l))
+            continue;
         switch (phase) {
-            case TouchPhase::Began: if (l->onTouchesBegan) l->onTouchesBegan(remaining); break;
-            case TouchPhase::Moved: if (l->onTouchesMoved) l->onTouchesMoved(remaining); break;
-            case TouchPhase::Ended: if (l->onTouchesEnded) l->onTouchesEnded(remaining); break;
-            case TouchPhase::Cancelled: if (l->onTouchesCancelled) l->onTouchesCancelled(remaining); break;
+            case TouchPhase::Began:
+                if (l->onTouchesBegan)
+                    l->onTouchesBegan(remaining);
+                break;
+            case TouchPhase::Moved:
+                if (l->onTouchesMoved)
+                    l->onTouchesMoved(remaining);
+                break;
+            case TouchPhase::Ended:
+                if (l->onTouchesEnded)
+                    l->onTouchesEnded(remaining);
+                break;
+            case TouchPhase::Cancelled:
+                if (l->onTouchesCancelled)
+                    l->onTouchesCancelled(remaining);
+                break;
         }
     }
 }
 
 void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
-    if (!enabled_) return;
+    if (!enabled_)
+        return;
     std::vector<RefPtr<EventListener>> list;
-    for (EventListener* l : sortedListeners(EventListener::Kind::Keyboard)) list.emplace_back(l);
+    for (EventListener* l : sortedListeners(EventListener::Kind::Keyboard))
+        list.emplace_back(l);
     for (auto& ref : list) {
         auto* l = static_cast<EventListenerKeyboard*>(ref.get());
-        if (!isLive(l)) continue;
-        if (pressed && l->onKeyPressed) l->onKeyPressed(key);
-        if (!pressed && l->onKeyReleased) l->onKeyReleased(key);
+        if (!isLive(l))
+            continue;
+        if (pressed && l->onKeyPressed)
+            l->onKeyPressed(key);
+        if (!pressed && l->onKeyReleased)
+            l->onKeyReleased(key);
     }
 }
 

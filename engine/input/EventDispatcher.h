@@ -19,7 +19,7 @@ class Node;
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 class EventDispatcher {
-public:
+  public:
     EventDispatcher() = default;
     ~EventDispatcher();
 
@@ -39,7 +39,7 @@ public:
 
     size_t listenerCount() const { return listeners_.size(); }
 
-private:
+  private:
     std::vector<EventListener*> sortedListeners(EventListener::Kind kind) const;
     bool isLive(const EventListener* l) const;
 

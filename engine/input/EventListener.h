@@ -21,7 +21,7 @@ namespace engine {
 class Node;
 
 class EventListener : public Ref {
-public:
+  public:
     enum class Kind { TouchOneByOne, TouchAllAtOnce, Keyboard };
     explicit EventListener(Kind kind) : kind_(kind) {}
     Kind getKind() const { return kind_; }
@@ -34,7 +34,7 @@ public:
     int getFixedPriority() const { return fixedPriority_; }
     bool isRegistered() const { return registered_; }
 
-private:
+  private:
     friend class EventDispatcher;
     Kind kind_;
     bool enabled_ = true;
@@ -45,7 +45,7 @@ private:
 };
 
 class EventListenerTouchOneByOne : public EventListener {
-public:
+  public:
     EventListenerTouchOneByOne() : EventListener(Kind::TouchOneByOne) {}
     static EventListenerTouchOneByOne* create();
     bool init() { return true; }
@@ -58,14 +58,14 @@ public:
     std::function<void(Touch*)> onTouchEnded;
     std::function<void(Touch*)> onTouchCancelled;
 
-private:
+  private:
     friend class EventDispatcher;
     bool swallow_ = false;
     std::vector<RefPtr<Touch>> claimed_;
 };
 
 class EventListenerTouchAllAtOnce : public EventListener {
-public:
+  public:
     EventListenerTouchAllAtOnce() : EventListener(Kind::TouchAllAtOnce) {}
     static EventListenerTouchAllAtOnce* create();
     bool init() { return true; }
@@ -78,7 +78,7 @@ public:
 };
 
 class EventListenerKeyboard : public EventListener {
-public:
+  public:
     EventListenerKeyboard() : EventListener(Kind::Keyboard) {}
     static EventListenerKeyboard* create();
     bool init() { return true; }

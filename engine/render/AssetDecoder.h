@@ -14,12 +14,12 @@ struct FontSpec {
     // (isSystemFont); the backend maps system names to an installed face.
     std::string font;
     bool isSystemFont = false;
-    float size = 12;     // in points
-    int outline = 0;     // outline thickness in pixels (0 = plain glyphs)
+    float size = 12;  // in points
+    int outline = 0;  // outline thickness in pixels (0 = plain glyphs)
 };
 
 class AssetDecoder {
-public:
+  public:
     virtual ~AssetDecoder() = default;
     // Decodes an image file (PNG at least). False, with `error` set, on failure.
     virtual bool decodeImage(const std::string& fullPath, Image& out, std::string& error) = 0;

@@ -28,7 +28,7 @@ struct PixelRect {
 };
 
 class RenderDevice {
-public:
+  public:
     virtual ~RenderDevice() = default;
 
     // Size of the output in pixels (the window's drawable, or the surface).

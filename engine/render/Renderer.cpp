@@ -13,11 +13,13 @@ void Renderer::setViewGeometry(const Size& designSize, float scaleX, float scale
 }
 
 void Renderer::addTriangles(Texture2D* texture, BlendMode blend, const WorldVertex* v, int count) {
-    if (count <= 0) return;
+    if (count <= 0)
+        return;
     // Merge into the previous command when it draws the same way.
     if (!commands_.empty()) {
         Command& last = commands_.back();
-        if (last.kind == Command::Kind::Triangles && last.texture == texture && last.blend == blend &&
+        if (last.kind == Command::Kind::Triangles && last.texture == texture &&
+            last.blend == blend &&
             last.first + static_cast<size_t>(last.count) == vertices_.size()) {
             vertices_.insert(vertices_.end(), v, v + count);
             last.count += count;
@@ -71,14 +73,16 @@ void Renderer::flushBatch() {
         batch_.clear();
         return;
     }
-    device_->drawTriangles(batchTexture_, batchBlend_, batch_.data(), static_cast<int>(batch_.size()));
+    device_->drawTriangles(batchTexture_, batchBlend_, batch_.data(),
+                           static_cast<int>(batch_.size()));
     ++drawCallsRunning_;
     batch_.clear();
 }
 
 void Renderer::enableScissor(const Rect& viewRect) {
     flushBatch();
-    if (!device_) return;
+    if (!device_)
+        return;
     // View pixels (frame points, origin bottom left) to output pixels.
     const float frameW = designSize_.width * scaleX_;
     const float frameH = designSize_.height * scaleY_;
@@ -88,24 +92,29 @@ void Renderer::enableScissor(const Rect& viewRect) {
     r.x = static_cast<int>(viewRect.origin.x * kx);
     r.w = static_cast<int>(viewRect.size.width * kx);
     r.h = static_cast<int>(viewRect.size.height * ky);
-    r.y = static_cast<int>(device_->pixelHeight() - (viewRect.origin.y + viewRect.size.height) * ky);
+    r.y =
+        static_cast<int>(device_->pixelHeight() - (viewRect.origin.y + viewRect.size.height) * ky);
     device_->setScissor(&r);
 }
 
 void Renderer::disableScissor() {
     flushBatch();
-    if (device_) device_->setScissor(nullptr);
+    if (device_)
+        device_->setScissor(nullptr);
 }
 
 void Renderer::flush(const Color4B& clearColor) {
     drawCallsRunning_ = 0;
-    if (device_) device_->beginFrame(clearColor);
+    if (device_)
+        device_->beginFrame(clearColor);
     for (Command& c : commands_) {
         switch (c.kind) {
             case Command::Kind::Triangles: {
-                if (!device_) break;
+                if (!device_)
+                    break;
                 const uint32_t tex = c.texture ? c.texture->deviceId(device_) : 0;
-                if (!batch_.empty() && (tex != batchTexture_ || c.blend != batchBlend_)) flushBatch();
+                if (!batch_.empty() && (tex != batchTexture_ || c.blend != batchBlend_))
+                    flushBatch();
                 batchTexture_ = tex;
                 batchBlend_ = c.blend;
                 const float w = static_cast<float>(device_->pixelWidth());
@@ -127,18 +136,21 @@ void Renderer::flush(const Color4B& clearColor) {
             }
             case Command::Kind::Custom:
                 flushBatch();
-                if (c.fn) c.fn();
+                if (c.fn)
+                    c.fn();
                 break;
             case Command::Kind::Target: {
                 flushBatch();
                 const Color4B transparent{0, 0, 0, 0};
-                if (device_) device_->setRenderTarget(c.target, c.clearTarget ? &transparent : nullptr);
+                if (device_)
+                    device_->setRenderTarget(c.target, c.clearTarget ? &transparent : nullptr);
                 break;
             }
         }
     }
     flushBatch();
-    if (device_) device_->endFrame();
+    if (device_)
+        device_->endFrame();
     drawCalls_ = drawCallsRunning_;
     clear();
 }

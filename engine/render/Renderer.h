@@ -21,7 +21,7 @@ struct WorldVertex {
 };
 
 class Renderer {
-public:
+  public:
     Renderer() = default;
 
     void setDevice(RenderDevice* device) { device_ = device; }
@@ -53,7 +53,7 @@ public:
     int getDrawCallsLastFrame() const { return drawCalls_; }
     size_t getQueuedCommandCount() const { return commands_.size(); }
 
-private:
+  private:
     struct Command {
         enum class Kind { Triangles, Custom, Target };
         Kind kind = Kind::Triangles;

@@ -7,7 +7,8 @@
 namespace engine {
 
 Texture2D* Texture2D::createWithImage(Image image, float pointsPerPixel) {
-    if (image.empty() && image.height <= 0) return nullptr;
+    if (image.empty() && image.height <= 0)
+        return nullptr;
     auto* t = createAutoreleased<Texture2D>();
     t->width_ = image.width;
     t->height_ = image.height;
@@ -17,9 +18,11 @@ Texture2D* Texture2D::createWithImage(Image image, float pointsPerPixel) {
 }
 
 Texture2D* Texture2D::createRenderTarget(RenderDevice* device, int width, int height) {
-    if (!device) return nullptr;
+    if (!device)
+        return nullptr;
     const TextureId id = device->createRenderTarget(width, height);
-    if (!id) return nullptr;
+    if (!id)
+        return nullptr;
     auto* t = createAutoreleased<Texture2D>();
     t->width_ = width;
     t->height_ = height;
@@ -30,13 +33,17 @@ Texture2D* Texture2D::createRenderTarget(RenderDevice* device, int width, int he
 }
 
 Texture2D::~Texture2D() {
-    if (device_ && id_) device_->destroyTexture(id_);
+    if (device_ && id_)
+        device_->destroyTexture(id_);
 }
 
 TextureId Texture2D::deviceId(RenderDevice* device) {
-    if (!device) return 0;
-    if (device_ == device && id_) return id_;
-    if (renderTarget_ || image_.empty()) return 0;
+    if (!device)
+        return 0;
+    if (device_ == device && id_)
+        return id_;
+    if (renderTarget_ || image_.empty())
+        return 0;
     id_ = device->createTexture(image_);
     device_ = device;
     return id_;
@@ -48,7 +55,8 @@ Texture2D* TextureCache::addImage(const std::string& name) {
         log(LogPriority::Warn, "textures", "image not found: " + name);
         return nullptr;
     }
-    if (auto it = textures_.find(path); it != textures_.end()) return it->second.get();
+    if (auto it = textures_.find(path); it != textures_.end())
+        return it->second.get();
     Image image;
     std::string error;
     if (!decoder_ || !decoder_->decodeImage(path, image, error)) {
@@ -56,7 +64,8 @@ Texture2D* TextureCache::addImage(const std::string& name) {
         return nullptr;
     }
     Texture2D* t = Texture2D::createWithImage(std::move(image));
-    if (t) textures_[path] = t;
+    if (t)
+        textures_[path] = t;
     return t;
 }
 

@@ -14,7 +14,7 @@
 namespace engine {
 
 class Texture2D : public Ref {
-public:
+  public:
     // Takes the pixels; null for an empty image.
     static Texture2D* createWithImage(Image image, float pointsPerPixel = 1.0f);
     // A render target texture of the given pixel size, drawn through `device`.
@@ -32,7 +32,7 @@ public:
     TextureId deviceId(RenderDevice* device);
     bool isRenderTarget() const { return renderTarget_; }
 
-private:
+  private:
     Image image_;
     int width_ = 0, height_ = 0;
     float pointsPerPixel_ = 1;
@@ -45,8 +45,9 @@ class AssetDecoder;
 class FileUtils;
 
 class TextureCache {
-public:
-    TextureCache(AssetDecoder* decoder, const FileUtils* files) : decoder_(decoder), files_(files) {}
+  public:
+    TextureCache(AssetDecoder* decoder, const FileUtils* files)
+        : decoder_(decoder), files_(files) {}
     // Looks the name up through the search paths; null (one log line) when
     // the file is missing or cannot be decoded.
     Texture2D* addImage(const std::string& name);
@@ -56,7 +57,7 @@ public:
     // class goes with layouts that are doubled by the game itself.
     size_t size() const { return textures_.size(); }
 
-private:
+  private:
     AssetDecoder* decoder_;
     const FileUtils* files_;
     std::map<std::string, RefPtr<Texture2D>> textures_;

@@ -13,13 +13,15 @@ void popUtf8(std::string& s) {
     while (!s.empty()) {
         const unsigned char c = static_cast<unsigned char>(s.back());
         s.pop_back();
-        if ((c & 0xC0) != 0x80) break;
+        if ((c & 0xC0) != 0x80)
+            break;
     }
 }
 size_t utf8Length(const std::string& s) {
     size_t n = 0;
     for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
+        if ((c & 0xC0) != 0x80)
+            ++n;
     return n;
 }
 }  // namespace
@@ -55,13 +57,15 @@ bool EditBox::initWithSize(const Size& size, const std::string& backgroundImage)
         const Vec2 p = convertToNodeSpace(t->getLocation());
         const bool inside = Rect(0, 0, contentSize_.width, contentSize_.height).containsPoint(p);
         if (!inside) {
-            if (focused_) setFocus(false);
+            if (focused_)
+                setFocus(false);
             return false;
         }
         return true;
     };
     listener->onTouchEnded = [this](Touch*) { setFocus(true); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener,
+                                                                                          this);
     refreshLabel();
     return true;
 }
@@ -84,16 +88,20 @@ void EditBox::setFontColor(const Color3B& color) {
 void EditBox::setFocus(bool focused) {
     focused_ = focused;
     if (Director* d = Director::getInstance()) {
-        if (focused) d->setFocusedEditBox(this);
-        else if (d->getFocusedEditBox() == this) d->setFocusedEditBox(nullptr);
+        if (focused)
+            d->setFocusedEditBox(this);
+        else if (d->getFocusedEditBox() == this)
+            d->setFocusedEditBox(nullptr);
     }
     refreshLabel();
 }
 
 void EditBox::insertText(const std::string& utf8) {
     for (unsigned char c : utf8)
-        if (c < 0x20 || c == 0x7F) return;  // control characters are not text
-    if (static_cast<int>(utf8Length(text_) + utf8Length(utf8)) > maxLength_) return;
+        if (c < 0x20 || c == 0x7F)
+            return;  // control characters are not text
+    if (static_cast<int>(utf8Length(text_) + utf8Length(utf8)) > maxLength_)
+        return;
     text_ += utf8;
     refreshLabel();
 }
@@ -109,10 +117,12 @@ EditBox* EditBox::getFocused() {
 }
 
 void EditBox::refreshLabel() {
-    if (!label_) return;
+    if (!label_)
+        return;
     const bool empty = text_.empty();
     label_->setString(empty ? placeholder_ : text_ + (focused_ ? "|" : ""));
-    if (empty && focused_) label_->setString("|");
+    if (empty && focused_)
+        label_->setString("|");
     label_->setColor(empty ? Color3B(150, 150, 150) : fontColor_);
 }
 

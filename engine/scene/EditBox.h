@@ -14,7 +14,7 @@ class Label;
 class NineSliceSprite;
 
 class EditBox : public Node {
-public:
+  public:
     // backgroundImage: a nine-slice image stretched over the size.
     static EditBox* create(const Size& size, const std::string& backgroundImage);
     bool initWithSize(const Size& size, const std::string& backgroundImage);
@@ -36,13 +36,13 @@ public:
     // The box with keyboard focus, if any.
     static EditBox* getFocused();
 
-private:
+  private:
     void refreshLabel();
     std::string text_, placeholder_;
     Color3B fontColor_{0, 0, 0};
     int maxLength_ = 64;
     bool focused_ = false;
-    Label* label_ = nullptr;             // child
+    Label* label_ = nullptr;                 // child
     NineSliceSprite* background_ = nullptr;  // child
 };
 

@@ -19,7 +19,8 @@ Label* makeLabel(const std::string& text, const FontSpec& font) {
     return l;
 }
 
-void addTexturedQuad(Renderer& r, Texture2D* tex, const AffineTransform& t, float x, float y, const Color4B& c) {
+void addTexturedQuad(Renderer& r, Texture2D* tex, const AffineTransform& t, float x, float y,
+                     const Color4B& c) {
     const Size s = tex->getContentSize();
     WorldVertex q[4] = {{t.apply({x, y}), 0, 1, c},
                         {t.apply({x + s.width, y}), 1, 1, c},
@@ -29,8 +30,8 @@ void addTexturedQuad(Renderer& r, Texture2D* tex, const AffineTransform& t, floa
 }
 }  // namespace
 
-Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float size, const Size&,
-                            TextHAlignment, TextVAlignment) {
+Label* Label::createWithTTF(const std::string& text, const std::string& fontFile, float size,
+                            const Size&, TextHAlignment, TextVAlignment) {
     Director* d = Director::getInstance();
     const std::string path = d->getFileUtils()->fullPathForFilename(fontFile);
     if (path.empty()) {
@@ -43,7 +44,8 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     return makeLabel(text, font);
 }
 
-Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName, float size) {
+Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName,
+                                   float size) {
     FontSpec font;
     font.font = fontName;
     font.isSystemFont = true;
@@ -56,7 +58,8 @@ bool Label::initWithFont(const std::string& text, const FontSpec& font) {
     font_ = font;
     text_ = text;
     Director* d = Director::getInstance();
-    if (!d || !d->getAssetDecoder()) return false;
+    if (!d || !d->getAssetDecoder())
+        return false;
     // A font that cannot be opened fails the label here, not at every draw.
     Image probe;
     std::string error;
@@ -65,30 +68,35 @@ bool Label::initWithFont(const std::string& text, const FontSpec& font) {
         return false;
     }
     textTexture_ = Texture2D::createWithImage(std::move(probe));
-    if (textTexture_) setContentSize(textTexture_->getContentSize());
+    if (textTexture_)
+        setContentSize(textTexture_->getContentSize());
     return true;
 }
 
 void Label::render() {
     Director* d = Director::getInstance();
-    if (!d || !d->getAssetDecoder()) return;
+    if (!d || !d->getAssetDecoder())
+        return;
     Image image;
     std::string error;
     if (d->getAssetDecoder()->renderText(font_, text_, image, error)) {
         textTexture_ = Texture2D::createWithImage(std::move(image));
-        if (textTexture_) setContentSize(textTexture_->getContentSize());
+        if (textTexture_)
+            setContentSize(textTexture_->getContentSize());
     }
     glowTexture_.reset();
     if (glow_) {
         FontSpec outlined = font_;
         outlined.outline = kGlowOutline;
         Image g;
-        if (d->getAssetDecoder()->renderText(outlined, text_, g, error)) glowTexture_ = Texture2D::createWithImage(std::move(g));
+        if (d->getAssetDecoder()->renderText(outlined, text_, g, error))
+            glowTexture_ = Texture2D::createWithImage(std::move(g));
     }
 }
 
 void Label::setString(const std::string& text) {
-    if (text == text_) return;
+    if (text == text_)
+        return;
     text_ = text;
     render();
 }
@@ -113,17 +121,20 @@ void Label::setTextColor(const Color4B& color) {
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& t) {
-    if (!textTexture_ || opacity_ == 0 || textTexture_->getPixelsWide() == 0) return;
-    auto scaled = [this](const Color4B& c) { return Color4B(c.r, c.g, c.b, static_cast<uint8_t>(c.a * opacity_ / 255)); };
+    if (!textTexture_ || opacity_ == 0 || textTexture_->getPixelsWide() == 0)
+        return;
+    auto scaled = [this](const Color4B& c) {
+        return Color4B(c.r, c.g, c.b, static_cast<uint8_t>(c.a * opacity_ / 255));
+    };
     if (shadow_) {
         Texture2D* shadowSource = glowTexture_ ? glowTexture_.get() : textTexture_.get();
         const float inset = glowTexture_ ? -static_cast<float>(kGlowOutline) : 0.0f;
-        addTexturedQuad(renderer, shadowSource, t, inset + shadowOffset_.width, inset + shadowOffset_.height,
-                        scaled(shadowColor_));
+        addTexturedQuad(renderer, shadowSource, t, inset + shadowOffset_.width,
+                        inset + shadowOffset_.height, scaled(shadowColor_));
     }
     if (glowTexture_)
-        addTexturedQuad(renderer, glowTexture_.get(), t, -static_cast<float>(kGlowOutline), -static_cast<float>(kGlowOutline),
-                        scaled(glowColor_));
+        addTexturedQuad(renderer, glowTexture_.get(), t, -static_cast<float>(kGlowOutline),
+                        -static_cast<float>(kGlowOutline), scaled(glowColor_));
     addTexturedQuad(renderer, textTexture_.get(), t, 0, 0, Color4B(color_, opacity_));
 }
 

@@ -16,7 +16,7 @@ enum class TextHAlignment { Left, Center, Right };
 enum class TextVAlignment { Top, Center, Bottom };
 
 class Label : public Node {
-public:
+  public:
     // fontFile is looked up through the resource search paths; null when it
     // cannot be found or opened.
     static Label* createWithTTF(const std::string& text, const std::string& fontFile, float size,
@@ -44,7 +44,7 @@ public:
 
     void draw(Renderer& renderer, const AffineTransform& transform) override;
 
-private:
+  private:
     // Re-renders the text (and glow) and sets the content size.
     void render();
 

@@ -32,9 +32,12 @@ void MenuItem::activate() {
     }
 }
 
-Rect MenuItem::rect() const { return getBoundingBox(); }
+Rect MenuItem::rect() const {
+    return getBoundingBox();
+}
 
-MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected, Callback callback) {
+MenuItemImage* MenuItemImage::create(const std::string& normal, const std::string& selected,
+                                     Callback callback) {
     auto* m = new MenuItemImage();
     if (!m->initWithImages(normal, selected, "", std::move(callback))) {
         delete m;
@@ -44,11 +47,13 @@ MenuItemImage* MenuItemImage::create(const std::string& normal, const std::strin
     return m;
 }
 
-bool MenuItemImage::initWithImages(const std::string& normal, const std::string& selectedName, const std::string&,
-                                   Callback callback) {
-    if (!initWithCallback(std::move(callback))) return false;
+bool MenuItemImage::initWithImages(const std::string& normal, const std::string& selectedName,
+                                   const std::string&, Callback callback) {
+    if (!initWithCallback(std::move(callback)))
+        return false;
     Sprite* n = Sprite::create(normal);
-    if (!n) return false;
+    if (!n)
+        return false;
     setNormalImage(n);
     if (!selectedName.empty()) {
         if (Sprite* s = Sprite::create(selectedName)) {
@@ -62,8 +67,10 @@ bool MenuItemImage::initWithImages(const std::string& normal, const std::string&
 }
 
 void MenuItemImage::setNormalImage(Sprite* image) {
-    if (!image || image == normal_) return;
-    if (normal_) removeChild(normal_, true);
+    if (!image || image == normal_)
+        return;
+    if (normal_)
+        removeChild(normal_, true);
     image->setAnchorPoint({0, 0});
     image->setPosition(0, 0);
     image->setColor(color_);
@@ -86,38 +93,48 @@ void MenuItemImage::unselected() {
 
 void MenuItemImage::updateImagesVisibility() {
     const bool showSelected = selected_ && selectedImage_;
-    if (normal_) normal_->setVisible(!showSelected);
-    if (selectedImage_) selectedImage_->setVisible(showSelected);
+    if (normal_)
+        normal_->setVisible(!showSelected);
+    if (selectedImage_)
+        selectedImage_->setVisible(showSelected);
 }
 
 void MenuItemImage::setColor(const Color3B& c) {
     Node::setColor(c);
-    if (normal_) normal_->setColor(c);
-    if (selectedImage_) selectedImage_->setColor(c);
+    if (normal_)
+        normal_->setColor(c);
+    if (selectedImage_)
+        selectedImage_->setColor(c);
 }
 
 void MenuItemImage::setOpacity(uint8_t o) {
     Node::setOpacity(o);
-    if (normal_) normal_->setOpacity(o);
-    if (selectedImage_) selectedImage_->setOpacity(o);
+    if (normal_)
+        normal_->setOpacity(o);
+    if (selectedImage_)
+        selectedImage_->setOpacity(o);
 }
 
 // --- menu ------------------------------------------------------------------
 
-Menu* Menu::create() { return createAutoreleased<Menu>(); }
+Menu* Menu::create() {
+    return createAutoreleased<Menu>();
+}
 
 bool Menu::init() {
     Director* d = Director::getInstance();
     ignoreAnchorForPosition_ = true;
     anchor_ = {0.5f, 0.5f};
-    if (d) setContentSize(d->getWinSize());
+    if (d)
+        setContentSize(d->getWinSize());
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [this](Touch* t) { return onTouchBegan(t); };
     listener->onTouchMoved = [this](Touch* t) { onTouchMoved(t); };
     listener->onTouchEnded = [this](Touch* t) { onTouchEnded(t); };
     listener->onTouchCancelled = [this](Touch* t) { onTouchCancelled(t); };
-    if (d) d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    if (d)
+        d->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
     return true;
 }
 
@@ -126,18 +143,23 @@ MenuItem* Menu::itemForTouch(Touch* touch) const {
     const auto& kids = getChildren();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(*it);
-        if (!item || !item->isVisible() || !item->isEnabled()) continue;
-        if (item->rect().containsPoint(local)) return item;
+        if (!item || !item->isVisible() || !item->isEnabled())
+            continue;
+        if (item->rect().containsPoint(local))
+            return item;
     }
     return nullptr;
 }
 
 bool Menu::onTouchBegan(Touch* touch) {
-    if (!enabled_ || tracking_) return false;
+    if (!enabled_ || tracking_)
+        return false;
     for (const Node* n = this; n; n = n->getParent())
-        if (!n->isVisible()) return false;
+        if (!n->isVisible())
+            return false;
     MenuItem* item = itemForTouch(touch);
-    if (!item) return false;
+    if (!item)
+        return false;
     tracking_ = true;
     selected_ = item;
     selectedHold_ = item;
@@ -147,11 +169,14 @@ bool Menu::onTouchBegan(Touch* touch) {
 
 void Menu::onTouchMoved(Touch* touch) {
     MenuItem* item = itemForTouch(touch);
-    if (item == selected_) return;
-    if (selected_) selected_->unselected();
+    if (item == selected_)
+        return;
+    if (selected_)
+        selected_->unselected();
     selected_ = item;
     selectedHold_ = item;
-    if (item) item->selected();
+    if (item)
+        item->selected();
 }
 
 void Menu::onTouchEnded(Touch*) {
@@ -171,7 +196,8 @@ void Menu::onTouchCancelled(Touch*) {
     selected_ = nullptr;
     selectedHold_.reset();
     tracking_ = false;
-    if (item) item->unselected();
+    if (item)
+        item->unselected();
 }
 
 }  // namespace engine

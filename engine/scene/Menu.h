@@ -16,7 +16,7 @@ namespace engine {
 class Sprite;
 
 class MenuItem : public Node {
-public:
+  public:
     using Callback = std::function<void(Ref* sender)>;
     // An item without image; give it a content size to make it touchable.
     static MenuItem* create(Callback callback);
@@ -33,7 +33,7 @@ public:
     // The item's rectangle in its parent's coordinates.
     Rect rect() const;
 
-protected:
+  protected:
     Callback callback_;
     bool selected_ = false;
     bool enabled_ = true;
@@ -41,7 +41,7 @@ protected:
 
 // An item showing an image: normal, and optionally selected and disabled.
 class MenuItemImage : public MenuItem {
-public:
+  public:
     static MenuItemImage* create(const std::string& normal, const std::string& selected,
                                  Callback callback);
     bool initWithImages(const std::string& normal, const std::string& selected,
@@ -55,19 +55,20 @@ public:
     void setColor(const Color3B& c) override;
     void setOpacity(uint8_t o) override;
 
-private:
+  private:
     void updateImagesVisibility();
-    Sprite* normal_ = nullptr;    // children; plain pointers into the subtree
+    Sprite* normal_ = nullptr;  // children; plain pointers into the subtree
     Sprite* selectedImage_ = nullptr;
 };
 
 class Menu : public Node {
-public:
+  public:
     static Menu* create();
     template <typename... Items>
     static Menu* create(Items*... items) {
         Menu* m = create();
-        if (m) (m->addChild(items), ...);
+        if (m)
+            (m->addChild(items), ...);
         return m;
     }
     bool init() override;  // content size = window, position = window centre
@@ -75,7 +76,7 @@ public:
     bool isEnabled() const { return enabled_; }
     MenuItem* getSelectedItem() const { return selected_; }
 
-private:
+  private:
     bool onTouchBegan(Touch* touch);
     void onTouchMoved(Touch* touch);
     void onTouchEnded(Touch* touch);

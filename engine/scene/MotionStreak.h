@@ -11,7 +11,7 @@
 namespace engine {
 
 class MotionStreak : public Node {
-public:
+  public:
     static MotionStreak* create(float fade, float minSeg, float stroke, const Color3B& color,
                                 Texture2D* texture);
     bool initWithFade(float fade, float minSeg, float stroke, const Color3B& color,
@@ -22,7 +22,7 @@ public:
     void draw(Renderer& renderer, const AffineTransform& transform) override;
     size_t getPointCount() const { return points_.size(); }
 
-private:
+  private:
     struct Point {
         Vec2 pos;
         float age;

@@ -9,11 +9,14 @@
 
 namespace engine {
 
-Node* Node::create() { return createAutoreleased<Node>(); }
+Node* Node::create() {
+    return createAutoreleased<Node>();
+}
 
 Node::~Node() {
     // Children outlive no parent: detach them so they never point back here.
-    for (auto& child : children_) child->parent_ = nullptr;
+    for (auto& child : children_)
+        child->parent_ = nullptr;
     if (Director* d = Director::getInstance()) {
         d->getActionManager()->removeAllActionsFromTarget(this);
         d->getScheduler()->unscheduleAllForTarget(this);
@@ -23,74 +26,98 @@ Node::~Node() {
 
 // --- hierarchy -------------------------------------------------------------
 
-void Node::addChild(Node* child) { addChild(child, child ? child->zOrder_ : 0); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->zOrder_ : 0);
+}
 
-void Node::addChild(Node* child, int zOrder) { addChild(child, zOrder, child ? child->tag_ : kInvalidTag); }
+void Node::addChild(Node* child, int zOrder) {
+    addChild(child, zOrder, child ? child->tag_ : kInvalidTag);
+}
 
 void Node::addChild(Node* child, int zOrder, int tag) {
-    if (!child || child->parent_ || child == this) return;
+    if (!child || child->parent_ || child == this)
+        return;
     child->zOrder_ = zOrder;
     child->tag_ = tag;
     child->arrival_ = nextArrival_++;
     child->parent_ = this;
     children_.emplace_back(child);
     sortDirty_ = true;
-    if (running_) child->onEnter();
+    if (running_)
+        child->onEnter();
 }
 
 void Node::removeChild(Node* child, bool doCleanup) {
-    if (!child || child->parent_ != this) return;
+    if (!child || child->parent_ != this)
+        return;
     RefPtr<Node> hold(child);
-    if (child->running_) child->onExit();
-    if (doCleanup) child->cleanup();
+    if (child->running_)
+        child->onExit();
+    if (doCleanup)
+        child->cleanup();
     child->parent_ = nullptr;
-    auto it = std::find_if(children_.begin(), children_.end(), [child](const RefPtr<Node>& p) { return p.get() == child; });
-    if (it != children_.end()) children_.erase(it);
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [child](const RefPtr<Node>& p) { return p.get() == child; });
+    if (it != children_.end())
+        children_.erase(it);
     sortDirty_ = true;
 }
 
 void Node::removeChildByTag(int tag, bool doCleanup) {
-    if (Node* child = getChildByTag(tag)) removeChild(child, doCleanup);
+    if (Node* child = getChildByTag(tag))
+        removeChild(child, doCleanup);
 }
 
-void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+void Node::removeAllChildren() {
+    removeAllChildrenWithCleanup(true);
+}
 
 void Node::removeAllChildrenWithCleanup(bool doCleanup) {
     std::vector<RefPtr<Node>> old;
     old.swap(children_);
     sortDirty_ = true;
     for (auto& child : old) {
-        if (child->running_) child->onExit();
-        if (doCleanup) child->cleanup();
+        if (child->running_)
+            child->onExit();
+        if (doCleanup)
+            child->cleanup();
         child->parent_ = nullptr;
     }
 }
 
-void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+void Node::removeFromParent() {
+    removeFromParentAndCleanup(true);
+}
 
 void Node::removeFromParentAndCleanup(bool doCleanup) {
-    if (parent_) parent_->removeChild(this, doCleanup);
+    if (parent_)
+        parent_->removeChild(this, doCleanup);
 }
 
 Node* Node::getChildByTag(int tag) const {
     for (const auto& c : children_)
-        if (c->tag_ == tag) return c.get();
+        if (c->tag_ == tag)
+            return c.get();
     return nullptr;
 }
 
 Node* Node::getChildByName(const std::string& name) const {
     for (const auto& c : children_)
-        if (c->name_ == name) return c.get();
+        if (c->name_ == name)
+            return c.get();
     return nullptr;
 }
 
 void Node::sortChildren() const {
-    if (!sortDirty_ && sorted_.size() == children_.size()) return;
+    if (!sortDirty_ && sorted_.size() == children_.size())
+        return;
     sorted_.clear();
     sorted_.reserve(children_.size());
-    for (const auto& c : children_) sorted_.push_back(c.get());
+    for (const auto& c : children_)
+        sorted_.push_back(c.get());
     std::stable_sort(sorted_.begin(), sorted_.end(), [](const Node* a, const Node* b) {
-        if (a->zOrder_ != b->zOrder_) return a->zOrder_ < b->zOrder_;
+        if (a->zOrder_ != b->zOrder_)
+            return a->zOrder_ < b->zOrder_;
         return a->arrival_ < b->arrival_;
     });
     sortDirty_ = false;
@@ -102,15 +129,18 @@ const std::vector<Node*>& Node::getChildren() const {
 }
 
 void Node::reorderChild(Node* child, int zOrder) {
-    if (!child || child->parent_ != this) return;
+    if (!child || child->parent_ != this)
+        return;
     child->zOrder_ = zOrder;
     child->arrival_ = nextArrival_++;
     sortDirty_ = true;
 }
 
 void Node::setLocalZOrder(int z) {
-    if (parent_) parent_->reorderChild(this, z);
-    else zOrder_ = z;
+    if (parent_)
+        parent_->reorderChild(this, z);
+    else
+        zOrder_ = z;
 }
 
 // --- properties ----------------------------------------------------------
@@ -151,17 +181,23 @@ AffineTransform Node::getNodeToParentTransform() const {
 
 AffineTransform Node::getNodeToWorldTransform() const {
     AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
+    for (const Node* p = parent_; p; p = p->parent_)
+        t = p->getNodeToParentTransform() * t;
     return t;
 }
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
 
 Rect Node::getBoundingBox() const {
     const AffineTransform t = getNodeToParentTransform();
-    const Vec2 corners[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}), t.apply({0, contentSize_.height}),
+    const Vec2 corners[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}),
+                             t.apply({0, contentSize_.height}),
                              t.apply({contentSize_.width, contentSize_.height})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vec2& c : corners) {
@@ -181,7 +217,8 @@ void Node::onEnter() {
     // Copy: a child's onEnter may add or remove siblings.
     std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
     for (auto& c : kids)
-        if (c->parent_ == this && !c->running_) c->onEnter();
+        if (c->parent_ == this && !c->running_)
+            c->onEnter();
 }
 
 void Node::onExit() {
@@ -189,42 +226,51 @@ void Node::onExit() {
     running_ = false;
     std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
     for (auto& c : kids)
-        if (c->parent_ == this && c->running_) c->onExit();
+        if (c->parent_ == this && c->running_)
+            c->onExit();
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleUpdate();
     unscheduleAllCallbacks();
-    if (Director* d = Director::getInstance()) d->getEventDispatcher()->removeEventListenersForTarget(this);
+    if (Director* d = Director::getInstance())
+        d->getEventDispatcher()->removeEventListenersForTarget(this);
     std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
-    for (auto& c : kids) c->cleanup();
+    for (auto& c : kids)
+        c->cleanup();
 }
 
 Scene* Node::getScene() const {
     const Node* n = this;
-    while (n->parent_) n = n->parent_;
+    while (n->parent_)
+        n = n->parent_;
     return dynamic_cast<Scene*>(const_cast<Node*>(n));
 }
 
 // --- actions -------------------------------------------------------------
 
 Action* Node::runAction(Action* action) {
-    if (!action) return nullptr;
-    if (Director* d = Director::getInstance()) d->getActionManager()->addAction(action, this, !running_);
+    if (!action)
+        return nullptr;
+    if (Director* d = Director::getInstance())
+        d->getActionManager()->addAction(action, this, !running_);
     return action;
 }
 
 void Node::stopAllActions() {
-    if (Director* d = Director::getInstance()) d->getActionManager()->removeAllActionsFromTarget(this);
+    if (Director* d = Director::getInstance())
+        d->getActionManager()->removeAllActionsFromTarget(this);
 }
 
 void Node::stopAction(Action* action) {
-    if (Director* d = Director::getInstance()) d->getActionManager()->removeAction(action);
+    if (Director* d = Director::getInstance())
+        d->getActionManager()->removeAction(action);
 }
 
 void Node::stopActionByTag(int tag) {
-    if (Director* d = Director::getInstance()) d->getActionManager()->removeActionByTag(tag, this);
+    if (Director* d = Director::getInstance())
+        d->getActionManager()->removeActionByTag(tag, this);
 }
 
 Action* Node::getActionByTag(int tag) const {
@@ -240,11 +286,13 @@ size_t Node::getNumberOfRunningActions() const {
 // --- scheduling ------------------------------------------------------------
 
 void Node::scheduleUpdate() {
-    if (Director* d = Director::getInstance()) d->getScheduler()->scheduleUpdate(this, !running_);
+    if (Director* d = Director::getInstance())
+        d->getScheduler()->scheduleUpdate(this, !running_);
 }
 
 void Node::unscheduleUpdate() {
-    if (Director* d = Director::getInstance()) d->getScheduler()->unscheduleUpdate(this);
+    if (Director* d = Director::getInstance())
+        d->getScheduler()->unscheduleUpdate(this);
 }
 
 bool Node::isUpdateScheduled() const {
@@ -253,11 +301,13 @@ bool Node::isUpdateScheduled() const {
 }
 
 void Node::schedule(std::function<void(float)> fn, float interval, const std::string& key) {
-    if (Director* d = Director::getInstance()) d->getScheduler()->schedule(std::move(fn), this, interval, key, !running_);
+    if (Director* d = Director::getInstance())
+        d->getScheduler()->schedule(std::move(fn), this, interval, key, !running_);
 }
 
 void Node::unschedule(const std::string& key) {
-    if (Director* d = Director::getInstance()) d->getScheduler()->unschedule(key, this);
+    if (Director* d = Director::getInstance())
+        d->getScheduler()->unschedule(key, this);
 }
 
 bool Node::isScheduled(const std::string& key) const {
@@ -266,7 +316,8 @@ bool Node::isScheduled(const std::string& key) const {
 }
 
 void Node::unscheduleAllCallbacks() {
-    if (Director* d = Director::getInstance()) d->getScheduler()->unscheduleAllForTarget(this);
+    if (Director* d = Director::getInstance())
+        d->getScheduler()->unscheduleAllForTarget(this);
 }
 
 void Node::pause() {
@@ -286,15 +337,18 @@ void Node::resume() {
 // --- drawing -------------------------------------------------------------
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
-    if (!visible_) return;
+    if (!visible_)
+        return;
     const AffineTransform transform = parentTransform * getNodeToParentTransform();
     sortChildren();
     // Drawing only queues commands; it never changes the tree.
     const std::vector<Node*>& kids = sorted_;
     size_t i = 0;
-    for (; i < kids.size() && kids[i]->zOrder_ < 0; ++i) kids[i]->visit(renderer, transform);
+    for (; i < kids.size() && kids[i]->zOrder_ < 0; ++i)
+        kids[i]->visit(renderer, transform);
     draw(renderer, transform);
-    for (; i < kids.size(); ++i) kids[i]->visit(renderer, transform);
+    for (; i < kids.size(); ++i)
+        kids[i]->visit(renderer, transform);
 }
 
 }  // namespace engine

@@ -25,7 +25,7 @@ class Renderer;
 class Scene;
 
 class Node : public Ref {
-public:
+  public:
     static constexpr int kInvalidTag = -1;
 
     static Node* create();
@@ -159,7 +159,7 @@ public:
     // The scene this node belongs to, if any.
     Scene* getScene() const;
 
-protected:
+  protected:
     void sortChildren() const;
     void setParent(Node* parent) { parent_ = parent; }
 
@@ -175,7 +175,7 @@ protected:
     // lower-left corner, and the anchor is only the pivot.
     bool ignoreAnchorForPosition_ = false;
 
-private:
+  private:
     std::vector<RefPtr<Node>> children_;
     mutable std::vector<Node*> sorted_;
     mutable bool sortDirty_ = false;

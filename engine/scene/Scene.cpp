@@ -10,17 +10,23 @@ Size winSize() {
     Director* d = Director::getInstance();
     return d ? d->getWinSize() : Size(960, 640);
 }
-Color4B withOpacity(const Color3B& c, uint8_t opacity) { return Color4B(c, opacity); }
+Color4B withOpacity(const Color3B& c, uint8_t opacity) {
+    return Color4B(c, opacity);
+}
 }  // namespace
 
-Scene* Scene::create() { return createAutoreleased<Scene>(); }
+Scene* Scene::create() {
+    return createAutoreleased<Scene>();
+}
 
 bool Scene::init() {
     setContentSize(winSize());
     return true;
 }
 
-Layer* Layer::create() { return createAutoreleased<Layer>(); }
+Layer* Layer::create() {
+    return createAutoreleased<Layer>();
+}
 
 bool Layer::init() {
     ignoreAnchorForPosition_ = true;
@@ -45,7 +51,8 @@ ColorLayer* ColorLayer::create(const Color4B& color, float w, float h) {
 }
 
 bool ColorLayer::initWithColor(const Color4B& color, float w, float h) {
-    if (!Layer::init()) return false;
+    if (!Layer::init())
+        return false;
     color_ = color.rgb();
     opacity_ = color.a;
     setContentSize({w, h});
@@ -53,11 +60,14 @@ bool ColorLayer::initWithColor(const Color4B& color, float w, float h) {
 }
 
 void ColorLayer::draw(Renderer& renderer, const AffineTransform& t) {
-    if (opacity_ == 0) return;
+    if (opacity_ == 0)
+        return;
     const Color4B c = withOpacity(color_, opacity_);
     const float w = contentSize_.width, h = contentSize_.height;
-    WorldVertex q[4] = {{t.apply({0, 0}), 0, 0, c}, {t.apply({w, 0}), 0, 0, c},
-                        {t.apply({0, h}), 0, 0, c}, {t.apply({w, h}), 0, 0, c}};
+    WorldVertex q[4] = {{t.apply({0, 0}), 0, 0, c},
+                        {t.apply({w, 0}), 0, 0, c},
+                        {t.apply({0, h}), 0, 0, c},
+                        {t.apply({w, h}), 0, 0, c}};
     renderer.addQuad(nullptr, blend_, q);
 }
 
@@ -72,7 +82,8 @@ GradientLayer* GradientLayer::create(const Color4B& start, const Color4B& end) {
 }
 
 bool GradientLayer::initWithColors(const Color4B& start, const Color4B& end) {
-    if (!Layer::init()) return false;
+    if (!Layer::init())
+        return false;
     start_ = start.rgb();
     end_ = end.rgb();
     startOpacity_ = start.a;
@@ -85,8 +96,10 @@ void GradientLayer::draw(Renderer& renderer, const AffineTransform& t) {
     auto scaled = [this](uint8_t a) { return static_cast<uint8_t>(a * opacity_ / 255); };
     const Color4B top(start_, scaled(startOpacity_));
     const Color4B bottom(end_, scaled(endOpacity_));
-    WorldVertex q[4] = {{t.apply({0, 0}), 0, 0, bottom}, {t.apply({w, 0}), 0, 0, bottom},
-                        {t.apply({0, h}), 0, 0, top}, {t.apply({w, h}), 0, 0, top}};
+    WorldVertex q[4] = {{t.apply({0, 0}), 0, 0, bottom},
+                        {t.apply({w, 0}), 0, 0, bottom},
+                        {t.apply({0, h}), 0, 0, top},
+                        {t.apply({w, h}), 0, 0, top}};
     renderer.addQuad(nullptr, BlendMode::Alpha, q);
 }
 

@@ -7,7 +7,7 @@
 namespace engine {
 
 class Scene : public Node {
-public:
+  public:
     static Scene* create();
     bool init() override;
 };
@@ -16,27 +16,27 @@ public:
 // around its anchor point (the centre by default), so callers that scale a
 // layer from its corner set the anchor to (0, 0) first.
 class Layer : public Node {
-public:
+  public:
     static Layer* create();
     bool init() override;  // content size = the window's design size
 };
 
 // A layer filled with one colour.
 class ColorLayer : public Layer {
-public:
+  public:
     static ColorLayer* create(const Color4B& color);
     static ColorLayer* create(const Color4B& color, float width, float height);
     bool initWithColor(const Color4B& color, float width, float height);
     void draw(Renderer& renderer, const AffineTransform& transform) override;
     void setBlendMode(BlendMode b) { blend_ = b; }
 
-private:
+  private:
     BlendMode blend_ = BlendMode::Alpha;
 };
 
 // Two colours: the start colour at the top, the end colour at the bottom.
 class GradientLayer : public Layer {
-public:
+  public:
     static GradientLayer* create(const Color4B& start, const Color4B& end);
     bool initWithColors(const Color4B& start, const Color4B& end);
 
@@ -48,7 +48,7 @@ public:
     uint8_t getEndOpacity() const { return endOpacity_; }
     void draw(Renderer& renderer, const AffineTransform& transform) override;
 
-private:
+  private:
     Color3B start_, end_;
     uint8_t startOpacity_ = 255, endOpacity_ = 255;
 };

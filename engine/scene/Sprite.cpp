@@ -14,13 +14,15 @@ SpriteFrame* SpriteFrame::create(Texture2D* texture, const Rect& pixelRect) {
 }
 
 bool SpriteFrame::init(Texture2D* texture, const Rect& pixelRect) {
-    if (!texture) return false;
+    if (!texture)
+        return false;
     texture_ = texture;
     rect_ = pixelRect;
     return true;
 }
 
-bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName, const std::string& textureName) {
+bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName,
+                                               const std::string& textureName) {
     Director* d = Director::getInstance();
     const std::string path = d->getFileUtils()->fullPathForFilename(plistName);
     bool ok = false;
@@ -32,12 +34,15 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName, con
     }
     std::string texName = textureName;
     if (texName.empty())
-        if (String* s = root->stringForKey("texture")) texName = s->getString();
+        if (String* s = root->stringForKey("texture"))
+            texName = s->getString();
     Texture2D* texture = d->getTextureCache()->addImage(texName);
-    if (!texture) return false;
+    if (!texture)
+        return false;
     for (const auto& [name, value] : *frames) {
         auto* f = dynamic_cast<Dictionary*>(value.get());
-        if (!f) continue;
+        if (!f)
+            continue;
         auto num = [f](const char* key) {
             String* s = f->stringForKey(key);
             return s ? static_cast<float>(s->intValue()) : 0.0f;
@@ -57,12 +62,15 @@ SpriteFrame* SpriteFrameCache::getSpriteFrameByName(const std::string& name) con
 }
 
 void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& name) {
-    if (frame) frames_[name] = frame;
+    if (frame)
+        frames_[name] = frame;
 }
 
 // --- sprite ----------------------------------------------------------------
 
-Sprite* Sprite::create() { return createAutoreleased<Sprite>(); }
+Sprite* Sprite::create() {
+    return createAutoreleased<Sprite>();
+}
 
 Sprite* Sprite::create(const std::string& filename) {
     Texture2D* t = Director::getInstance()->getTextureCache()->addImage(filename);
@@ -70,7 +78,8 @@ Sprite* Sprite::create(const std::string& filename) {
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& frameName) {
-    SpriteFrame* f = Director::getInstance()->getSpriteFrameCache()->getSpriteFrameByName(frameName);
+    SpriteFrame* f =
+        Director::getInstance()->getSpriteFrameCache()->getSpriteFrameByName(frameName);
     if (!f) {
         log(LogPriority::Warn, "sprites", "no sprite frame named " + frameName);
         return nullptr;
@@ -79,7 +88,8 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& frameName) {
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    if (!texture) return nullptr;
+    if (!texture)
+        return nullptr;
     const Size s = texture->getContentSize();
     return createWithSpriteFrame(SpriteFrame::create(texture, Rect(0, 0, s.width, s.height)));
 }
@@ -100,14 +110,16 @@ bool Sprite::init() {
 }
 
 bool Sprite::initWithSpriteFrame(SpriteFrame* frame) {
-    if (!init() || !frame) return false;
+    if (!init() || !frame)
+        return false;
     setSpriteFrame(frame);
     return true;
 }
 
 void Sprite::setSpriteFrame(SpriteFrame* frame) {
     frame_ = frame;
-    if (frame) setContentSize(frame->getOriginalSize());
+    if (frame)
+        setContentSize(frame->getOriginalSize());
 }
 
 void Sprite::fillQuad(const AffineTransform& t, WorldVertex q[4]) const {
@@ -128,7 +140,8 @@ void Sprite::fillQuad(const AffineTransform& t, WorldVertex q[4]) const {
 }
 
 void Sprite::draw(Renderer& renderer, const AffineTransform& t) {
-    if (!frame_ || opacity_ == 0) return;
+    if (!frame_ || opacity_ == 0)
+        return;
     WorldVertex q[4];
     fillQuad(t, q);
     renderer.addQuad(frame_->getTexture(), blend_, q);
@@ -159,26 +172,30 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, int capacity) {
 }
 
 void SpriteBatchNode::visit(Renderer& renderer, const AffineTransform& parentTransform) {
-    if (!visible_) return;
+    if (!visible_)
+        return;
     const AffineTransform t = parentTransform * getNodeToParentTransform();
     scratch_.clear();
     for (Node* child : getChildren()) {
         auto* s = dynamic_cast<Sprite*>(child);
-        if (!s || !s->isVisible() || !s->getSpriteFrame() || s->getOpacity() == 0) continue;
+        if (!s || !s->isVisible() || !s->getSpriteFrame() || s->getOpacity() == 0)
+            continue;
         WorldVertex q[4];
         s->fillQuad(t * s->getNodeToParentTransform(), q);
         const WorldVertex tris[6] = {q[0], q[1], q[2], q[2], q[1], q[3]};
         scratch_.insert(scratch_.end(), tris, tris + 6);
     }
     if (!scratch_.empty())
-        renderer.addTriangles(texture_.get(), BlendMode::Alpha, scratch_.data(), static_cast<int>(scratch_.size()));
+        renderer.addTriangles(texture_.get(), BlendMode::Alpha, scratch_.data(),
+                              static_cast<int>(scratch_.size()));
 }
 
 // --- nine-slice --------------------------------------------------------------
 
 NineSliceSprite* NineSliceSprite::create(const std::string& filename) {
     Texture2D* t = Director::getInstance()->getTextureCache()->addImage(filename);
-    if (!t) return nullptr;
+    if (!t)
+        return nullptr;
     const Size s = t->getContentSize();
     auto* n = new NineSliceSprite();
     if (!n->initWithSpriteFrame(SpriteFrame::create(t, Rect(0, 0, s.width, s.height)))) {
@@ -190,7 +207,8 @@ NineSliceSprite* NineSliceSprite::create(const std::string& filename) {
 }
 
 NineSliceSprite* NineSliceSprite::createWithSpriteFrameName(const std::string& frameName) {
-    SpriteFrame* f = Director::getInstance()->getSpriteFrameCache()->getSpriteFrameByName(frameName);
+    SpriteFrame* f =
+        Director::getInstance()->getSpriteFrameCache()->getSpriteFrameByName(frameName);
     if (!f) {
         log(LogPriority::Warn, "sprites", "no sprite frame named " + frameName);
         return nullptr;
@@ -205,7 +223,8 @@ NineSliceSprite* NineSliceSprite::createWithSpriteFrameName(const std::string& f
 }
 
 bool NineSliceSprite::initWithSpriteFrame(SpriteFrame* frame) {
-    if (!frame) return false;
+    if (!frame)
+        return false;
     frame_ = frame;
     anchor_ = {0.5f, 0.5f};
     setContentSize(frame->getOriginalSize());
@@ -220,7 +239,8 @@ void NineSliceSprite::setInsets(float l, float t, float r, float b) {
 }
 
 void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& t) {
-    if (!frame_ || opacity_ == 0) return;
+    if (!frame_ || opacity_ == 0)
+        return;
     const Rect& r = frame_->getRect();
     const float iw = r.size.width, ih = r.size.height;
     // Default division: thirds of the image.
@@ -234,13 +254,16 @@ void NineSliceSprite::draw(Renderer& renderer, const AffineTransform& t) {
     const float ys[4] = {0, bt * sy, h - tp * sy, h};  // bottom to top
     const float tw = static_cast<float>(frame_->getTexture()->getPixelsWide());
     const float th = static_cast<float>(frame_->getTexture()->getPixelsHigh());
-    const float us[4] = {r.origin.x / tw, (r.origin.x + l) / tw, (r.getMaxX() - rr) / tw, r.getMaxX() / tw};
+    const float us[4] = {r.origin.x / tw, (r.origin.x + l) / tw, (r.getMaxX() - rr) / tw,
+                         r.getMaxX() / tw};
     // Texture rows run top down: the bottom of the box is the image's last row.
-    const float vs[4] = {r.getMaxY() / th, (r.getMaxY() - bt) / th, (r.origin.y + tp) / th, r.origin.y / th};
+    const float vs[4] = {r.getMaxY() / th, (r.getMaxY() - bt) / th, (r.origin.y + tp) / th,
+                         r.origin.y / th};
     const Color4B c(color_, opacity_);
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
-            if (xs[col + 1] <= xs[col] || ys[row + 1] <= ys[row]) continue;
+            if (xs[col + 1] <= xs[col] || ys[row + 1] <= ys[row])
+                continue;
             WorldVertex q[4] = {{t.apply({xs[col], ys[row]}), us[col], vs[row], c},
                                 {t.apply({xs[col + 1], ys[row]}), us[col + 1], vs[row], c},
                                 {t.apply({xs[col], ys[row + 1]}), us[col], vs[row + 1], c},

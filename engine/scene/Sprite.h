@@ -13,14 +13,14 @@ namespace engine {
 
 // A rectangle of a texture, in the texture's pixels (origin top left).
 class SpriteFrame : public Ref {
-public:
+  public:
     static SpriteFrame* create(Texture2D* texture, const Rect& pixelRect);
     bool init(Texture2D* texture, const Rect& pixelRect);
     Texture2D* getTexture() const { return texture_.get(); }
     const Rect& getRect() const { return rect_; }
     Size getOriginalSize() const { return rect_.size; }
 
-private:
+  private:
     RefPtr<Texture2D> texture_;
     Rect rect_;
 };
@@ -28,7 +28,7 @@ private:
 // Frames by name, loaded from atlas property lists: a root dictionary with
 // "texture" (the image file) and "frames" (name → "x", "y", "w", "h").
 class SpriteFrameCache {
-public:
+  public:
     SpriteFrameCache() = default;
     // Loads the atlas; false (one log line) when it or its texture is missing.
     bool addSpriteFramesWithFile(const std::string& plistName, const std::string& textureName);
@@ -37,14 +37,14 @@ public:
     void removeAll() { frames_.clear(); }
     size_t size() const { return frames_.size(); }
 
-private:
+  private:
     std::map<std::string, RefPtr<SpriteFrame>> frames_;
 };
 
 class Sprite : public Node {
-public:
-    static Sprite* create();                            // empty, draws nothing
-    static Sprite* create(const std::string& filename);  // null when missing
+  public:
+    static Sprite* create();                                                 // empty, draws nothing
+    static Sprite* create(const std::string& filename);                      // null when missing
     static Sprite* createWithSpriteFrameName(const std::string& frameName);  // null when missing
     static Sprite* createWithTexture(Texture2D* texture);
     static Sprite* createWithSpriteFrame(SpriteFrame* frame);
@@ -62,21 +62,21 @@ public:
     // The quad's four corners in world space (used by the batch node too).
     void fillQuad(const AffineTransform& transform, struct WorldVertex quad[4]) const;
 
-protected:
+  protected:
     RefPtr<SpriteFrame> frame_;
     BlendMode blend_ = BlendMode::Alpha;
 };
 
 // Draws all its sprite children from one texture in one batch.
 class SpriteBatchNode : public Node {
-public:
+  public:
     static SpriteBatchNode* create(const std::string& textureName, int capacity = 29);
     static SpriteBatchNode* createWithTexture(Texture2D* texture, int capacity = 29);
     bool initWithTexture(Texture2D* texture, int capacity);
     Texture2D* getTexture() const { return texture_.get(); }
     void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
 
-private:
+  private:
     RefPtr<Texture2D> texture_;
     std::vector<struct WorldVertex> scratch_;
 };
@@ -84,7 +84,7 @@ private:
 // An image whose borders keep their size while its middle stretches to the
 // content size. The image is divided into thirds unless insets are given.
 class NineSliceSprite : public Node {
-public:
+  public:
     static NineSliceSprite* create(const std::string& filename);
     static NineSliceSprite* createWithSpriteFrameName(const std::string& frameName);
     bool initWithSpriteFrame(SpriteFrame* frame);
@@ -93,7 +93,7 @@ public:
     SpriteFrame* getSpriteFrame() const { return frame_.get(); }
     void draw(Renderer& renderer, const AffineTransform& transform) override;
 
-private:
+  private:
     RefPtr<SpriteFrame> frame_;
     float left_ = -1, top_ = -1, right_ = -1, bottom_ = -1;
 };

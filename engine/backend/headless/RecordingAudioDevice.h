@@ -10,7 +10,7 @@
 namespace engine {
 
 class RecordingAudioDevice : public AudioDevice {
-public:
+  public:
     struct Effect {
         std::string path;
         bool loop;

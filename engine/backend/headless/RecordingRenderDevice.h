@@ -9,7 +9,7 @@
 namespace engine {
 
 class RecordingRenderDevice : public RenderDevice {
-public:
+  public:
     struct DrawCall {
         TextureId texture;
         BlendMode blend;
@@ -40,11 +40,11 @@ public:
     void endFrame() override {}
     bool readPixels(Image&) override { return false; }
 
-    std::vector<DrawCall> calls;              // of the last frame
-    std::vector<PixelRect> scissorChanges;    // {-1,...} = disabled
+    std::vector<DrawCall> calls;            // of the last frame
+    std::vector<PixelRect> scissorChanges;  // {-1,...} = disabled
     int frames = 0;
 
-private:
+  private:
     int width_, height_;
     TextureId lastId_ = 0;
     bool scissorOn_ = false;
