@@ -32,6 +32,15 @@ void LineElementNode::initWithPoints(const engine::Vec2& a, const engine::Vec2& 
         // Top-left corner on the line; the image keeps its own size.
         ground->setAnchorPoint(engine::Vec2(0, 1));
         ground->setPosition(0, 0);
+        // The strip is drawn for the full level width; a shorter line shows
+        // only its own length of it rather than running on past its end.
+        engine::SpriteFrame* strip = ground->getSpriteFrame();
+        const float length = extent.x;
+        if (strip && length > 0 && length < strip->getRect().size.width) {
+            engine::Rect cut = strip->getRect();
+            cut.size.width = length;
+            ground->setSpriteFrame(engine::SpriteFrame::create(strip->getTexture(), cut));
+        }
         addChild(ground);
     }
     setContentSize(

@@ -184,6 +184,24 @@ TEST_F(Elements, InactiveElementsAreHiddenAndShownAgain) {
 
 // --- looks in every level skin -------------------------------------------------
 
+TEST_F(Elements, GroundLineShowsOnlyItsOwnLengthOfTheStrip) {
+    bootAt(1);
+    const float stripWidth = frame("skin1_groundline.png")->getRect().size.width;
+    struct Case {
+        float x1, x2, shown;
+    };
+    const Case cases[] = {{100, 300, 200}, {0, 960, stripWidth}, {0, 2000, stripWidth}};
+    for (const Case& c : cases) {
+        BaseElementNode* e = build(zelvor::kKindLine, {c.x1, 100}, {c.x2, 100});
+        const auto sprites = childrenOf<engine::Sprite>(e);
+        ASSERT_EQ(sprites.size(), 1u);
+        EXPECT_EQ(sprites[0]->getSpriteFrame()->getRect().size.width,
+                  std::min(c.shown, stripWidth));
+        EXPECT_EQ(sprites[0]->getSpriteFrame()->getRect().size.height,
+                  frame("skin1_groundline.png")->getRect().size.height);
+    }
+}
+
 TEST_F(Elements, EveryKindDrawsTheFramesOfTheCurrentLevelSkin) {
     bootAt(1);
     for (const std::string skin : {"skin1", "skin2", "skin3"}) {
@@ -211,7 +229,12 @@ TEST_F(Elements, EveryKindDrawsTheFramesOfTheCurrentLevelSkin) {
             ASSERT_EQ(sprites.size(), c.frames.size());
             for (size_t i = 0; i < sprites.size(); ++i) {
                 ASSERT_NE(frame(c.frames[i]), nullptr) << c.frames[i] << " missing from the atlas";
-                EXPECT_EQ(sprites[i]->getSpriteFrame(), frame(c.frames[i])) << c.frames[i];
+                // Same image and the same corner of it (a short ground line shows
+                // only its own length of the strip).
+                engine::SpriteFrame* shown = sprites[i]->getSpriteFrame();
+                EXPECT_EQ(shown->getTexture(), frame(c.frames[i])->getTexture()) << c.frames[i];
+                EXPECT_EQ(shown->getRect().origin, frame(c.frames[i])->getRect().origin)
+                    << c.frames[i];
             }
         }
         auto* rect2 = static_cast<zelvor::Rect2ElementNode*>(
