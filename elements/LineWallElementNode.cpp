@@ -24,14 +24,15 @@ void LineWallElementNode::initWithPoints(const engine::Vec2& a, const engine::Ve
     removeAllChildren();
     applyBoxRule(a, b);
     const float kk = k();
-    // The bar's angle comes from the points in the order given, while its
-    // position and the collision line follow the box.
+    // The bar starts at the box's lower-left corner and runs along the
+    // collision line to the upper-right one. (Turning it by the angle of
+    // a − b, as walls once were, is the same for the vertical walls of the
+    // library but drew any other wall off its line, mirrored to the left.)
     if (auto* bar = engine::ColorLayer::create(engine::Color4B(255, 255, 255, 255), a.distance(b),
                                                25 * kk)) {
         bar->setAnchorPoint(engine::Vec2(0, 0.5f));
         bar->setPosition(0, 0);
-        const engine::Vec2 dir = a - b;
-        bar->setRotation(std::atan2(dir.y, dir.x) * engine::kDegreesPerRadian);
+        bar->setRotation(-std::atan2(extent.y, extent.x) * engine::kDegreesPerRadian);
         addChild(bar);
     }
     setContentSize(engine::Size(20 * kk, static_cast<float>(trunc(std::fabs(a.y - b.y)))));

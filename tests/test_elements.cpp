@@ -261,7 +261,7 @@ TEST_F(Elements, GroundLineHangsItsImageBelowTheLine) {
     EXPECT_EQ(diagonal->getContentSize(), engine::Size(100, 20));
 }
 
-TEST_F(Elements, LineWallBarFollowsThePointsAsGiven) {
+TEST_F(Elements, LineWallBarRunsAlongItsCollisionLine) {
     bootAt(2);
     struct Case {
         Vec2 a, b;
@@ -269,11 +269,10 @@ TEST_F(Elements, LineWallBarFollowsThePointsAsGiven) {
         engine::Size contentSize;
     };
     const Case cases[] = {
-        // lower-left first, as the library stores it: a − b points down
-        {{200, 0}, {200, 300}, 300, -90, {40, 300}},
-        {{200, 300}, {200, 0}, 300, 90, {40, 300}},
-        {{0, 0}, {30, 40}, 50, -126.8699f, {40, 40}},
-        {{0, 0}, {10.5f, 0}, 10.5f, 180, {40, 0}},
+        // lower-left first, as the library stores it: straight up
+        {{200, 0}, {200, 300}, 300, -90, {40, 300}}, {{200, 300}, {200, 0}, 300, -90, {40, 300}},
+        {{0, 0}, {30, 40}, 50, -53.1301f, {40, 40}}, {{30, 0}, {0, 40}, 50, -53.1301f, {40, 40}},
+        {{0, 0}, {10.5f, 0}, 10.5f, 0, {40, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.b.x) + "," + std::to_string(c.b.y));
@@ -288,6 +287,13 @@ TEST_F(Elements, LineWallBarFollowsThePointsAsGiven) {
         EXPECT_EQ(bars[0]->getAnchorPoint(), Vec2(0, 0.5f));
         EXPECT_EQ(bars[0]->getPosition(), Vec2(0, 0));
         EXPECT_NEAR(bars[0]->getRotation(), c.rotation, 1e-3);
+        // The bar's centre line runs parallel to the wall's line, from the
+        // pivot half a thickness above the layer's corner.
+        const Vec2 pivot = bars[0]->convertToWorldSpace(Vec2(0, 25));
+        const Vec2 farEnd = bars[0]->convertToWorldSpace(Vec2(c.length, 25));
+        const Vec2 lineStart = wall->convertToWorldSpace(Vec2(0, 0));
+        const Vec2 lineEnd = wall->convertToWorldSpace(wall->getExtent());
+        EXPECT_NEAR((farEnd - pivot).distance(lineEnd - lineStart), 0, 1.0f);
     }
 }
 
