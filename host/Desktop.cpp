@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "app/EntryHook.h"
@@ -16,7 +17,9 @@
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "game/GameManager.h"
+#include "host/Runner.h"
 #include "host/Trace.h"
+#include "tools/validate/Autopilot.h"
 
 namespace zelvor::host {
 
@@ -119,6 +122,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     }
 
     std::optional<Summary> summary;
+    std::shared_ptr<Autopilot> pilot;
     std::string writablePath;
     engine::Image shot;
     bool shotTaken = false;
@@ -140,11 +144,18 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
         // before frame F + 1's updates, as in a headless run.
         setup.script.queueFrame(1, director);
         engine::Director* d = &director;
+        if (o.autopilot)
+            pilot = std::make_shared<Autopilot>();
         director.getScheduler()->schedule(
-            [&setup, &summary, d](float) {
+            [&setup, &summary, d, pilot](float) {
                 const long frame = static_cast<long>(d->getTotalFrames());
                 setup.script.queueFrame(frame + 1, *d);
+                // The autopilot sees the frame after the updates and taps in the next.
+                if (pilot)
+                    pilot->onFrame(*d);
                 summary = captureSummary(*d, frame);
+                if (pilot)
+                    summary->autopilot = autopilotSummary(pilot->getStats());
             },
             nullptr, 0, "zelvor.host", false);
 

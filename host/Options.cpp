@@ -121,6 +121,7 @@ const std::map<std::string, bool Options::*>& switchFlags() {
     static const std::map<std::string, bool Options::*> flags = {
         {"--headless", &Options::headless},
         {"--summary", &Options::summary},
+        {"--autopilot", &Options::autopilot},
         {"--help", &Options::help},
         {"-h", &Options::help},
     };
@@ -245,6 +246,8 @@ std::string helpText(const std::string& program) {
            "                     (needs --headless)\n"
            "  --screenshot FILE  PNG of the last frame\n"
            "  --summary          one JSON line on stdout at exit\n"
+           "  --autopilot        play the run with the climbing search's taps (after any\n"
+           "                     scripted input of the same frame)\n"
            "  --help             this text\n"
            "\n"
            "A bad flag, an unreadable file or a malformed input line stops the run before\n"

@@ -31,6 +31,7 @@ struct Options {
     std::string traceFile;
     std::string screenshotFile;
     bool summary = false;
+    bool autopilot = false;  // taps chosen by the climbing search, as a player would
     bool help = false;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "app/EntryHook.h"
@@ -22,6 +23,7 @@
 #include "game/GameManager.h"
 #include "host/Trace.h"
 #include "play/PlayInterfaceLayer.h"
+#include "tools/validate/Autopilot.h"
 #include "ui/Shop2HeroLayer.h"
 
 namespace zelvor::host {
@@ -93,6 +95,15 @@ engine::Scene* createStartScene(StartScene scene) {
 }
 
 }  // namespace
+
+AutopilotSummary autopilotSummary(const Autopilot::Stats& stats) {
+    AutopilotSummary a;
+    a.taps = stats.taps;
+    a.plans = stats.plans;
+    a.highest = stats.highestFoot;
+    a.heroDied = stats.heroDied;
+    return a;
+}
 
 bool prepareRun(const Options& options, const std::string& defaultResources, RunSetup& setup,
                 std::string& error) {
@@ -254,10 +265,15 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             if (setup.library)
                 manager->setDataDict(setup.library.get());
             startScene(director, o.scene);
+            std::optional<Autopilot> pilot;
+            if (o.autopilot)
+                pilot.emplace();
 
             for (long frame = 1; frame <= o.frames; ++frame) {
                 trace.setFrame(frame);
                 setup.script.queueFrame(frame, director);
+                if (pilot)
+                    pilot->onFrame(director);
                 director.step(device && frame == o.frames);
                 if (trace.isOpen())
                     trace.writeFrame(observeFrame(director, frame));
@@ -272,6 +288,8 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
                 }
             }
             summary = captureSummary(director, o.frames);
+            if (pilot)
+                summary.autopilot = autopilotSummary(pilot->getStats());
             ran = true;
         }
         observers.detach();

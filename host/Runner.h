@@ -11,6 +11,8 @@
 #include "engine/data/Value.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
+#include "host/Trace.h"
+#include "tools/validate/Autopilot.h"
 
 namespace engine {
 class Director;
@@ -43,6 +45,9 @@ void registerHostMethods(engine::Director& director, bool logCalls);
 // After the launch: puts up the chosen first scene in place of the splash the
 // launch started (the splash itself stays).
 void startScene(engine::Director& director, StartScene scene);
+
+// The summary's account of an autopilot's run.
+AutopilotSummary autopilotSummary(const Autopilot::Stats& stats);
 
 // Runs `setup` headless and returns the exit status: 0, 1 when something
 // failed during the run (one line on `err`), 2 for a file that cannot be

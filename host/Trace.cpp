@@ -331,6 +331,16 @@ Summary captureSummary(engine::Director& director, long frames) {
     return s;
 }
 
+namespace {
+std::string autopilotPart(const std::optional<AutopilotSummary>& a) {
+    if (!a)
+        return {};
+    return ",\"autopilot\":{\"taps\":" + std::to_string(a->taps) +
+           ",\"plans\":" + std::to_string(a->plans) + ",\"highest\":" + jsonNumber(a->highest) +
+           ",\"heroDied\":" + jsonBool(a->heroDied) + "}";
+}
+}  // namespace
+
 std::string summaryLine(const Summary& s) {
     char wall[32];
     auto [end, ec] =
@@ -344,7 +354,7 @@ std::string summaryLine(const Summary& s) {
            ",\"highScore\":" + std::to_string(s.settings.highScore) +
            ",\"enabledSounds\":" + jsonBool(s.settings.enabledSounds) +
            ",\"currentSkin\":" + jsonString(s.settings.currentSkin) +
-           "},\"wallSeconds\":" + wallText + "}";
+           "},\"wallSeconds\":" + wallText + autopilotPart(s.autopilot) + "}";
 }
 
 }  // namespace zelvor::host

@@ -143,6 +143,14 @@ struct StoredSettings {
 
 StoredSettings readSettings(const engine::UserDefault& store);
 
+// What the autopilot did, for the summary of a run it played.
+struct AutopilotSummary {
+    int taps = 0;
+    int plans = 0;
+    float highest = 0;  // highest platform the hero stood on, level height
+    bool heroDied = false;
+};
+
 struct Summary {
     long frames = 0;
     float designWidth = 0, designHeight = 0;
@@ -151,6 +159,7 @@ struct Summary {
     std::optional<int> score;
     StoredSettings settings;
     double wallSeconds = 0;
+    std::optional<AutopilotSummary> autopilot;  // only for a run with --autopilot
 };
 
 // Everything but the wall time, from the live engine.

@@ -1,5 +1,6 @@
 #include "tools/validate/ClimbSearch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <string>
@@ -15,6 +16,8 @@
 #include "engine/director/Director.h"
 #include "game/GameManager.h"
 #include "play/HeroNode.h"
+#include "play/PlayInterfaceLayer.h"
+#include "play/PlayLevelLayer.h"
 
 namespace zelvor {
 
@@ -29,13 +32,16 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kVoidFloorA = -100000;
 constexpr float kVoidFloorB = -200000;
 
-// Standing frames are told apart to 1/16 point.
+// Standing frames are told apart to the nearest point. Frames of one run
+// along a platform are 3·k apart, so they never merge; two runs that differ
+// by less than a point are taken as one, which can only ever hide a way up
+// (every route reported is played in full), never invent one.
 uint64_t keyOf(const Standing& s) {
-    const int64_t qx = std::llround(static_cast<double>(s.position.x) * 16) + (1 << 19);
-    const int64_t qy = std::llround(static_cast<double>(s.position.y) * 16) + (int64_t{1} << 39);
+    const int64_t qx = std::llround(static_cast<double>(s.position.x)) + (1 << 19);
+    const int64_t qy = std::llround(static_cast<double>(s.position.y)) + (int64_t{1} << 39);
     return (static_cast<uint64_t>(qx) & 0xFFFFF) |
-           ((static_cast<uint64_t>(qy) & 0xFFFFFFFFFFull) << 20) |
-           (uint64_t{s.speedX > 0} << 60) | (uint64_t{s.speedY < 0} << 61);
+           ((static_cast<uint64_t>(qy) & 0xFFFFFFFFFFull) << 20) | (uint64_t{s.speedX > 0} << 60) |
+           (uint64_t{s.speedY < 0} << 61);
 }
 
 // While a search runs the game manager points at the searched elements and
@@ -169,11 +175,21 @@ class Walker {
         return true;
     }
 
-    void tap() { hero_->jump(trunc(11 * k())); }
+    // A tap: the touch jumps the hero as it comes in, and the play level, which
+    // steps after the hero, asks once more while the finger is down. That second
+    // ask only counts when a ceiling has stopped the jump at once.
+    void tap() {
+        hero_->jump(trunc(11 * k()));
+        held_ = true;
+    }
 
     void step() {
         HeroNode* hero = hero_.get();
         hero->update(kFrame);
+        if (held_) {
+            held_ = false;
+            hero->jump(trunc(11 * k()));
+        }
         if (teleport_) {
             teleport_->step(kFrame);
             if (teleport_->isDone()) {
@@ -193,11 +209,13 @@ class Walker {
             hero_->cleanup();
         hero_ = nullptr;
         teleport_ = nullptr;
+        held_ = false;
     }
 
   private:
     engine::RefPtr<HeroNode> hero_;
     engine::RefPtr<engine::Action> teleport_;
+    bool held_ = false;
 };
 
 struct Found {
@@ -222,9 +240,8 @@ class Search {
             if (walker.restore(start))
                 walk(walker, 0, 0, -1);
         }
-        while (goalIndex_ < 0 && !queue_.empty() && !result_.budgetSpent) {
-            const int index = queue_.front();
-            queue_.pop_front();
+        while (goalIndex_ < 0 && !(queue_.empty() && heap_.empty()) && !result_.budgetSpent) {
+            const int index = pop();
             const Found from = found_[static_cast<size_t>(index)];
             Walker walker;
             if (!walker.restore(from.standing))
@@ -236,8 +253,7 @@ class Search {
                 pool->drain();
         }
         result_.standings = static_cast<int>(found_.size());
-        if (goalIndex_ >= 0)
-            finish(start, recordPath);
+        finish(start, recordPath);
         return result_;
     }
 
@@ -249,11 +265,14 @@ class Search {
         found_.push_back({s, time, taps, via});
         const int index = static_cast<int>(found_.size()) - 1;
         const float foot = s.position.y - halfH_;
-        result_.highestFoot = std::max(result_.highestFoot, foot);
+        if (foot > result_.highestFoot || bestIndex_ < 0) {
+            result_.highestFoot = std::max(result_.highestFoot, foot);
+            bestIndex_ = index;
+        }
         if (foot >= goal_.footHeight - 1) {
             goalIndex_ = index;
         } else if (taps < limits_.maxTaps) {
-            queue_.push_back(index);
+            push(index);
         }
         return true;
     }
@@ -290,14 +309,19 @@ class Search {
         }
     }
 
+    // The route to the goal, or to the highest place the hero stood.
     void finish(const Standing& start, bool recordPath) {
-        const Found& goal = found_[static_cast<size_t>(goalIndex_)];
-        result_.reached = true;
+        const int index = goalIndex_ >= 0 ? goalIndex_ : bestIndex_;
+        if (index < 0)
+            return;
+        const Found& goal = found_[static_cast<size_t>(index)];
+        result_.reached = goalIndex_ >= 0;
         result_.taps = goal.taps;
         result_.arrivalFrame = goal.time;
         result_.arrival = goal.standing;
         for (int v = goal.via; v >= 0; v = found_[static_cast<size_t>(v)].via)
-            result_.tapFrames.insert(result_.tapFrames.begin(), found_[static_cast<size_t>(v)].time);
+            result_.tapFrames.insert(result_.tapFrames.begin(),
+                                     found_[static_cast<size_t>(v)].time);
         if (!recordPath)
             return;
         // Once more along the route, for the positions frame by frame.
@@ -321,8 +345,42 @@ class Search {
     ClimbResult result_;
     std::vector<Found> found_;
     std::unordered_set<uint64_t> seen_;
+    // Breadth first: frames in the order found, so by the number of taps.
+    // Highest first: the frame where the hero stands highest, fewer taps and
+    // earlier finds breaking ties.
+    void push(int index) {
+        if (!limits_.highestFirst) {
+            queue_.push_back(index);
+            return;
+        }
+        heap_.push_back(index);
+        std::push_heap(heap_.begin(), heap_.end(), [this](int a, int b) { return lower(a, b); });
+    }
+    int pop() {
+        if (!limits_.highestFirst) {
+            const int index = queue_.front();
+            queue_.pop_front();
+            return index;
+        }
+        std::pop_heap(heap_.begin(), heap_.end(), [this](int a, int b) { return lower(a, b); });
+        const int index = heap_.back();
+        heap_.pop_back();
+        return index;
+    }
+    bool lower(int a, int b) const {
+        const Found& fa = found_[static_cast<size_t>(a)];
+        const Found& fb = found_[static_cast<size_t>(b)];
+        if (fa.standing.position.y != fb.standing.position.y)
+            return fa.standing.position.y < fb.standing.position.y;
+        if (fa.taps != fb.taps)
+            return fa.taps > fb.taps;
+        return a > b;
+    }
+
     std::deque<int> queue_;
+    std::vector<int> heap_;
     int goalIndex_ = -1;
+    int bestIndex_ = -1;
 };
 
 }  // namespace
@@ -339,8 +397,8 @@ bool standingOf(const HeroNode& hero, Standing* out) {
     return true;
 }
 
-ClimbResult searchClimb(const engine::Array* elements, const Standing& start,
-                        const ClimbGoal& goal, const ClimbLimits& limits, bool recordPath) {
+ClimbResult searchClimb(const engine::Array* elements, const Standing& start, const ClimbGoal& goal,
+                        const ClimbLimits& limits, bool recordPath) {
     // Everything the look-ahead makes is released here, not in the game's frame.
     engine::AutoreleasePool pool;
     ClimbResult result;

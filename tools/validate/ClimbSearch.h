@@ -44,13 +44,18 @@ struct ClimbLimits {
     long frameBudget = 600000;  // hero steps for the whole search
     int maxAirFrames = 900;     // steps without standing before a branch is given up
     int maxTaps = 100;
+    // Try the highest standing frames first instead of the fewest taps: finds
+    // a way up sooner, not the shortest one (the autopilot's choice).
+    bool highestFirst = false;
 };
 
+// The route found: to the goal when `reached`, else to the highest place the
+// hero stood on.
 struct ClimbResult {
     bool reached = false;
     int taps = 0;
-    // Frames after the start at which to tap: a tap at t comes before step t + 1,
-    // as a touch delivered at the start of the frame after the t-th.
+    // Frames after the start at which to tap: a tap at t is a touch that comes
+    // in before step t + 1 and lifts before step t + 2.
     std::vector<long> tapFrames;
     long arrivalFrame = 0;  // steps from the start until the hero stands at the goal
     Standing arrival;
@@ -66,13 +71,11 @@ struct ClimbResult {
     bool budgetSpent = false;
 };
 
-// Searches the fewest taps from `start` to the goal. `elements` are the
-// elements the hero meets, in the order of the game's element array (the
-// order decides ties in the collision pass); diamonds are left out, since
-// they never change the hero's motion. Needs the live engine and the game
-// manager; leaves both as they were.
-ClimbResult searchClimb(const engine::Array* elements, const Standing& start,
-                        const ClimbGoal& goal, const ClimbLimits& limits = {},
-                        bool recordPath = false);
+// Searches the fewest taps (or, with highestFirst, any taps) from `start` to the goal. `elements`
+// are the elements the hero meets, in the order of the game's element array (the order decides ties
+// in the collision pass); diamonds are left out, since they never change the hero's motion. Needs
+// the live engine and the game manager; leaves both as they were.
+ClimbResult searchClimb(const engine::Array* elements, const Standing& start, const ClimbGoal& goal,
+                        const ClimbLimits& limits = {}, bool recordPath = false);
 
 }  // namespace zelvor

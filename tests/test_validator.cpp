@@ -1,0 +1,394 @@
+// The block validator and the tap search under it: a block climbs or fails
+// with a report that says how high the hero got, border types are checked
+// against the editor's save, the command line's exit status is what CI reads,
+// the look-ahead plays exactly as the game does and leaves the game as it was.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/Helpers.h"
+#include "elements/BaseElementNode.h"
+#include "elements/ElementKinds.h"
+#include "engine/data/Plist.h"
+#include "engine/scene/Scene.h"
+#include "game/GameManager.h"
+#include "play/BlockNode.h"
+#include "play/HeroNode.h"
+#include "play/PlayInterfaceLayer.h"
+#include "play/PlayLevelLayer.h"
+#include "tools/validate/ClimbSearch.h"
+#include "tools/validate/HeadlessGame.h"
+#include "tools/validate/LibraryValidator.h"
+#include "tools/validate/Report.h"
+
+using zelvor::BlockReport;
+using zelvor::GameManager;
+using zelvor::HeadlessGame;
+using zelvor::LibraryValidator;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return std::string(ZELVOR_SOURCE_DIR) + "/tests/fixtures/" + name;
+}
+
+// A headless game at 960 x 640 with a library from the fixtures.
+class ValidatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        game_ = std::make_unique<HeadlessGame>(ZELVOR_TEST_RESOURCES, 960, 640);
+        ASSERT_TRUE(game_->ok()) << game_->error();
+        zelvor::seedRandom(1);
+    }
+    void TearDown() override { game_.reset(); }
+
+    engine::Dictionary* load(const std::string& name) {
+        bool ok = false;
+        library_ = engine::readPlistFile(fixture(name), &ok);
+        EXPECT_TRUE(ok) << name;
+        GameManager::shared()->setDataDict(library_.get());
+        return library_.get();
+    }
+
+    std::vector<BlockReport> validate(engine::Dictionary* library) {
+        LibraryValidator validator(game_->director());
+        return validator.validate(library);
+    }
+
+    engine::Director& director() { return game_->director(); }
+
+    std::unique_ptr<HeadlessGame> game_;
+    engine::RefPtr<engine::Dictionary> library_;
+};
+
+TEST_F(ValidatorTest, ClimbsASimpleBlockEveryWayIn) {
+    const std::vector<BlockReport> reports = validate(load("validate_climbable.plist"));
+    ASSERT_EQ(reports.size(), 1u);
+    const BlockReport& r = reports[0];
+    EXPECT_TRUE(r.passed()) << zelvor::formatBlock(r, true);
+    EXPECT_TRUE(r.border.typesMatch);
+    EXPECT_EQ(r.height, 200);
+    // On the ground line, and on the top platform of a block before it, on
+    // either wall (this block mirrored for the one on its own down side).
+    ASSERT_EQ(r.entries.size(), 3u);
+    EXPECT_EQ(r.entries[0].label, "ground");
+    int mirrored = 0;
+    for (const zelvor::BlockEntry& e : r.entries) {
+        SCOPED_TRACE(e.label);
+        EXPECT_TRUE(e.result.reached);
+        // Two steps of 100: one tap cannot do, two must.
+        EXPECT_EQ(e.result.taps, 2);
+        EXPECT_EQ(e.result.tapFrames.size(), 2u);
+        EXPECT_TRUE(e.replayed && e.replayAgrees);
+        EXPECT_FALSE(e.above.empty()) << "the next block is stacked while it climbs";
+        mirrored += e.mirrored ? 1 : 0;
+    }
+    EXPECT_EQ(mirrored, 1);
+}
+
+TEST_F(ValidatorTest, FailsAWallTooHighToJumpWithAClearReport) {
+    const std::vector<BlockReport> reports = validate(load("validate_unclimbable.plist"));
+    ASSERT_EQ(reports.size(), 1u);
+    const BlockReport& r = reports[0];
+    EXPECT_FALSE(r.passed());
+    EXPECT_TRUE(r.border.typesMatch) << "only the climb fails";
+    ASSERT_FALSE(r.entries.empty());
+    for (const zelvor::BlockEntry& e : r.entries) {
+        SCOPED_TRACE(e.label);
+        EXPECT_FALSE(e.result.reached);
+        EXPECT_FALSE(e.result.budgetSpent) << "every way was tried to the end";
+    }
+    // From the ground the hero gets onto the low platform, and no higher.
+    EXPECT_FLOAT_EQ(r.entries[0].result.highestFoot - r.entries[0].base, 100);
+
+    const std::string text = zelvor::formatBlock(r);
+    EXPECT_EQ(text.rfind("FAIL  the-wall", 0), 0u) << text;
+    EXPECT_NE(text.find("ground, under the-wall: no way up; highest platform reached 100 of 400"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(zelvor::formatReport(reports).find("0 of 1 blocks climbable"), std::string::npos);
+}
+
+// The border types a library claims, against saving the same elements.
+TEST_F(ValidatorTest, BorderTypesAreTheEditorsSave) {
+    struct Case {
+        const char* down;  // null: the key is missing
+        const char* up;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"left", "right", true},
+        {"right", "right", false},
+        {"left", "left", false},
+        {"left", nullptr, false},
+    };
+    engine::Dictionary* library = load("validate_climbable.plist");
+    auto* block = dynamic_cast<engine::Dictionary*>(
+        GameManager::getObjectForType(library, "blocks")->getObjectAtIndex(0));
+    ASSERT_NE(block, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.down ? c.down : "-") + "/" + (c.up ? c.up : "-"));
+        block->setString(c.down, "downType");
+        if (c.up)
+            block->setString(c.up, "upType");
+        else
+            block->removeObjectForKey("upType");
+        const std::vector<BlockReport> reports = validate(library);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].border.typesMatch, c.matches);
+        EXPECT_EQ(reports[0].border.savedDown, "left");
+        EXPECT_EQ(reports[0].border.savedUp, "right");
+        EXPECT_EQ(reports[0].passed(), c.matches);
+        const std::string text = zelvor::formatBlock(reports[0]);
+        EXPECT_EQ(text.find("saving these elements gives down \"left\", up \"right\"") !=
+                      std::string::npos,
+                  !c.matches)
+            << text;
+    }
+}
+
+TEST_F(ValidatorTest, NotesElementsTheEditorWouldSaveOtherwise) {
+    engine::Dictionary* library = load("validate_climbable.plist");
+    auto* block = dynamic_cast<engine::Dictionary*>(
+        GameManager::getObjectForType(library, "blocks")->getObjectAtIndex(0));
+    auto* rect =
+        dynamic_cast<engine::Dictionary*>(block->arrayForKey("elements")->getObjectAtIndex(0));
+    // The same box from its upper-right corner: played alike, saved lower-left first.
+    rect->setString("445", "x1");
+    rect->setString("100", "y1");
+    rect->setString("40", "x2");
+    rect->setString("80", "y2");
+    const std::vector<BlockReport> reports = validate(library);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].passed());
+    EXPECT_EQ(reports[0].border.rewrites, 1);
+    EXPECT_NE(zelvor::formatBlock(reports[0])
+                  .find("rect (445, 100)-(40, 80) is saved as rect (40, 80)-(445, 100)"),
+              std::string::npos);
+}
+
+// --- the search itself -------------------------------------------------------
+
+engine::Dictionary* entry(const std::string& name, int x1, int y1, int x2, int y2) {
+    engine::Dictionary* d = engine::Dictionary::create();
+    d->setString(name, "name");
+    d->setString(std::to_string(x1), "x1");
+    d->setString(std::to_string(y1), "y1");
+    d->setString(std::to_string(x2), "x2");
+    d->setString(std::to_string(y2), "y2");
+    return d;
+}
+
+// The first block of a run, built at once on the ground line, in a running scene.
+zelvor::BlockNode* groundBlock(engine::Director& director,
+                               std::initializer_list<engine::Dictionary*> elements) {
+    engine::Array* list = engine::Array::create();
+    for (engine::Dictionary* e : elements)
+        list->addObject(e);
+    engine::Scene* scene = engine::Scene::create();
+    zelvor::BlockNode* block = zelvor::BlockNode::create();
+    block->setPosition(0, 0);
+    block->initWithArray(list, false);  // the first block is complete at once
+    scene->addChild(block);
+    if (director.getRunningScene())
+        director.replaceScene(scene);
+    else
+        director.runWithScene(scene);
+    director.step(false);
+    return block;
+}
+
+zelvor::Standing onTheGround() {
+    zelvor::Standing s;
+    s.position = engine::Vec2(453, 20);
+    s.speedX = 3;
+    return s;
+}
+
+TEST_F(ValidatorTest, ReachesWhatATapJumpReachesAndNoHigher) {
+    // A platform against the left wall; the hero starts on the ground running right.
+    struct Case {
+        int top;
+        bool reached;
+    };
+    for (const Case c : {Case{100, true}, Case{120, true}, Case{160, false}, Case{220, false}}) {
+        SCOPED_TRACE(c.top);
+        GameManager::shared()->getElements()->removeAllObjects();
+        groundBlock(director(), {entry("rect", 40, c.top - 20, 445, c.top)});
+        zelvor::ClimbGoal goal;
+        goal.footHeight = static_cast<float>(c.top);
+        const zelvor::ClimbResult r =
+            zelvor::searchClimb(GameManager::shared()->getElements(), onTheGround(), goal);
+        EXPECT_EQ(r.reached, c.reached);
+        if (c.reached) {
+            EXPECT_EQ(r.taps, 1);
+            EXPECT_FLOAT_EQ(r.arrival.position.y, static_cast<float>(c.top) + 20);
+        } else {
+            EXPECT_FLOAT_EQ(r.highestFoot, 0) << "never off the ground";
+            EXPECT_FALSE(r.budgetSpent);
+        }
+    }
+}
+
+// The look-ahead's frames are the game's: the route it finds, tapped into a
+// hero of the scene and stepped by the director, passes through the very same
+// positions, through a jump pad's launch and a teleport's travel.
+TEST_F(ValidatorTest, TheRouteFoundIsTheGamesFrameForFrame) {
+    // The pad throws the hero onto the right ledge, the teleport carries it to
+    // the left one, and a tap takes it to the top.
+    groundBlock(director(), {entry("jump", 420, 0, 420, 30), entry("rect", 515, 220, 920, 240),
+                             entry("teleport", 800, 260, 150, 520),
+                             entry("rect", 40, 480, 445, 500), entry("rect", 515, 580, 920, 600)});
+    zelvor::ClimbGoal goal;
+    goal.footHeight = 600;
+    const zelvor::ClimbResult r =
+        zelvor::searchClimb(GameManager::shared()->getElements(), onTheGround(), goal, {}, true);
+    ASSERT_TRUE(r.reached);
+    ASSERT_EQ(r.path.size(), static_cast<size_t>(r.arrivalFrame));
+
+    zelvor::HeroNode* hero = zelvor::HeroNode::create();
+    hero->setPosition(450, 20);
+    director().getRunningScene()->addChild(hero, 100);
+    director().step(false);
+    ASSERT_EQ(hero->getPosition(), onTheGround().position);
+    bool teleported = false;
+    size_t next = 0;
+    for (long t = 0; t < r.arrivalFrame; ++t) {
+        const bool tap = next < r.tapFrames.size() && r.tapFrames[next] == t;
+        if (tap) {
+            hero->jump(11);
+            ++next;
+        }
+        director().step(false);
+        if (tap)
+            hero->jump(11);
+        teleported = teleported || !hero->getTeleportTarget().isZero();
+        ASSERT_EQ(hero->getPosition(), r.path[static_cast<size_t>(t)]) << "frame " << t + 1;
+    }
+    EXPECT_TRUE(teleported);
+    EXPECT_FALSE(r.tapFrames.empty());
+    EXPECT_FLOAT_EQ(hero->getPositionY(), 620);
+}
+
+// A search over a running play level is invisible to the game: no jumps,
+// deaths or sounds reach its listeners, and what the game manager holds, the
+// hero and the shared dust count are as they were.
+TEST_F(ValidatorTest, ALookAheadLeavesTheRunAsItWas) {
+    engine::Dictionary* library = engine::Dictionary::create();
+    engine::Array* blocks = engine::Array::create();
+    engine::Dictionary* block = engine::Dictionary::create();
+    engine::Array* elements = engine::Array::create();
+    elements->addObject(entry("triangle", 700, 0, 700, 40));
+    elements->addObject(entry("diamond", 560, 60, 560, 80));
+    elements->addObject(entry("rect", 40, 80, 445, 100));
+    block->setObject(elements, "elements");
+    block->setString("seen", "name");
+    blocks->addObject(block);
+    library->setObject(blocks, "blocks");
+    GameManager* gm = GameManager::shared();
+    gm->setDataDict(library);
+
+    struct Counting : zelvor::GameObserver {
+        int events = 0;
+        void onJump(int) override { ++events; }
+        void onDead() override { ++events; }
+        void onDiamond() override { ++events; }
+        void onGameOver(int) override { ++events; }
+    } counting;
+    int sounds = 0;
+    gm->setObserver(&counting);
+    director().getAudioEngine()->setEffectObserver([&sounds](const std::string&) { ++sounds; });
+
+    director().runWithScene(zelvor::PlayInterfaceLayer::createScene(true));
+    for (int i = 0; i < 3; ++i)
+        director().step(false);
+    zelvor::PlayLevelLayer* level = gm->getPlayLevelLayer();
+    ASSERT_NE(level, nullptr);
+    zelvor::HeroNode* hero = level->getHero();
+    ASSERT_EQ(gm->getHeroNode(), hero);
+    engine::Array* live = gm->getElements();
+    const size_t count = live->count();
+    const uint32_t dust = zelvor::HeroNode::getDustCounter();
+    const engine::Vec2 at = hero->getPosition();
+    const int diamonds = director().getUserDefault()->getIntegerForKey("countDiamonds", 0);
+
+    zelvor::Standing start;
+    ASSERT_TRUE(zelvor::standingOf(*hero, &start));
+    zelvor::ClimbGoal goal;
+    goal.footHeight = 1000;  // out of reach: every way gets tried, thorn included
+    const zelvor::ClimbResult r = zelvor::searchClimb(live, start, goal);
+    EXPECT_FALSE(r.reached);
+    EXPECT_GT(r.deaths, 0);
+    EXPECT_GT(r.standings, 10);
+
+    EXPECT_EQ(counting.events, 0);
+    EXPECT_EQ(sounds, 0);
+    EXPECT_EQ(gm->getElements(), live);
+    EXPECT_EQ(live->count(), count);
+    EXPECT_EQ(gm->getHeroNode(), hero);
+    EXPECT_EQ(gm->getPlayLevelLayer(), level);
+    EXPECT_EQ(gm->getObserver(), &counting);
+    EXPECT_EQ(zelvor::HeroNode::getDustCounter() % 4, dust % 4);
+    EXPECT_EQ(hero->getPosition(), at);
+    EXPECT_FALSE(hero->getIsDead());
+    EXPECT_EQ(director().getUserDefault()->getIntegerForKey("countDiamonds", 0), diamonds);
+    // The run goes on as before: its own jump is still heard.
+    hero->jump(11);
+    EXPECT_EQ(counting.events, 1);
+    EXPECT_EQ(sounds, 1);
+    gm->setObserver(nullptr);
+    director().getAudioEngine()->setEffectObserver(nullptr);
+}
+
+// --- the command line CI runs ------------------------------------------------
+
+struct ToolRun {
+    int status = -1;
+    std::string output;
+};
+
+ToolRun validateTool(const std::string& args) {
+    ToolRun run;
+    const std::string command = std::string("'") + ZELVOR_VALIDATE + "' --resources '" +
+                                ZELVOR_TEST_RESOURCES + "' " + args + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.output.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return run;
+}
+
+TEST(ValidatorTool, ExitStatusTellsCiWhetherEveryBlockClimbs) {
+    struct Case {
+        std::string args;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--library '" + fixture("validate_climbable.plist") + "'", 0,
+         "1 of 1 blocks climbable with matching border types"},
+        {"--library '" + fixture("validate_unclimbable.plist") + "'", 1,
+         "0 of 1 blocks climbable with matching border types; failing: the-wall"},
+        {"--library '" + fixture("no-such-library.plist") + "'", 2, "no such file"},
+        {"--library '" + fixture("runner_broken.plist") + "'", 2, "not a property list"},
+        {"--frobnicate", 2, "unknown argument '--frobnicate'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolRun run = validateTool(c.args);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace
