@@ -28,9 +28,13 @@
 #include "play/HeroNode.h"
 #include "play/PlayInterfaceLayer.h"
 #include "play/PlayLevelLayer.h"
+#include "tests/fixtures/LibraryRecords.h"
 
 // Every allocation of the process is counted, so a pass can show that it makes none.
 namespace {
+
+constexpr auto entry = fixtures::elementRecord;
+constexpr auto list = fixtures::arrayOf;
 std::atomic<unsigned long long> gAllocations{0};
 }  // namespace
 
@@ -81,23 +85,6 @@ class Engine {
     engine::SdlAssetDecoder decoder_;
     std::unique_ptr<engine::Director> director_;
 };
-
-engine::Dictionary* entry(const char* name, int x1, int y1, int x2, int y2) {
-    engine::Dictionary* d = engine::Dictionary::create();
-    d->setString(name, "name");
-    d->setString(std::to_string(x1), "x1");
-    d->setString(std::to_string(y1), "y1");
-    d->setString(std::to_string(x2), "x2");
-    d->setString(std::to_string(y2), "y2");
-    return d;
-}
-
-engine::Array* list(std::initializer_list<engine::Dictionary*> entries) {
-    engine::Array* a = engine::Array::create();
-    for (engine::Dictionary* d : entries)
-        a->addObject(d);
-    return a;
-}
 
 // A screenful's worth of block: platforms, a step, thorns, a pad, a teleport
 // and a diamond, 300 points tall; 44 collision lines with its two walls.

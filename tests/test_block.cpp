@@ -14,6 +14,7 @@
 #include "engine/scene/Scene.h"
 #include "game/GameManager.h"
 #include "play/BlockNode.h"
+#include "tests/fixtures/LibraryRecords.h"
 
 using engine::Vec2;
 using testing_support::EngineFixture;
@@ -23,22 +24,8 @@ using zelvor::GameManager;
 
 namespace {
 
-engine::Dictionary* entry(const std::string& name, int x1, int y1, int x2, int y2) {
-    engine::Dictionary* d = engine::Dictionary::create();
-    d->setString(name, "name");
-    d->setString(std::to_string(x1), "x1");
-    d->setString(std::to_string(y1), "y1");
-    d->setString(std::to_string(x2), "x2");
-    d->setString(std::to_string(y2), "y2");
-    return d;
-}
-
-engine::Array* list(const std::vector<engine::Dictionary*>& entries) {
-    engine::Array* a = engine::Array::create();
-    for (engine::Dictionary* d : entries)
-        a->addObject(d);
-    return a;
-}
+constexpr auto entry = fixtures::elementRecord;
+constexpr auto list = fixtures::arrayOf;
 
 // Twelve rects of different heights, the tallest reaching 240, the last ending at x 870.
 engine::Array* twelveRects() {

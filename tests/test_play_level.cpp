@@ -24,6 +24,7 @@
 #include "play/BlockNode.h"
 #include "play/HeroNode.h"
 #include "play/PlayLevelLayer.h"
+#include "tests/fixtures/LibraryRecords.h"
 
 using engine::Vec2;
 using testing_support::EngineFixture;
@@ -33,6 +34,8 @@ using zelvor::HeroNode;
 using zelvor::PlayLevelLayer;
 
 namespace {
+
+constexpr auto element = fixtures::elementRecord;
 
 constexpr int kTileHeight = 100;
 
@@ -63,16 +66,6 @@ void writeLevelResources(const std::string& folder) {
     atlas->setString("allSkins.png", "texture");
     atlas->setObject(frames, "frames");
     ASSERT_TRUE(engine::writePlistFile(atlas, folder + "allSkins.plist"));
-}
-
-engine::Dictionary* element(const std::string& name, int x1, int y1, int x2, int y2) {
-    engine::Dictionary* d = engine::Dictionary::create();
-    d->setString(name, "name");
-    d->setString(std::to_string(x1), "x1");
-    d->setString(std::to_string(y1), "y1");
-    d->setString(std::to_string(x2), "x2");
-    d->setString(std::to_string(y2), "y2");
-    return d;
 }
 
 // A block `height` tall (its one rect reaches that high, out of the hero's way).

@@ -21,6 +21,7 @@
 #include "play/HeroNode.h"
 #include "play/PlayInterfaceLayer.h"
 #include "play/PlayLevelLayer.h"
+#include "tests/fixtures/LibraryRecords.h"
 #include "tools/validate/ClimbSearch.h"
 #include "tools/validate/HeadlessGame.h"
 #include "tools/validate/LibraryValidator.h"
@@ -32,6 +33,8 @@ using zelvor::HeadlessGame;
 using zelvor::LibraryValidator;
 
 namespace {
+
+constexpr auto entry = fixtures::elementRecord;
 
 std::string fixture(const std::string& name) {
     return std::string(ZELVOR_SOURCE_DIR) + "/tests/fixtures/" + name;
@@ -173,16 +176,6 @@ TEST_F(ValidatorTest, NotesElementsTheEditorWouldSaveOtherwise) {
 }
 
 // --- the search itself -------------------------------------------------------
-
-engine::Dictionary* entry(const std::string& name, int x1, int y1, int x2, int y2) {
-    engine::Dictionary* d = engine::Dictionary::create();
-    d->setString(name, "name");
-    d->setString(std::to_string(x1), "x1");
-    d->setString(std::to_string(y1), "y1");
-    d->setString(std::to_string(x2), "x2");
-    d->setString(std::to_string(y2), "y2");
-    return d;
-}
 
 // The first block of a run, built at once on the ground line, in a running scene.
 zelvor::BlockNode* groundBlock(engine::Director& director,
