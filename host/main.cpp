@@ -5,27 +5,23 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/data/FileUtils.h"
 #include "host/Desktop.h"
 #include "host/Options.h"
 #include "host/Runner.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The resources this build made; an installed copy keeps them in a folder
-// "resources" next to the program.
-std::string defaultResources(const char* argv0) {
-    std::error_code ec;
+// The resource tree this build made, if the build said where.
+std::string builtResources() {
 #ifdef ZELVOR_DEFAULT_RESOURCES
-    if (fs::is_directory(ZELVOR_DEFAULT_RESOURCES, ec))
-        return ZELVOR_DEFAULT_RESOURCES;
+    return ZELVOR_DEFAULT_RESOURCES;
+#else
+    return {};
 #endif
-    fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || program.empty())
-        program = fs::absolute(argv0 ? argv0 : "zelvor", ec);
-    return (program.parent_path() / "resources").string();
 }
+
+namespace fs = std::filesystem;
 
 }  // namespace
 
@@ -45,8 +41,10 @@ int main(int argc, char** argv) {
 
     zelvor::host::RunSetup setup;
     std::string error;
-    if (!zelvor::host::prepareRun(parsed.options, defaultResources(argc > 0 ? argv[0] : nullptr),
-                                  setup, error)) {
+    if (!zelvor::host::prepareRun(
+            parsed.options,
+            engine::FileUtils::defaultResourceRoot(builtResources(), argc > 0 ? argv[0] : nullptr),
+            setup, error)) {
         std::fprintf(stderr, "zelvor: %s\n", error.c_str());
         return 2;
     }

@@ -64,6 +64,16 @@ void FileUtils::setWritablePath(const std::string& path) {
         fs::create_directories(writable_, ec);
 }
 
+std::string FileUtils::defaultResourceRoot(const std::string& built, const char* argv0) {
+    std::error_code ec;
+    if (!built.empty() && fs::is_directory(built, ec))
+        return built;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty())
+        program = fs::absolute(argv0 ? argv0 : "zelvor", ec);
+    return (program.parent_path() / "resources").string();
+}
+
 std::string FileUtils::defaultWritablePath() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
         return withSlash(xdg) + "zelvor/";

@@ -33,6 +33,9 @@ class FileUtils {
     static bool isSafeRelativeName(const std::string& name);
     // The desktop default: $XDG_DATA_HOME/zelvor/ or ~/.local/share/zelvor/.
     static std::string defaultWritablePath();
+    // Where a program finds the resources: `built` (the tree the build made)
+    // when it exists, else a folder "resources" next to the running program.
+    static std::string defaultResourceRoot(const std::string& built, const char* argv0);
 
   private:
     std::string root_;

@@ -16,6 +16,7 @@
 
 #include "app/Helpers.h"
 #include "engine/core/Log.h"
+#include "engine/data/FileUtils.h"
 #include "engine/data/Plist.h"
 #include "game/GameManager.h"
 #include "tools/validate/BlockSheet.h"
@@ -24,6 +25,15 @@
 #include "tools/validate/Report.h"
 
 namespace {
+
+// The resource tree this build made, if the build said where.
+std::string builtResources() {
+#ifdef ZELVOR_DEFAULT_RESOURCES
+    return ZELVOR_DEFAULT_RESOURCES;
+#else
+    return {};
+#endif
+}
 
 namespace fs = std::filesystem;
 
@@ -45,18 +55,6 @@ const char* kUsage =
     "Checks that every block of the block library can be climbed and carries the border\n"
     "types the editor would save (exit 1 when one fails), or draws every block into one\n"
     "picture. The library is the resource plists/zelvor_levelDict.plist unless --library.\n";
-
-std::string defaultResources(const char* argv0) {
-    std::error_code ec;
-#ifdef ZELVOR_DEFAULT_RESOURCES
-    if (fs::is_directory(ZELVOR_DEFAULT_RESOURCES, ec))
-        return ZELVOR_DEFAULT_RESOURCES;
-#endif
-    fs::path program = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || program.empty())
-        program = fs::absolute(argv0 ? argv0 : "zelvor_validate", ec);
-    return (program.parent_path() / "resources").string();
-}
 
 // False with a message for a bad command line.
 bool parse(int argc, char** argv, Options& o, std::string& error, bool& help) {
@@ -115,7 +113,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.resources.empty())
-        options.resources = defaultResources(argc > 0 ? argv[0] : nullptr);
+        options.resources =
+            engine::FileUtils::defaultResourceRoot(builtResources(), argc > 0 ? argv[0] : nullptr);
     const std::string libraryPath =
         options.library.empty()
             ? (fs::path(options.resources) / "plists/zelvor_levelDict.plist").string()
