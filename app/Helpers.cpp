@@ -65,6 +65,18 @@ void useSystemRandom() {
     source().seeded = false;
 }
 
+RandomState saveRandom() {
+    const RandomSource& s = source();
+    return {s.seeded, s.state, s.increment};
+}
+
+void restoreRandom(const RandomState& saved) {
+    RandomSource& s = source();
+    s.seeded = saved.seeded;
+    s.state = saved.state;
+    s.increment = saved.increment;
+}
+
 uint32_t nextRandom32() {
     RandomSource& s = source();
     return s.seeded ? pcg32(s) : arc4random();

@@ -21,6 +21,18 @@ void seedRandom(uint32_t seed);
 void useSystemRandom();
 uint32_t nextRandom32();
 
+// The whole state of the random source. A look-ahead that runs game code
+// (the level validator's search) saves it and puts it back, so a seeded run
+// draws exactly what it would have drawn without the look-ahead.
+struct RandomState {
+    bool seeded = false;
+    uint64_t state = 0;
+    uint64_t increment = 0;
+    bool operator==(const RandomState&) const = default;
+};
+RandomState saveRandom();
+void restoreRandom(const RandomState& saved);
+
 // trunc(x): x cut to an integer towards zero.
 inline int trunc(double x) {
     return static_cast<int>(x);

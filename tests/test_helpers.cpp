@@ -134,3 +134,18 @@ TEST_F(ScaleFactorTest, ReadsTheWindowAfreshAtEveryCall) {
 }
 
 }  // namespace
+
+TEST(RandomState, RestoringASavedStateRepeatsTheSameDraws) {
+    zelvor::seedRandom(21);
+    zelvor::randDU(0, 100);
+    const zelvor::RandomState saved = zelvor::saveRandom();
+    std::vector<int> first, again;
+    for (int i = 0; i < 8; ++i)
+        first.push_back(zelvor::randDU(0, 1000000));
+    zelvor::restoreRandom(saved);
+    for (int i = 0; i < 8; ++i)
+        again.push_back(zelvor::randDU(0, 1000000));
+    EXPECT_EQ(first, again);
+    EXPECT_FALSE(zelvor::saveRandom() == saved);
+    zelvor::useSystemRandom();
+}

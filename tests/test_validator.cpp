@@ -309,6 +309,8 @@ TEST_F(ValidatorTest, ALookAheadLeavesTheRunAsItWas) {
     const uint32_t dust = zelvor::HeroNode::getDustCounter();
     const engine::Vec2 at = hero->getPosition();
     const int diamonds = director().getUserDefault()->getIntegerForKey("countDiamonds", 0);
+    zelvor::seedRandom(9);
+    const zelvor::RandomState random = zelvor::saveRandom();
 
     zelvor::Standing start;
     ASSERT_TRUE(zelvor::standingOf(*hero, &start));
@@ -327,6 +329,7 @@ TEST_F(ValidatorTest, ALookAheadLeavesTheRunAsItWas) {
     EXPECT_EQ(gm->getPlayLevelLayer(), level);
     EXPECT_EQ(gm->getObserver(), &counting);
     EXPECT_EQ(zelvor::HeroNode::getDustCounter() % 4, dust % 4);
+    EXPECT_TRUE(zelvor::saveRandom() == random);  // the dead look-aheads' bursts drew nothing
     EXPECT_EQ(hero->getPosition(), at);
     EXPECT_FALSE(hero->getIsDead());
     EXPECT_EQ(director().getUserDefault()->getIntegerForKey("countDiamonds", 0), diamonds);

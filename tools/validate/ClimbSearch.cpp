@@ -60,7 +60,8 @@ class LookaheadScope {
           level_(gm_->getPlayLevelLayer()),
           hud_(gm_->getPlayInterfaceLayer()),
           observer_(gm_->getObserver()),
-          dust_(HeroNode::getDustCounter()) {
+          dust_(HeroNode::getDustCounter()),
+          random_(saveRandom()) {
         audio_ = engine::Director::getInstance()->getAudioEngine();
         effects_ = audio_->getEffectObserver();
         audio_->setEffectObserver(nullptr);
@@ -88,6 +89,8 @@ class LookaheadScope {
         gm_->setPlayInterfaceLayer(hud_.get());
         gm_->setObserver(observer_);
         audio_->setEffectObserver(effects_);
+        // Dying look-ahead heroes burst with random squares; the run never saw them.
+        restoreRandom(random_);
     }
 
     LookaheadScope(const LookaheadScope&) = delete;
@@ -102,6 +105,7 @@ class LookaheadScope {
     engine::WeakPtr<PlayInterfaceLayer> hud_;
     GameObserver* observer_;
     uint32_t dust_;
+    RandomState random_;
     engine::AudioEngine* audio_ = nullptr;
     engine::AudioEngine::EffectObserver effects_;
 };
