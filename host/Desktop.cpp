@@ -121,6 +121,16 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
         return 1;
     }
 
+    TraceWriter trace;
+    if (!o.traceFile.empty()) {
+        std::string error;
+        if (!trace.open(o.traceFile, error)) {
+            std::fprintf(err, "zelvor: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    TraceObservers observers(trace);
+
     std::optional<Summary> summary;
     std::shared_ptr<Autopilot> pilot;
     std::string writablePath;
@@ -136,28 +146,21 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     desktop.afterLaunch = [&](engine::Director& director) {
         registerHostMethods(director, true);
         writablePath = director.getFileUtils()->getWritablePath();
+        if (trace.isOpen()) {
+            // As headless: the launch's scene belongs to frame 1, and the game
+            // manager is built now so the trace hears the first block.
+            trace.setFrame(1);
+            observers.attach(director);
+            if (o.scene == StartScene::Splash)
+                trace.writeEvent("scene",
+                                 ",\"name\":" + jsonString(sceneName(director.getRunningScene())));
+            observers.attachGame(*GameManager::shared());
+        }
         if (setup.library)
             GameManager::shared()->setDataDict(setup.library.get());
         startScene(director, o.scene);
-
-        // Input for frame F + 1 is queued during frame F, so it is delivered
-        // before frame F + 1's updates, as in a headless run.
-        setup.script.queueFrame(1, director);
-        engine::Director* d = &director;
         if (o.autopilot)
             pilot = std::make_shared<Autopilot>();
-        director.getScheduler()->schedule(
-            [&setup, &summary, d, pilot](float) {
-                const long frame = static_cast<long>(d->getTotalFrames());
-                setup.script.queueFrame(frame + 1, *d);
-                // The autopilot sees the frame after the updates and taps in the next.
-                if (pilot)
-                    pilot->onFrame(*d);
-                summary = captureSummary(*d, frame);
-                if (pilot)
-                    summary->autopilot = autopilotSummary(pilot->getStats());
-            },
-            nullptr, 0, "zelvor.host", false);
 
         if (!o.screenshotFile.empty()) {
             // The picture is read back while the frame is still on the output,
@@ -166,6 +169,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
             if (auto* device =
                     dynamic_cast<engine::SdlRenderDevice*>(director.getRenderer()->getDevice())) {
                 const long last = o.frames;
+                engine::Director* d = &director;
                 device->setOverlay([&shot, &shotTaken, d, last](engine::SdlRenderDevice& dev) {
                     if (last == 0 || static_cast<long>(d->getTotalFrames()) == last) {
                         shotTaken = dev.readPixels(shot) || shotTaken;
@@ -174,7 +178,24 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
             }
         }
     };
-
+    // Input stamped with frame F is delivered before frame F's updates, as in
+    // a headless run; the frame's line follows the frame.
+    desktop.beforeFrame = [&](engine::Director& director) {
+        const long frame = static_cast<long>(director.getTotalFrames()) + 1;
+        trace.setFrame(frame);
+        setup.script.queueFrame(frame, director);
+        if (pilot)
+            pilot->onFrame(director);
+    };
+    desktop.beforeShutdown = [&](engine::Director&) { observers.detach(); };
+    desktop.afterFrame = [&](engine::Director& director) {
+        const long frame = static_cast<long>(director.getTotalFrames());
+        if (trace.isOpen())
+            trace.writeFrame(observeFrame(director, frame));
+        summary = captureSummary(director, frame);
+        if (pilot)
+            summary->autopilot = autopilotSummary(pilot->getStats());
+    };
     int status = 0;
     {
         NoDisplayLine noDisplay(err);
@@ -185,6 +206,9 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
             std::error_code ec;
             fs::create_directories(demoFolder, ec);
             const std::string demoShot = (fs::path(demoFolder) / "headless-demo.png").string();
+            // The demo writes the trace itself.
+            std::string ignored;
+            trace.finish(ignored);
             RunSetup demo = demoSetup(setup, demoShot);
             std::fprintf(err, "zelvor: %s; running a %ld-frame headless demo instead\n",
                          noDisplay.take().c_str(), demo.options.frames);
@@ -201,6 +225,14 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     // engine has gone, and with it what the manager's nodes would release
     // their textures to.
 
+    {
+        std::string error;
+        if (!trace.finish(error)) {
+            std::fprintf(err, "zelvor: %s\n", error.c_str());
+            if (status == 0)
+                status = 1;
+        }
+    }
     if (!o.screenshotFile.empty()) {
         engine::SdlAssetDecoder decoder;
         if (!shotTaken || !decoder.encodePng(shot, o.screenshotFile)) {

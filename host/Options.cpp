@@ -213,10 +213,6 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
     }
     if (o.headless && o.frames == 0) {
         result.error = "--headless needs --frames N, the number of frames to run";
-    } else if (!o.headless && !o.traceFile.empty()) {
-        // A window is paced by the wall clock and the player; a trace is only
-        // worth having when every frame is the runner's.
-        result.error = "--trace needs --headless (a window run is not traced)";
     }
     return result;
 }
@@ -243,7 +239,6 @@ std::string helpText(const std::string& program) {
            "                     frames count from 1; points are design points, origin\n"
            "                     bottom left; '#' starts a comment\n"
            "  --trace FILE       one JSON line per frame, events before their frame's line\n"
-           "                     (needs --headless)\n"
            "  --screenshot FILE  PNG of the last frame\n"
            "  --summary          one JSON line on stdout at exit\n"
            "  --autopilot        play the run with the climbing search's taps (after any\n"

@@ -122,8 +122,6 @@ TEST(RunnerOptions, BadCommandLinesNameTheFlag) {
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--headless"}, "--headless needs --frames N"},
         {{"--headless", "--scene", "play"}, "--headless needs --frames N"},
-        {{"--trace", "t.jsonl"}, "--trace needs --headless"},
-        {{"--frames", "10", "--trace", "t.jsonl"}, "--trace needs --headless"},
     };
     for (const Case& c : cases) {
         std::string line;

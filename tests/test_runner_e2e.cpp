@@ -650,13 +650,24 @@ TEST_F(RunnerE2E, BadInputStopsBeforeTheFirstFrameWithOneLineAndStatusTwo) {
 
 TEST_F(RunnerE2E, AWindowRunTakesTheSameScriptAndWritesItsLastFrame) {
     // SDL's dummy video driver: a real window run, with nothing on a screen.
-    const RunResult r = run(
-        {"--frames", "30", "--scene", "play", "--seed", "1", "--resources", ZELVOR_TEST_RESOURCES,
-         "--writable", path("writable"), "--library", fixture("runner_thorn.plist"), "--input",
-         script("tap.txt", kStartTap), "--screenshot", path("win.png"), "--summary"},
-        {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    const RunResult r =
+        run({"--frames", "30", "--scene", "play", "--seed", "1", "--resources",
+             ZELVOR_TEST_RESOURCES, "--writable", path("writable"), "--library",
+             fixture("runner_thorn.plist"), "--input", script("tap.txt", kStartTap), "--screenshot",
+             path("win.png"), "--summary", "--trace", path("win.jsonl")},
+            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("headless demo"), std::string::npos) << r.err;
+    // The window's trace is the headless one, line for line.
+    const RunResult headless =
+        run({"--headless", "--frames", "30", "--scene", "play", "--seed", "1", "--resources",
+             ZELVOR_TEST_RESOURCES, "--writable", path("writable2"), "--library",
+             fixture("runner_thorn.plist"), "--input", script("tap2.txt", kStartTap), "--trace",
+             path("headless.jsonl")});
+    ASSERT_EQ(headless.status, 0) << headless.err;
+    const std::string windowTrace = readFile(path("win.jsonl"));
+    EXPECT_EQ(lines(windowTrace).size(), lines(readFile(path("headless.jsonl"))).size());
+    EXPECT_EQ(windowTrace, readFile(path("headless.jsonl")));
     std::optional<Json> s = summaryOf(r);
     ASSERT_TRUE(s);
     EXPECT_EQ((*s)["frames"].number, 30);

@@ -356,8 +356,14 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             }
             pending -= steps * interval;
             for (int i = 0; i < steps; ++i) {
+                if (options.beforeFrame) {
+                    options.beforeFrame(director);
+                }
                 // Only the last frame of a burst is worth drawing.
                 director.step(i == steps - 1);
+                if (options.afterFrame) {
+                    options.afterFrame(director);
+                }
             }
             frames += steps;
             if (options.maxFrames > 0 && frames >= options.maxFrames) {
@@ -373,6 +379,9 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             }
         }
         device->setOverlay(nullptr);  // the overlay dies before the device
+        if (options.beforeShutdown) {
+            options.beforeShutdown(director);
+        }
     }
     return 0;
 }

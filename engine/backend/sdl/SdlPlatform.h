@@ -30,6 +30,12 @@ struct DesktopOptions {
     long maxFrames = 0;
     // Runs once after launch, before the first frame (e.g. to pick a scene).
     std::function<void(Director&)> afterLaunch;
+    // Run around every simulation frame, drawn or not: before it (input to
+    // deliver in it) and after it (what it did).
+    std::function<void(Director&)> beforeFrame;
+    std::function<void(Director&)> afterFrame;
+    // Runs once when the loop has ended, while the director still exists.
+    std::function<void(Director&)> beforeShutdown;
 };
 
 constexpr int kMaxCatchUpFrames = 5;
