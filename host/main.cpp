@@ -12,15 +12,6 @@
 
 namespace {
 
-// The resource tree this build made, if the build said where.
-std::string builtResources() {
-#ifdef ZELVOR_DEFAULT_RESOURCES
-    return ZELVOR_DEFAULT_RESOURCES;
-#else
-    return {};
-#endif
-}
-
 namespace fs = std::filesystem;
 
 }  // namespace
@@ -41,10 +32,10 @@ int main(int argc, char** argv) {
 
     zelvor::host::RunSetup setup;
     std::string error;
-    if (!zelvor::host::prepareRun(
-            parsed.options,
-            engine::FileUtils::defaultResourceRoot(builtResources(), argc > 0 ? argv[0] : nullptr),
-            setup, error)) {
+    if (!zelvor::host::prepareRun(parsed.options,
+                                  engine::FileUtils::defaultResourceRoot(
+                                      ZELVOR_DEFAULT_RESOURCES, argc > 0 ? argv[0] : nullptr),
+                                  setup, error)) {
         std::fprintf(stderr, "zelvor: %s\n", error.c_str());
         return 2;
     }

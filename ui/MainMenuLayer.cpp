@@ -46,20 +46,10 @@ void MainMenuLayer::postInit(bool resume) {
 }
 
 void MainMenuLayer::addLabels(bool resume) {
-    const float W = winSize.width, H = winSize.height;
+    const float W = winSize.width;
     engine::UserDefault* settings = engine::Director::getInstance()->getUserDefault();
 
-    auto* tap = ttfLabel(resumeMode ? "TAP TO RESUME" : "TAP TO PLAY", 60 * k());
-    tapLabel = tap;
-    if (tap) {
-        tap->setPosition(0.5f * W, -0.1f * H);
-        tap->setOpacity(200);
-        addChild(tap);
-        tap->runAction(engine::EaseBackOut::create(
-            engine::MoveTo::create(1.0f, engine::Vec2(0.5f * W, 170 * k()))));
-        tap->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            engine::FadeTo::create(0.5f, 50), engine::FadeTo::create(0.5f, 200))));
-    }
+    tapLabel = addCallToTap(resumeMode ? "TAP TO RESUME" : "TAP TO PLAY");
 
     char text[64];
     std::snprintf(text, sizeof text, "YOUR HIGHSCORE: %d",

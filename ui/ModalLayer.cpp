@@ -1,5 +1,8 @@
 #include "ui/ModalLayer.h"
 
+#include "app/Helpers.h"
+#include "engine/actions/Action.h"
+
 #include "engine/director/Director.h"
 #include "engine/scene/Menu.h"
 
@@ -23,6 +26,23 @@ bool ModalLayer::init() {
     // First child: every button added later lies above it and is asked first.
     addChild(tapMenu, 0, kTapMenuTag);
     return true;
+}
+
+engine::Label* ModalLayer::addCallToTap(const std::string& text) {
+    const float W = winSize.width, H = winSize.height;
+    auto* label =
+        engine::Label::createWithTTF(text, kFontFile, 60 * k(), engine::Size(),
+                                     engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+    if (!label)
+        return nullptr;
+    label->setPosition(0.5f * W, -0.1f * H);
+    label->setOpacity(200);
+    addChild(label);
+    label->runAction(engine::EaseBackOut::create(
+        engine::MoveTo::create(1.0f, engine::Vec2(0.5f * W, 170 * k()))));
+    label->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        engine::FadeTo::create(0.5f, 50), engine::FadeTo::create(0.5f, 200))));
+    return label;
 }
 
 }  // namespace zelvor

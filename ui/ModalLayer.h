@@ -3,6 +3,9 @@
 // under the overlay's own buttons takes every tap, so nothing beneath the
 // overlay sees it, and hands taps outside those buttons to anyClick().
 
+#include <string>
+
+#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 
 namespace zelvor {
@@ -15,6 +18,12 @@ class ModalLayer : public engine::Layer {
 
     // The menu holding the window-sized item. Removing it lets taps through.
     static constexpr int kTapMenuTag = 91;
+
+  protected:
+    // The overlays' call to tap ("TAP TO PLAY", "TAP TO RESUME"): rises from
+    // below the window to 170 points over 1.0 s and blinks for ever. Added to
+    // the overlay; null when the font cannot be opened.
+    engine::Label* addCallToTap(const std::string& text);
 
   private:
     engine::Size winSize;

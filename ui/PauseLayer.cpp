@@ -33,20 +33,7 @@ bool PauseLayer::init() {
 }
 
 void PauseLayer::addLabels() {
-    const float W = winSize.width, H = winSize.height;
-    auto* label =
-        engine::Label::createWithTTF("TAP TO RESUME", kFontFile, 60 * k(), engine::Size(),
-                                     engine::TextHAlignment::Left, engine::TextVAlignment::Top);
-    resumeLabel = label;
-    if (!label)
-        return;
-    label->setPosition(0.5f * W, -0.1f * H);
-    label->setOpacity(200);
-    addChild(label);
-    label->runAction(engine::EaseBackOut::create(
-        engine::MoveTo::create(1.0f, engine::Vec2(0.5f * W, 170 * k()))));
-    label->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::FadeTo::create(0.5f, 50), engine::FadeTo::create(0.5f, 200))));
+    resumeLabel = addCallToTap("TAP TO RESUME");
 }
 
 void PauseLayer::addMenu() {

@@ -26,15 +26,6 @@
 
 namespace {
 
-// The resource tree this build made, if the build said where.
-std::string builtResources() {
-#ifdef ZELVOR_DEFAULT_RESOURCES
-    return ZELVOR_DEFAULT_RESOURCES;
-#else
-    return {};
-#endif
-}
-
 namespace fs = std::filesystem;
 
 struct Options {
@@ -113,8 +104,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.resources.empty())
-        options.resources =
-            engine::FileUtils::defaultResourceRoot(builtResources(), argc > 0 ? argv[0] : nullptr);
+        options.resources = engine::FileUtils::defaultResourceRoot(ZELVOR_DEFAULT_RESOURCES,
+                                                                   argc > 0 ? argv[0] : nullptr);
     const std::string libraryPath =
         options.library.empty()
             ? (fs::path(options.resources) / "plists/zelvor_levelDict.plist").string()
