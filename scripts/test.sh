@@ -13,8 +13,8 @@ status=0
 echo "== Block library"
 build/zelvor_validate --resources build/resources || status=$?
 # The sanitizer tree plays two minutes; the optimised one plays the whole twenty.
-echo "== Twenty minutes on autopilot"
-build/zelvor_tests --gtest_filter='Autopilot.*' --gtest_brief=1 || status=$?
+echo "== Twenty minutes on autopilot; golden traces"
+build/zelvor_tests --gtest_filter='Autopilot.*:*GoldenTrace*' --gtest_brief=1 || status=$?
 
 echo "== Tests (ASan, UBSan, LSan)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
