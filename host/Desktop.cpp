@@ -132,6 +132,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     TraceObservers observers(trace);
 
     std::optional<Summary> summary;
+    FrameTimer timer;
     std::shared_ptr<Autopilot> pilot;
     std::string writablePath;
     engine::Image shot;
@@ -184,15 +185,27 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
         const long frame = static_cast<long>(director.getTotalFrames()) + 1;
         trace.setFrame(frame);
         setup.script.queueFrame(frame, director);
-        if (pilot)
+        if (pilot) {
+            const auto searchStarted = std::chrono::steady_clock::now();
             pilot->onFrame(director);
+            timer.addAutopilot(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStarted)
+                    .count());
+        }
     };
     desktop.beforeShutdown = [&](engine::Director&) { observers.detach(); };
     desktop.afterFrame = [&](engine::Director& director) {
         const long frame = static_cast<long>(director.getTotalFrames());
         if (trace.isOpen())
             trace.writeFrame(observeFrame(director, frame));
+        // Only the last frame of a burst is drawn; in a window the drawing
+        // includes waiting for the display.
+        timer.addStep(director.getLastUpdateSeconds());
+        if (director.getLastDrawSeconds() > 0)
+            timer.addDraw(director.getLastDrawSeconds(),
+                          director.getRenderer()->getDrawCallsLastFrame(), true);
         summary = captureSummary(director, frame);
+        summary->timing = timer.summary();
         if (pilot)
             summary->autopilot = autopilotSummary(pilot->getStats());
     };

@@ -121,6 +121,7 @@ const std::map<std::string, bool Options::*>& switchFlags() {
     static const std::map<std::string, bool Options::*> flags = {
         {"--headless", &Options::headless},
         {"--summary", &Options::summary},
+        {"--draw-every-frame", &Options::drawEveryFrame},
         {"--autopilot", &Options::autopilot},
         {"--help", &Options::help},
         {"-h", &Options::help},
@@ -241,6 +242,8 @@ std::string helpText(const std::string& program) {
            "  --trace FILE       one JSON line per frame, events before their frame's line\n"
            "  --screenshot FILE  PNG of the last frame\n"
            "  --summary          one JSON line on stdout at exit\n"
+           "  --draw-every-frame headless: draw every frame with the software renderer (for\n"
+           "                     the summary's timing), not only the last\n"
            "  --autopilot        play the run with the climbing search's taps (after any\n"
            "                     scripted input of the same frame)\n"
            "  --help             this text\n"

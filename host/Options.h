@@ -31,7 +31,8 @@ struct Options {
     std::string traceFile;
     std::string screenshotFile;
     bool summary = false;
-    bool autopilot = false;  // taps chosen by the climbing search, as a player would
+    bool drawEveryFrame = false;  // headless: draw (and time) every frame, not only the last
+    bool autopilot = false;       // taps chosen by the climbing search, as a player would
     bool help = false;
 };
 

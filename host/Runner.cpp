@@ -204,13 +204,14 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
         }
     }
 
-    // Only the screenshot frame is drawn, into memory; the other frames are
-    // simulated without drawing.
+    // Only the screenshot frame is drawn, into memory, unless every frame is
+    // to be drawn for its timing; the other frames are simulated without drawing.
     std::unique_ptr<engine::SdlRenderDevice> device;
-    if (!o.screenshotFile.empty()) {
+    if (!o.screenshotFile.empty() || o.drawEveryFrame) {
         device = engine::SdlRenderDevice::createOffscreen(o.windowWidth, o.windowHeight);
         if (!device) {
-            std::fprintf(err, "zelvor: --screenshot: cannot make a %dx%d picture in memory\n",
+            std::fprintf(err, "zelvor: %s: cannot make a %dx%d picture in memory\n",
+                         o.screenshotFile.empty() ? "--draw-every-frame" : "--screenshot",
                          o.windowWidth, o.windowHeight);
             return 1;
         }
@@ -269,17 +270,29 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             if (o.autopilot)
                 pilot.emplace();
 
+            FrameTimer timer;
             for (long frame = 1; frame <= o.frames; ++frame) {
                 trace.setFrame(frame);
                 setup.script.queueFrame(frame, director);
-                if (pilot)
+                if (pilot) {
+                    const auto searchStarted = std::chrono::steady_clock::now();
                     pilot->onFrame(director);
-                director.step(device && frame == o.frames);
+                    timer.addAutopilot(std::chrono::duration<double>(
+                                           std::chrono::steady_clock::now() - searchStarted)
+                                           .count());
+                }
+                const bool draw = device && (o.drawEveryFrame || frame == o.frames);
+                director.step(draw);
+                timer.addStep(director.getLastUpdateSeconds());
+                if (draw)
+                    timer.addDraw(director.getLastDrawSeconds(),
+                                  director.getRenderer()->getDrawCallsLastFrame(),
+                                  o.drawEveryFrame);
                 if (trace.isOpen())
                     trace.writeFrame(observeFrame(director, frame));
             }
 
-            if (device) {
+            if (!o.screenshotFile.empty()) {
                 engine::Image image;
                 if (!device->readPixels(image) || !decoder.encodePng(image, o.screenshotFile)) {
                     std::fprintf(err, "zelvor: --screenshot %s: could not write the picture\n",
@@ -288,6 +301,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
                 }
             }
             summary = captureSummary(director, o.frames);
+            summary.timing = timer.summary();
             if (pilot)
                 summary.autopilot = autopilotSummary(pilot->getStats());
             ran = true;

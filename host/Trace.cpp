@@ -354,7 +354,8 @@ std::string summaryLine(const Summary& s) {
            ",\"highScore\":" + std::to_string(s.settings.highScore) +
            ",\"enabledSounds\":" + jsonBool(s.settings.enabledSounds) +
            ",\"currentSkin\":" + jsonString(s.settings.currentSkin) +
-           "},\"wallSeconds\":" + wallText + autopilotPart(s.autopilot) + "}";
+           "},\"wallSeconds\":" + wallText + "," + timingJson(s.timing) +
+           autopilotPart(s.autopilot) + "}";
 }
 
 }  // namespace zelvor::host

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "game/GameManager.h"
+#include "host/FrameTiming.h"
 
 namespace engine {
 class Director;
@@ -160,6 +161,7 @@ struct Summary {
     StoredSettings settings;
     double wallSeconds = 0;
     std::optional<AutopilotSummary> autopilot;  // only for a run with --autopilot
+    TimingSummary timing;
 };
 
 // Everything but the wall time, from the live engine.

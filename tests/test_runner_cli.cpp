@@ -35,15 +35,34 @@ TEST(RunnerOptions, DefaultsAreAWindowOnTheSplash) {
     EXPECT_TRUE(o.libraryFile.empty() && o.resourcesDir.empty() && o.writableDir.empty());
     EXPECT_TRUE(o.inputFile.empty() && o.traceFile.empty() && o.screenshotFile.empty());
     EXPECT_FALSE(o.summary);
+    EXPECT_FALSE(o.drawEveryFrame);
     EXPECT_FALSE(o.help);
 }
 
 TEST(RunnerOptions, EveryFlagReadsItsValue) {
-    const OptionsResult r = parseOptions(
-        {"--headless", "--frames",     "120",        "--window",  "2048x1536", "--scene",
-         "editor",     "--seed",       "4294967295", "--library", "lib.plist", "--resources",
-         "res",        "--writable",   "wr",         "--input",   "in.txt",    "--trace",
-         "out.jsonl",  "--screenshot", "shot.png",   "--summary"});
+    const OptionsResult r = parseOptions({"--headless",
+                                          "--frames",
+                                          "120",
+                                          "--window",
+                                          "2048x1536",
+                                          "--scene",
+                                          "editor",
+                                          "--seed",
+                                          "4294967295",
+                                          "--library",
+                                          "lib.plist",
+                                          "--resources",
+                                          "res",
+                                          "--writable",
+                                          "wr",
+                                          "--input",
+                                          "in.txt",
+                                          "--trace",
+                                          "out.jsonl",
+                                          "--screenshot",
+                                          "shot.png",
+                                          "--summary",
+                                          "--draw-every-frame"});
     ASSERT_TRUE(r.ok()) << r.error;
     const Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -61,6 +80,7 @@ TEST(RunnerOptions, EveryFlagReadsItsValue) {
     EXPECT_EQ(o.traceFile, "out.jsonl");
     EXPECT_EQ(o.screenshotFile, "shot.png");
     EXPECT_TRUE(o.summary);
+    EXPECT_TRUE(o.drawEveryFrame);
 }
 
 TEST(RunnerOptions, ValuesAfterEqualsAndRepeatedFlags) {
@@ -143,9 +163,9 @@ TEST(RunnerOptions, HelpWinsOverEverythingAndListsEveryFlag) {
         EXPECT_TRUE(r.options.help);
     }
     const std::string help = zelvor::host::helpText("zelvor");
-    for (const char* flag :
-         {"--window", "--headless", "--frames", "--scene", "--library", "--resources", "--writable",
-          "--seed", "--input", "--trace", "--screenshot", "--summary", "--help"}) {
+    for (const char* flag : {"--window", "--headless", "--frames", "--scene", "--library",
+                             "--resources", "--writable", "--seed", "--input", "--trace",
+                             "--screenshot", "--summary", "--draw-every-frame", "--help"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
     }
 }
@@ -344,9 +364,43 @@ TEST(RunnerTraceText, SummaryLineHasTheAgreedShape) {
     EXPECT_EQ(zelvor::host::summaryLine(s),
               "{\"frames\":150,\"design\":{\"w\":1136,\"h\":640},\"k\":1,\"scene\":\"play\","
               "\"score\":4,\"settings\":{\"countDiamonds\":3,\"highScore\":12,"
-              "\"enabledSounds\":false,\"currentSkin\":\"hero2\"},\"wallSeconds\":0.123}");
+              "\"enabledSounds\":false,\"currentSkin\":\"hero2\"},\"wallSeconds\":0.123,"
+              "\"timing\":{\"stepUsMean\":0.0,\"stepUsP99\":0.0,\"drawMsMedian\":null,"
+              "\"drawMsP99\":null,\"drawCallsMax\":null,\"autopilotUsMean\":null}}");
+    s.timing.stepUsMean = 41.26;
+    s.timing.drawMsMedian = 1.5;
+    s.timing.drawCallsMax = 7;
+    EXPECT_NE(zelvor::host::summaryLine(s).find("\"stepUsMean\":41.3,"), std::string::npos);
+    EXPECT_NE(zelvor::host::summaryLine(s).find("\"drawMsMedian\":1.500,"), std::string::npos);
+    EXPECT_NE(zelvor::host::summaryLine(s).find("\"drawCallsMax\":7,"), std::string::npos);
     s.score.reset();
     EXPECT_NE(zelvor::host::summaryLine(s).find("\"score\":null,"), std::string::npos);
+}
+
+TEST(RunnerTiming, FiguresAreMeansAndNearestRankPercentiles) {
+    zelvor::host::FrameTimer timer;
+    // 1 .. 200 microseconds: mean 100.5, the 99th percentile is rank 198.
+    for (int i = 200; i >= 1; --i)
+        timer.addStep(i * 1e-6);
+    // Draw times 1 .. 5 ms (timed), and a lone untimed frame with the most calls.
+    for (int ms : {5, 1, 4, 2, 3})
+        timer.addDraw(ms * 1e-3, 3, true);
+    timer.addDraw(0.5, 9, false);
+    const zelvor::host::TimingSummary t = timer.summary();
+    EXPECT_NEAR(t.stepUsMean, 100.5, 1e-6);
+    EXPECT_NEAR(t.stepUsP99, 198, 1e-6);
+    ASSERT_TRUE(t.drawMsMedian && t.drawMsP99);
+    EXPECT_NEAR(*t.drawMsMedian, 3, 1e-9);
+    EXPECT_NEAR(*t.drawMsP99, 5, 1e-9);
+    EXPECT_EQ(t.drawCallsMax, 9);
+    EXPECT_FALSE(t.autopilotUsMean);
+
+    zelvor::host::FrameTimer screenshotOnly;
+    screenshotOnly.addStep(1e-5);
+    screenshotOnly.addDraw(0.2, 4, false);
+    const zelvor::host::TimingSummary s = screenshotOnly.summary();
+    EXPECT_FALSE(s.drawMsMedian) << "one frame that also uploads textures is no draw time";
+    EXPECT_EQ(s.drawCallsMax, 4);
 }
 
 }  // namespace

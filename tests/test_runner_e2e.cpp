@@ -440,6 +440,49 @@ TEST_F(RunnerE2E, ScriptedDeathOnAThornWritesTheHighScoreSeenInTheSummary) {
     EXPECT_EQ((*summary)["settings"]["highScore"].number, 4);
 }
 
+TEST_F(RunnerE2E, DrawingEveryFrameIsTimedAndLeavesTheRunAsItWas) {
+    const std::string tap = script("tap.txt", kStartTap);
+    auto thornRun = [&](const std::string& name, std::vector<std::string> more) {
+        std::vector<std::string> args = {
+            "--scene", "play", "--seed",  "1",        "--library", fixture("runner_thorn.plist"),
+            "--input", tap,    "--trace", path(name), "--summary"};
+        args.insert(args.end(), more.begin(), more.end());
+        fs::remove_all(path("writable"));
+        return runHeadless(150, args);
+    };
+    const RunResult plain = thornRun("plain.jsonl", {});
+    const RunResult drawn = thornRun("drawn.jsonl", {"--draw-every-frame"});
+    const RunResult piloted = thornRun("pilot.jsonl", {"--autopilot"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    ASSERT_EQ(piloted.status, 0) << piloted.err;
+    EXPECT_EQ(readFile(path("plain.jsonl")), readFile(path("drawn.jsonl")))
+        << "drawing must not change what the game does";
+
+    std::optional<Json> s = summaryOf(plain);
+    ASSERT_TRUE(s);
+    const Json& t = (*s)["timing"];
+    EXPECT_GT(t["stepUsMean"].number, 0);
+    EXPECT_GE(t["stepUsP99"].number, t["stepUsMean"].number * 0.5);
+    EXPECT_TRUE(t["drawMsMedian"].isNull()) << "nothing drawn";
+    EXPECT_TRUE(t["drawMsP99"].isNull());
+    EXPECT_TRUE(t["drawCallsMax"].isNull());
+    EXPECT_TRUE(t["autopilotUsMean"].isNull());
+
+    s = summaryOf(drawn);
+    ASSERT_TRUE(s);
+    const Json& d = (*s)["timing"];
+    EXPECT_GT(d["drawMsMedian"].number, 0);
+    EXPECT_GE(d["drawMsP99"].number, d["drawMsMedian"].number);
+    EXPECT_GE(d["drawCallsMax"].number, 1);
+    EXPECT_TRUE(d["autopilotUsMean"].isNull());
+
+    s = summaryOf(piloted);
+    ASSERT_TRUE(s);
+    EXPECT_GT((*s)["timing"]["autopilotUsMean"].number, 0);
+    EXPECT_TRUE((*s)["timing"]["drawMsMedian"].isNull());
+}
+
 TEST_F(RunnerE2E, TheSameSeedReplaysTheSameRun) {
     // Every run from a fresh writable folder, so nothing carries over.
     auto replay = [&](const std::string& seed, const std::string& name) {

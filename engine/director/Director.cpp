@@ -1,6 +1,7 @@
 #include "engine/director/Director.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/director/Transition.h"
 #include "engine/scene/EditBox.h"
@@ -221,6 +222,8 @@ void Director::loadMatrix(const AffineTransform& m) {
 void Director::step(bool render) {
     if (!animating_)
         return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point started = Clock::now();
     ++frames_done_;
     setNextScene();
     deliverInput();
@@ -229,9 +232,16 @@ void Director::step(bool render) {
     actions_.setCurrentFrame(frames_done_);
     scheduler_.update(dt, frames_done_);
     actions_.update(dt, frames_done_);
-    if (render)
+    Clock::duration drawing{};
+    if (render) {
+        const Clock::time_point drawStarted = Clock::now();
         drawScene();
+        drawing = Clock::now() - drawStarted;
+    }
     pool_->drain();
+    const Clock::duration all = Clock::now() - started;
+    lastDrawSeconds_ = std::chrono::duration<double>(drawing).count();
+    lastUpdateSeconds_ = std::chrono::duration<double>(all - drawing).count();
 }
 
 void Director::drawScene() {

@@ -112,6 +112,10 @@ class Director {
     void step(bool render = true);
     // Draws the running scene (used by step and by screenshots).
     void drawScene();
+    // What the last step cost in wall time: its updates (input, scheduler,
+    // actions, release pool) and its drawing (0 when it drew nothing).
+    double getLastUpdateSeconds() const { return lastUpdateSeconds_; }
+    double getLastDrawSeconds() const { return lastDrawSeconds_; }
 
   private:
     void setNextScene();
@@ -134,6 +138,8 @@ class Director {
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
     unsigned long frames_done_ = 0;
+    double lastUpdateSeconds_ = 0;
+    double lastDrawSeconds_ = 0;
     RefPtr<Scene> running_;
     RefPtr<Scene> next_;
     std::function<void(Scene*)> sceneObserver_;
