@@ -137,6 +137,8 @@ class GameObserver {
     virtual void onDiamond() {}
     virtual void onDead() {}
     virtual void onGameOver(int score) {}
+    // The editor's Verify finished; fewestTaps is −1 when the block fails.
+    virtual void onVerify(bool passable, int fewestTaps) {}
 };
 
 }  // namespace zelvor

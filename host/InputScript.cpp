@@ -17,6 +17,9 @@ namespace zelvor::host {
 namespace {
 
 constexpr const char* kBlanks = " \t";
+constexpr const char* kKeyNames =
+    "A-Z 0-9 SPACE ALT CTRL SHIFT ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT PAGEUP PAGEDOWN F1 "
+    "PLUS MINUS SLASH";
 
 std::string_view trimRight(std::string_view s) {
     const size_t end = s.find_last_not_of(kBlanks);
@@ -149,6 +152,31 @@ struct InputScriptParser {
             script.events_.push_back(std::move(event));
             return {};
         }
+        if (what == "wheel" || what == "hover") {
+            const bool wheel = what == "wheel";
+            event.kind = wheel ? ScriptEvent::Kind::Wheel : ScriptEvent::Kind::Hover;
+            std::string_view words[4];
+            const int count = wheel ? 4 : 2;
+            for (int i = 0; i < count; ++i)
+                words[i] = nextWord(rest);
+            if (words[count - 1].empty())
+                return wheel ? "wheel needs <dx> <dy> <x> <y>" : "hover needs <x> <y>";
+            float values[4] = {};
+            for (int i = 0; i < count; ++i)
+                if (!parseCoordinate(words[i], values[i]))
+                    return "bad number " + quoted(std::string(words[i]));
+            if (wheel) {
+                event.scroll = engine::Vec2(values[0], values[1]);
+                event.point = engine::Vec2(values[2], values[3]);
+            } else {
+                event.point = engine::Vec2(values[0], values[1]);
+            }
+            if (const std::string_view extra = nextWord(rest); !extra.empty()) {
+                return "unexpected " + quoted(std::string(extra)) + " after the event";
+            }
+            script.events_.push_back(std::move(event));
+            return {};
+        }
         const std::string_view phase = nextWord(rest);
         if (what == "touch") {
             if (phase == "down") {
@@ -180,14 +208,15 @@ struct InputScriptParser {
             }
             const std::string_view name = nextWord(rest);
             if (name.empty())
-                return "key needs a key name (W F R SPACE ALT 0-9)";
+                return std::string("key needs a key name (") + kKeyNames + ")";
             event.key = engine::keyCodeFromName(std::string(name));
             if (event.key == engine::KeyCode::Unknown) {
-                return "unknown key name " + quoted(std::string(name)) +
-                       " (keys: W F R SPACE ALT 0-9)";
+                return "unknown key name " + quoted(std::string(name)) + " (keys: " + kKeyNames +
+                       ")";
             }
         } else {
-            return "unknown event " + quoted(std::string(what)) + " (touch, key or text)";
+            return "unknown event " + quoted(std::string(what)) +
+                   " (touch, key, text, wheel or hover)";
         }
         if (const std::string_view extra = nextWord(rest); !extra.empty()) {
             return "unexpected " + quoted(std::string(extra)) + " after the event";
@@ -270,6 +299,12 @@ void InputScript::queueFrame(long frame, engine::Director& director) {
                 break;
             case ScriptEvent::Kind::Text:
                 director.queueText(e.text);
+                break;
+            case ScriptEvent::Kind::Wheel:
+                director.queueWheel(e.scroll, e.point);
+                break;
+            case ScriptEvent::Kind::Hover:
+                director.queueMouseMove(e.point);
                 break;
         }
     }

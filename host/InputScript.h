@@ -5,9 +5,13 @@
 //   <frame> touch down <x> <y>      <frame> key down <KEY>
 //   <frame> touch move <x> <y>      <frame> key up <KEY>
 //   <frame> touch up <x> <y>        <frame> text <utf-8 text>
+//   <frame> wheel <dx> <dy> <x> <y> <frame> hover <x> <y>
 //
 // Frames count from 1. Points are design points of the window, origin bottom
-// left, y up. KEY is one of W F R SPACE ALT 0-9. '#' starts a comment (also in
+// left, y up. KEY is a letter A-Z, a digit 0-9 or one of SPACE ALT CTRL SHIFT
+// ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT PAGEUP PAGEDOWN F1 PLUS MINUS
+// SLASH. A wheel turns by dx, dy steps (dy > 0 away from the user) with the
+// pointer at x, y; hover moves the pointer without a button. '#' starts a comment (also in
 // a text line: a text runs up to the first '#' or the end of the line, without
 // its trailing blanks); blank lines are ignored.
 
@@ -25,10 +29,11 @@ class Director;
 namespace zelvor::host {
 
 struct ScriptEvent {
-    enum class Kind { TouchDown, TouchMove, TouchUp, KeyDown, KeyUp, Text };
+    enum class Kind { TouchDown, TouchMove, TouchUp, KeyDown, KeyUp, Text, Wheel, Hover };
     long frame = 0;
     Kind kind = Kind::TouchDown;
-    engine::Vec2 point;                              // touches
+    engine::Vec2 point;                              // touches, wheel, hover
+    engine::Vec2 scroll;                             // wheel
     engine::KeyCode key = engine::KeyCode::Unknown;  // keys
     std::string text;                                // text
     int line = 0;                                    // where it stood in the script

@@ -259,6 +259,9 @@ void TraceObservers::attach(engine::Director& director) {
     director.getAudioEngine()->setEffectObserver([this](const std::string& file) {
         writer_.writeEvent("sound", ",\"file\":" + jsonString(file));
     });
+    director.setNoticeObserver([this](const std::string& text) {
+        writer_.writeEvent("notice", ",\"text\":" + jsonString(text));
+    });
 }
 
 void TraceObservers::attachGame(GameManager& manager) {
@@ -274,6 +277,7 @@ void TraceObservers::detach() {
         director_->setSceneObserver(nullptr);
         director_->getHostBridge()->setCallObserver(nullptr);
         director_->getAudioEngine()->setEffectObserver(nullptr);
+        director_->setNoticeObserver(nullptr);
         director_ = nullptr;
     }
 }
@@ -297,6 +301,12 @@ void TraceObservers::onDead() {
 
 void TraceObservers::onGameOver(int score) {
     writer_.writeEvent("gameover", ",\"score\":" + std::to_string(score));
+}
+
+void TraceObservers::onVerify(bool passable, int fewestTaps) {
+    writer_.writeEvent("verify",
+                       ",\"passable\":" + jsonBool(passable) + ",\"fewestTaps\":" +
+                           (fewestTaps < 0 ? std::string("null") : std::to_string(fewestTaps)));
 }
 
 // --- summary ------------------------------------------------------------------------

@@ -101,8 +101,8 @@ class TraceWriter {
 };
 
 // Writes trace events from the engine's observers (scene started, host method
-// called, effect played) and from the game's (block, jump, diamond, dead,
-// game over).
+// called, effect played, notice shown) and from the game's (block, jump,
+// diamond, dead, game over, the editor's Verify).
 class TraceObservers : public GameObserver {
   public:
     explicit TraceObservers(TraceWriter& writer) : writer_(writer) {}
@@ -125,6 +125,7 @@ class TraceObservers : public GameObserver {
     void onDiamond() override;
     void onDead() override;
     void onGameOver(int score) override;
+    void onVerify(bool passable, int fewestTaps) override;
 
   private:
     TraceWriter& writer_;

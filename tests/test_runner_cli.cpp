@@ -223,6 +223,52 @@ TEST(RunnerInputScript, ReadsEveryEventKindInFrameOrder) {
     EXPECT_EQ(e[7].text, "Block 1 \xc3\xa9t\xc3\xa9");
 }
 
+TEST(RunnerInputScript, EditorKeysWheelAndHover) {
+    using engine::KeyCode;
+    const struct {
+        const char* name;
+        KeyCode key;
+    } keys[] = {{"A", KeyCode::A},
+                {"Z", KeyCode::Z},
+                {"G", KeyCode::G},
+                {"V", KeyCode::V},
+                {"CTRL", KeyCode::Ctrl},
+                {"SHIFT", KeyCode::Shift},
+                {"ESC", KeyCode::Escape},
+                {"ENTER", KeyCode::Enter},
+                {"DEL", KeyCode::Delete},
+                {"BACKSPACE", KeyCode::Backspace},
+                {"HOME", KeyCode::Home},
+                {"END", KeyCode::End},
+                {"LEFT", KeyCode::LeftArrow},
+                {"RIGHT", KeyCode::RightArrow},
+                {"PAGEUP", KeyCode::PageUp},
+                {"PAGEDOWN", KeyCode::PageDown},
+                {"F1", KeyCode::F1},
+                {"PLUS", KeyCode::Plus},
+                {"MINUS", KeyCode::Minus},
+                {"SLASH", KeyCode::Slash}};
+    for (const auto& k : keys) {
+        const auto r = parseInputScript(std::string("5 key down ") + k.name + "\n");
+        ASSERT_TRUE(r.ok()) << k.name << ": " << r.error;
+        EXPECT_EQ(r.script.events().at(0).key, k.key) << k.name;
+    }
+    // The letters the game had before keep their numbers.
+    EXPECT_EQ(static_cast<int>(KeyCode::W), 146);
+    EXPECT_EQ(static_cast<int>(KeyCode::F), 129);
+    EXPECT_EQ(static_cast<int>(KeyCode::R), 141);
+
+    const auto r = parseInputScript("7 wheel 0 -2.5 300 200\n8 hover 10 20\n");
+    ASSERT_TRUE(r.ok()) << r.error;
+    const auto& e = r.script.events();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_EQ(e[0].kind, ScriptEvent::Kind::Wheel);
+    EXPECT_EQ(e[0].scroll, engine::Vec2(0, -2.5f));
+    EXPECT_EQ(e[0].point, engine::Vec2(300, 200));
+    EXPECT_EQ(e[1].kind, ScriptEvent::Kind::Hover);
+    EXPECT_EQ(e[1].point, engine::Vec2(10, 20));
+}
+
 TEST(RunnerInputScript, EmptyAndCommentOnlyScriptsHoldNothing) {
     for (const char* text : {"", "\n\n", "# nothing\n   # more\n", "\r\n"}) {
         const auto r = parseInputScript(text);
@@ -255,8 +301,13 @@ TEST(RunnerInputScript, MalformedLinesAreNamedWithTheirNumber) {
         {"3 touch down nan 2", "bad x coordinate 'nan'"},
         {"3 touch down 1 inf", "bad y coordinate 'inf'"},
         {"3 touch down 1e9 2", "bad x coordinate"},
-        {"3 key down Q", "unknown key name 'Q' (keys: W F R SPACE ALT 0-9)"},
+        {"3 key down TAB", "unknown key name 'TAB' (keys: A-Z 0-9 SPACE ALT CTRL SHIFT ESC"},
         {"3 key down w", "unknown key name 'w'"},
+        {"3 key down AB", "unknown key name 'AB'"},
+        {"3 wheel 0 1 2", "wheel needs <dx> <dy> <x> <y>"},
+        {"3 wheel 0 x 2 3", "bad number 'x'"},
+        {"3 wheel 0 1 2 3 4", "unexpected '4' after the event"},
+        {"3 hover 1", "hover needs <x> <y>"},
         {"3 key down 10", "unknown key name '10'"},
         {"3 key down", "key needs a key name"},
         {"3 key press W", "key wants down or up, not 'press'"},

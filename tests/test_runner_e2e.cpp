@@ -640,7 +640,7 @@ TEST_F(RunnerE2E, ScreenshotIsTheLastFrameAtTheWindowSize) {
 TEST_F(RunnerE2E, BadInputStopsBeforeTheFirstFrameWithOneLineAndStatusTwo) {
     const std::string trace = path("never.jsonl");
     const std::string malformed = script("bad.txt", "# fine\n3 touch down 10\n");
-    const std::string badKey = script("key.txt", "2 key down W\n3 key up W\n4 key down Q\n");
+    const std::string badKey = script("key.txt", "2 key down W\n3 key up W\n4 key down TAB\n");
     struct Case {
         std::string what;
         std::vector<std::string> args;
@@ -665,7 +665,7 @@ TEST_F(RunnerE2E, BadInputStopsBeforeTheFirstFrameWithOneLineAndStatusTwo) {
          {"--input", "line 2", "touch needs two coordinates", "'3 touch down 10'"}},
         {"unknown key name",
          with({"--input", badKey}),
-         {"--input", "line 3", "unknown key name 'Q'"}},
+         {"--input", "line 3", "unknown key name 'TAB'"}},
         {"unreadable library",
          with({"--library", fixture("runner_broken.plist")}),
          {"--library", "runner_broken.plist", "not a readable property list"}},

@@ -839,7 +839,23 @@ TEST(SdlInput, KeysMapToTheEngineCodesAndOthersAreNotDelivered) {
         {SDLK_AMPERSAND, SDL_SCANCODE_1, KeyCode::Digit1},  // AZERTY's main-row 1
         {SDLK_KP_1, SDL_SCANCODE_KP_1, KeyCode::Unknown},   // the keypad is not the main row
         {SDLK_RALT, SDL_SCANCODE_RALT, KeyCode::Unknown},
-        {SDLK_q, SDL_SCANCODE_Q, KeyCode::Unknown},
+        {SDLK_q, SDL_SCANCODE_Q, KeyCode::Q},
+        {SDLK_z, SDL_SCANCODE_Z, KeyCode::Z},
+        {SDLK_LCTRL, SDL_SCANCODE_LCTRL, KeyCode::Ctrl},
+        {SDLK_RCTRL, SDL_SCANCODE_RCTRL, KeyCode::Ctrl},
+        {SDLK_LGUI, SDL_SCANCODE_LGUI, KeyCode::Ctrl},  // Command on a Mac
+        {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, KeyCode::Shift},
+        {SDLK_DELETE, SDL_SCANCODE_DELETE, KeyCode::Delete},
+        {SDLK_HOME, SDL_SCANCODE_HOME, KeyCode::Home},
+        {SDLK_END, SDL_SCANCODE_END, KeyCode::End},
+        {SDLK_LEFT, SDL_SCANCODE_LEFT, KeyCode::LeftArrow},
+        {SDLK_PAGEDOWN, SDL_SCANCODE_PAGEDOWN, KeyCode::PageDown},
+        {SDLK_F1, SDL_SCANCODE_F1, KeyCode::F1},
+        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, KeyCode::Plus},  // + without Shift
+        {SDLK_KP_MINUS, SDL_SCANCODE_KP_MINUS, KeyCode::Minus},
+        {SDLK_SLASH, SDL_SCANCODE_SLASH, KeyCode::Slash},
+        {SDLK_TAB, SDL_SCANCODE_TAB, KeyCode::Unknown},
+        {SDLK_F5, SDL_SCANCODE_F5, KeyCode::Unknown},
     };
     View view("t", Rect(0, 0, 960, 640));
     for (const Case& c : cases) {
@@ -1107,7 +1123,7 @@ TEST(SdlPlatform, WindowInputReachesTheGameAsTouchesAndKeys) {
         push(mouseMotion(640, 360));
         push(mouseButton(SDL_MOUSEBUTTONUP, 1280, 720));
         push(keyEvent(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W));
-        push(keyEvent(SDL_KEYDOWN, SDLK_q, SDL_SCANCODE_Q));
+        push(keyEvent(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB));
         push(keyEvent(SDL_KEYUP, SDLK_w, SDL_SCANCODE_W));
         // A drag cut short by switching away.
         push(mouseButton(SDL_MOUSEBUTTONDOWN, 320, 180));

@@ -141,17 +141,50 @@ void Director::setNextScene() {
 // --- input -------------------------------------------------------------------
 
 void Director::queueTouch(TouchPhase phase, int id, Vec2 p) {
-    InputEvent e{InputEvent::Kind::Touch, phase, id, p, KeyCode::Unknown, false, {}};
+    InputEvent e;
+    e.kind = InputEvent::Kind::Touch;
+    e.phase = phase;
+    e.id = id;
+    e.point = p;
     input_.push_back(std::move(e));
 }
 
 void Director::queueKey(KeyCode key, bool pressed) {
-    InputEvent e{InputEvent::Kind::Key, TouchPhase::Began, 0, {}, key, pressed, {}};
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key = key;
+    e.pressed = pressed;
     input_.push_back(std::move(e));
 }
 
 void Director::queueText(const std::string& utf8) {
-    InputEvent e{InputEvent::Kind::Text, TouchPhase::Began, 0, {}, KeyCode::Unknown, false, utf8};
+    InputEvent e;
+    e.kind = InputEvent::Kind::Text;
+    e.text = utf8;
+    input_.push_back(std::move(e));
+}
+
+void Director::queueWheel(Vec2 scroll, Vec2 p) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Wheel;
+    e.point = p;
+    e.scroll = scroll;
+    input_.push_back(std::move(e));
+}
+
+void Director::queueMouseMove(Vec2 p) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::MouseMove;
+    e.point = p;
+    input_.push_back(std::move(e));
+}
+
+void Director::queueMouseButton(MouseEvent::Button button, bool pressed, Vec2 p) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::MouseButton;
+    e.point = p;
+    e.pressed = pressed;
+    e.button = button;
     input_.push_back(std::move(e));
 }
 
@@ -161,6 +194,8 @@ void Director::deliverInput() {
     for (const InputEvent& e : events) {
         switch (e.kind) {
             case InputEvent::Kind::Touch: {
+                if (e.id == 0)
+                    pointer_ = e.point;  // the mouse's left button
                 auto it = std::find_if(touches_.begin(), touches_.end(),
                                        [&](const RefPtr<Touch>& t) { return t->getId() == e.id; });
                 RefPtr<Touch> touch;
@@ -182,13 +217,18 @@ void Director::deliverInput() {
                 break;
             }
             case InputEvent::Kind::Key: {
-                // A focused text box takes the keyboard.
+                // A focused text box takes the keyboard, but for the
+                // modifiers and the shortcuts made with Ctrl.
+                if (e.key == KeyCode::Ctrl)
+                    ctrlDown_ = e.pressed;
                 if (EditBox* box = focused_.get()) {
-                    if (e.pressed && e.key == KeyCode::Backspace)
-                        box->deleteBackward();
-                    if (e.pressed && (e.key == KeyCode::Enter || e.key == KeyCode::Escape))
-                        box->setFocus(false);
-                    break;
+                    const bool modifier = e.key == KeyCode::Ctrl || e.key == KeyCode::Shift ||
+                                          e.key == KeyCode::LeftAlt;
+                    if (!modifier && !ctrlDown_) {
+                        if (e.pressed)
+                            box->handleKey(e.key);
+                        break;
+                    }
                 }
                 if (e.key != KeyCode::Unknown)
                     events_.dispatchKey(e.key, e.pressed);
@@ -198,6 +238,31 @@ void Director::deliverInput() {
                 if (EditBox* box = focused_.get())
                     box->insertText(e.text);
                 break;
+            case InputEvent::Kind::Wheel: {
+                pointer_ = e.point;
+                MouseEvent m;
+                m.location = e.point;
+                m.scroll = e.scroll;
+                events_.dispatchMouse(EventDispatcher::MousePhase::Scroll, m);
+                break;
+            }
+            case InputEvent::Kind::MouseMove: {
+                pointer_ = e.point;
+                MouseEvent m;
+                m.location = e.point;
+                events_.dispatchMouse(EventDispatcher::MousePhase::Move, m);
+                break;
+            }
+            case InputEvent::Kind::MouseButton: {
+                pointer_ = e.point;
+                MouseEvent m;
+                m.location = e.point;
+                m.button = e.button;
+                events_.dispatchMouse(
+                    e.pressed ? EventDispatcher::MousePhase::Down : EventDispatcher::MousePhase::Up,
+                    m);
+                break;
+            }
         }
     }
 }

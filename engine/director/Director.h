@@ -96,9 +96,35 @@ class Director {
     void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
     void queueKey(KeyCode key, bool pressed);
     void queueText(const std::string& utf8);
+    // The mouse beyond its left button (which is touch 0): the wheel at a
+    // point, the pointer moving, the middle and right buttons.
+    void queueWheel(Vec2 scroll, Vec2 designPoint);
+    void queueMouseMove(Vec2 designPoint);
+    void queueMouseButton(MouseEvent::Button button, bool pressed, Vec2 designPoint);
+    // Where the pointer was last seen (design points).
+    Vec2 getPointerLocation() const { return pointer_; }
     // The edit box that has the keyboard focus, if any.
     EditBox* getFocusedEditBox() const { return focused_.get(); }
     void setFocusedEditBox(EditBox* box);
+
+    // --- notices: short messages the game shows, for whoever listens (traces)
+    void setNoticeObserver(std::function<void(const std::string&)> fn) {
+        noticeObserver_ = std::move(fn);
+    }
+    void reportNotice(const std::string& text) {
+        if (noticeObserver_)
+            noticeObserver_(text);
+    }
+
+    // --- closing the window -----------------------------------------------
+    // Asked when the user closes the window; returning false keeps it open
+    // (the game asks first). Without a guard the window closes.
+    void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
+    bool isCloseGuarded() const { return static_cast<bool>(closeGuard_); }
+    bool mayClose() { return !closeGuard_ || closeGuard_(); }
+    // The game ends the program (after it asked); the platform's loop stops.
+    void requestEnd() { endRequested_ = true; }
+    bool isEndRequested() const { return endRequested_; }
 
     // --- model-view matrix stack, for custom drawing ----------------------
     void pushMatrix();
@@ -144,16 +170,23 @@ class Director {
     RefPtr<Scene> next_;
     std::function<void(Scene*)> sceneObserver_;
     WeakPtr<EditBox> focused_;
+    std::function<void(const std::string&)> noticeObserver_;
+    std::function<bool()> closeGuard_;
+    bool endRequested_ = false;
+    Vec2 pointer_;
+    bool ctrlDown_ = false;
     std::vector<AffineTransform> matrixStack_{AffineTransform::identity()};
 
     struct InputEvent {
-        enum class Kind { Touch, Key, Text } kind;
-        TouchPhase phase;
-        int id;
+        enum class Kind { Touch, Key, Text, Wheel, MouseMove, MouseButton } kind = Kind::Touch;
+        TouchPhase phase = TouchPhase::Began;
+        int id = 0;
         Vec2 point;
-        KeyCode key;
-        bool pressed;
+        KeyCode key = KeyCode::Unknown;
+        bool pressed = false;
         std::string text;
+        Vec2 scroll;
+        MouseEvent::Button button = MouseEvent::Button::None;
     };
     std::vector<InputEvent> input_;
     std::vector<RefPtr<Touch>> touches_;  // live touches by id

@@ -19,6 +19,10 @@ EventListenerKeyboard* EventListenerKeyboard::create() {
     return createAutoreleased<EventListenerKeyboard>();
 }
 
+EventListenerMouse* EventListenerMouse::create() {
+    return createAutoreleased<EventListenerMouse>();
+}
+
 EventDispatcher::~EventDispatcher() {
     removeAllEventListeners();
 }
@@ -235,6 +239,37 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed) {
             l->onKeyPressed(key);
         if (!pressed && l->onKeyReleased)
             l->onKeyReleased(key);
+    }
+}
+
+void EventDispatcher::dispatchMouse(MousePhase phase, const MouseEvent& event) {
+    if (!enabled_)
+        return;
+    std::vector<RefPtr<EventListener>> list;
+    for (EventListener* l : sortedListeners(EventListener::Kind::Mouse))
+        list.emplace_back(l);
+    for (auto& ref : list) {
+        auto* l = static_cast<EventListenerMouse*>(ref.get());
+        if (!isLive(l))
+            continue;
+        switch (phase) {
+            case MousePhase::Scroll:
+                if (l->onMouseScroll && l->onMouseScroll(event))
+                    return;
+                break;
+            case MousePhase::Move:
+                if (l->onMouseMove)
+                    l->onMouseMove(event);
+                break;
+            case MousePhase::Down:
+                if (l->onMouseDown)
+                    l->onMouseDown(event);
+                break;
+            case MousePhase::Up:
+                if (l->onMouseUp)
+                    l->onMouseUp(event);
+                break;
+        }
     }
 }
 

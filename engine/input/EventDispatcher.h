@@ -36,6 +36,8 @@ class EventDispatcher {
 
     void dispatchTouches(TouchPhase phase, const std::vector<Touch*>& touches);
     void dispatchKey(KeyCode key, bool pressed);
+    enum class MousePhase { Scroll, Move, Down, Up };
+    void dispatchMouse(MousePhase phase, const MouseEvent& event);
 
     size_t listenerCount() const { return listeners_.size(); }
 

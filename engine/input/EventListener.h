@@ -7,6 +7,8 @@
 // listener gets.
 // TouchAllAtOnce: gets every touch that no swallowing listener claimed.
 // Keyboard: key presses and releases.
+// Mouse: the wheel, the pointer without a touch (hover) and the buttons other
+// than the left one, which is a touch.
 
 #include <functional>
 #include <vector>
@@ -22,7 +24,7 @@ class Node;
 
 class EventListener : public Ref {
   public:
-    enum class Kind { TouchOneByOne, TouchAllAtOnce, Keyboard };
+    enum class Kind { TouchOneByOne, TouchAllAtOnce, Keyboard, Mouse };
     explicit EventListener(Kind kind) : kind_(kind) {}
     Kind getKind() const { return kind_; }
 
@@ -85,6 +87,28 @@ class EventListenerKeyboard : public EventListener {
 
     std::function<void(KeyCode)> onKeyPressed;
     std::function<void(KeyCode)> onKeyReleased;
+};
+
+// What the mouse did, in design points of the window.
+struct MouseEvent {
+    enum class Button { None, Middle, Right };
+    Vec2 location;
+    Vec2 scroll;  // wheel steps: x to the right, y away from the user
+    Button button = Button::None;
+};
+
+class EventListenerMouse : public EventListener {
+  public:
+    EventListenerMouse() : EventListener(Kind::Mouse) {}
+    static EventListenerMouse* create();
+    bool init() { return true; }
+
+    // Asked front-most first; the first that returns true takes the wheel.
+    std::function<bool(const MouseEvent&)> onMouseScroll;
+    // Every listener hears these.
+    std::function<void(const MouseEvent&)> onMouseMove;
+    std::function<void(const MouseEvent&)> onMouseDown;
+    std::function<void(const MouseEvent&)> onMouseUp;
 };
 
 }  // namespace engine

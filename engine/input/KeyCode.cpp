@@ -2,19 +2,36 @@
 
 namespace engine {
 
+KeyCode letterKey(char letter) {
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z')
+        return KeyCode::Unknown;
+    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (letter - 'A'));
+}
+
 KeyCode keyCodeFromName(const std::string& name) {
-    if (name == "W")
-        return KeyCode::W;
-    if (name == "F")
-        return KeyCode::F;
-    if (name == "R")
-        return KeyCode::R;
-    if (name == "SPACE")
-        return KeyCode::Space;
-    if (name == "ALT")
-        return KeyCode::LeftAlt;
+    if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z')
+        return letterKey(name[0]);
     if (name.size() == 1 && name[0] >= '0' && name[0] <= '9')
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Digit0) + (name[0] - '0'));
+    static const struct {
+        const char* name;
+        KeyCode key;
+    } kNamed[] = {
+        {"SPACE", KeyCode::Space},    {"ALT", KeyCode::LeftAlt},
+        {"CTRL", KeyCode::Ctrl},      {"SHIFT", KeyCode::Shift},
+        {"ESC", KeyCode::Escape},     {"ENTER", KeyCode::Enter},
+        {"DEL", KeyCode::Delete},     {"BACKSPACE", KeyCode::Backspace},
+        {"HOME", KeyCode::Home},      {"END", KeyCode::End},
+        {"LEFT", KeyCode::LeftArrow}, {"RIGHT", KeyCode::RightArrow},
+        {"PAGEUP", KeyCode::PageUp},  {"PAGEDOWN", KeyCode::PageDown},
+        {"F1", KeyCode::F1},          {"PLUS", KeyCode::Plus},
+        {"MINUS", KeyCode::Minus},    {"SLASH", KeyCode::Slash},
+    };
+    for (const auto& n : kNamed)
+        if (name == n.name)
+            return n.key;
     return KeyCode::Unknown;
 }
 

@@ -18,15 +18,44 @@ KeyCode keyCodeFromSdl(SDL_Keycode key, SDL_Scancode scancode) {
     if (scancode == SDL_SCANCODE_0) {
         return KeyCode::Digit0;
     }
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return letterKey(static_cast<char>('a' + (key - SDLK_a)));
+    }
     switch (key) {
-        case SDLK_w:
-            return KeyCode::W;
-        case SDLK_f:
-            return KeyCode::F;
-        case SDLK_r:
-            return KeyCode::R;
-        case SDLK_d:
-            return KeyCode::D;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LGUI:  // the Command key: Mac users undo with it
+        case SDLK_RGUI:
+            return KeyCode::Ctrl;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return KeyCode::Shift;
+        case SDLK_DELETE:
+            return KeyCode::Delete;
+        case SDLK_HOME:
+            return KeyCode::Home;
+        case SDLK_END:
+            return KeyCode::End;
+        case SDLK_PAGEUP:
+            return KeyCode::PageUp;
+        case SDLK_PAGEDOWN:
+            return KeyCode::PageDown;
+        case SDLK_LEFT:
+            return KeyCode::LeftArrow;
+        case SDLK_RIGHT:
+            return KeyCode::RightArrow;
+        case SDLK_F1:
+            return KeyCode::F1;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:
+        case SDLK_KP_PLUS:
+            return KeyCode::Plus;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS:
+            return KeyCode::Minus;
+        case SDLK_SLASH:
+        case SDLK_QUESTION:
+            return KeyCode::Slash;
         case SDLK_SPACE:
             return KeyCode::Space;
         case SDLK_LALT:
@@ -76,10 +105,29 @@ int SdlInput::freeFingerId() const {
 
 bool SdlInput::handle(const SDL_Event& e) {
     switch (e.type) {
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) {
+                return true;
+            }
+            float dx = static_cast<float>(e.wheel.x), dy = static_cast<float>(e.wheel.y);
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                dx = -dx;
+                dy = -dy;
+            }
+            sink_.wheel(Vec2(dx, dy), pointerDesign_);
+            return true;
+        }
         case SDL_MOUSEBUTTONDOWN:
             // Touch screens also fake mouse events; the fingers are handled as such.
             if (e.button.which == SDL_TOUCH_MOUSEID) {
                 return true;
+            }
+            pointerDesign_ =
+                windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (e.button.button == SDL_BUTTON_MIDDLE || e.button.button == SDL_BUTTON_RIGHT) {
+                sink_.mouseButton(e.button.button == SDL_BUTTON_MIDDLE ? MouseEvent::Button::Middle
+                                                                       : MouseEvent::Button::Right,
+                                  true, pointerDesign_);
             }
             if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
                 mouseDown_ = true;
@@ -89,7 +137,13 @@ bool SdlInput::handle(const SDL_Event& e) {
             }
             return true;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) {
+            if (e.motion.which == SDL_TOUCH_MOUSEID) {
+                return true;
+            }
+            pointerDesign_ =
+                windowToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            sink_.mouseMove(pointerDesign_);
+            if (!mouseDown_) {
                 return true;
             }
             mouseDesign_ =
@@ -105,6 +159,13 @@ bool SdlInput::handle(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) {
                 return true;
+            }
+            pointerDesign_ =
+                windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (e.button.button == SDL_BUTTON_MIDDLE || e.button.button == SDL_BUTTON_RIGHT) {
+                sink_.mouseButton(e.button.button == SDL_BUTTON_MIDDLE ? MouseEvent::Button::Middle
+                                                                       : MouseEvent::Button::Right,
+                                  false, pointerDesign_);
             }
             if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
                 mouseDown_ = false;

@@ -26,6 +26,10 @@ class InputSink {
     virtual void touch(TouchPhase phase, int id, Vec2 designPoint) = 0;
     virtual void key(KeyCode key, bool pressed) = 0;
     virtual void text(const std::string& utf8) = 0;
+    // The mouse beyond its left button: the wheel, the pointer, the others.
+    virtual void wheel(Vec2 scroll, Vec2 designPoint) {}
+    virtual void mouseMove(Vec2 designPoint) {}
+    virtual void mouseButton(MouseEvent::Button button, bool pressed, Vec2 designPoint) {}
 };
 
 // The engine key for an SDL key; Unknown for keys the game does not know.
@@ -66,6 +70,7 @@ class SdlInput {
     int windowWidth_ = 0, windowHeight_ = 0;  // 0: frame size × zoom
     bool mouseDown_ = false;
     Vec2 mouseDesign_;
+    Vec2 pointerDesign_;  // where the mouse is, any button
     struct Finger {
         int id;
         Vec2 design;

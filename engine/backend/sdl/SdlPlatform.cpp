@@ -37,6 +37,11 @@ class DirectorInput : public InputSink {
         director_.queueKey(key, pressed);
     }
     void text(const std::string& utf8) override { director_.queueText(utf8); }
+    void wheel(Vec2 scroll, Vec2 p) override { director_.queueWheel(scroll, p); }
+    void mouseMove(Vec2 p) override { director_.queueMouseMove(p); }
+    void mouseButton(MouseEvent::Button button, bool pressed, Vec2 p) override {
+        director_.queueMouseButton(button, pressed, p);
+    }
 
   private:
     Director& director_;
@@ -280,7 +285,9 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             }
             switch (e.type) {
                 case SDL_QUIT:
-                    quit = true;
+                    // The game may ask first (unsaved work); it ends the
+                    // loop itself once answered.
+                    quit = director.mayClose();
                     break;
                 case SDL_APP_DIDENTERBACKGROUND:
                     minimised = true;
@@ -293,7 +300,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_CLOSE:
-                            quit = true;
+                            quit = director.mayClose();
                             break;
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                             focused = false;
@@ -340,7 +347,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             const Uint64 now = SDL_GetPerformanceCounter();
             const double elapsed = static_cast<double>(now - last) / ticksPerSecond;
             last = now;
-            if (quit) {
+            if (quit || director.isEndRequested()) {
                 break;
             }
             if (!director.isAnimating()) {
