@@ -194,7 +194,8 @@ void HeroNode::update(float) {
 }
 
 void HeroNode::jump(int speed) {
-    if (!onGround || speedY > 0)
+    // The game over overlay swallows taps but not the jump key.
+    if (isDead || !onGround || speedY > 0)
         return;
     const float kk = k();
     // A ring of dust around the feet; the shared counter lets every fourth through.
