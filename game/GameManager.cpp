@@ -160,6 +160,26 @@ void GameManager::loadLibrary() {
     setDataDict(readResourcePlist(kLibraryResource, &ok));
 }
 
+bool GameManager::useSavedLibrary() {
+    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
+    const std::string path = files->getWritablePath() + kLibraryCopy;
+    if (!files->isFileExist(path))
+        return false;
+    bool ok = false;
+    engine::Dictionary* copy = engine::readPlistFile(path, &ok);
+    if (ok && copy->arrayForKey("blocks")) {
+        setDataDict(copy);
+        return true;
+    }
+    // Saving over it would lose what it held: keep it for whoever can mend it.
+    const std::string aside = engine::moveAside(path);
+    engine::log(engine::LogPriority::Warn, "game",
+                path + ": damaged block library, kept as " +
+                    (aside.empty() ? "(could not move)" : aside) +
+                    "; the editor starts from the shipped library");
+    return false;
+}
+
 // --- registry --------------------------------------------------------------
 
 HeroNode* GameManager::getHeroNode() const {

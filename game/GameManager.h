@@ -97,6 +97,10 @@ class GameManager : public engine::Node {
     BaseElementNode* getMaxElement() const;
     bool saveDataDict();
     bool saveSkinsDict();
+    // The editor goes on from what the designer saved last time: the writable
+    // copy of the block library when it reads, else the library as loaded. A
+    // damaged copy is kept aside (one log line). True when the copy was taken.
+    bool useSavedLibrary();
 
     // Where the runner and tests listen to the game (null: nobody listens).
     GameObserver* getObserver() const { return observer; }

@@ -157,8 +157,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
                                  ",\"name\":" + jsonString(sceneName(director.getRunningScene())));
             observers.attachGame(*GameManager::shared());
         }
-        if (setup.library)
-            GameManager::shared()->setDataDict(setup.library.get());
+        useLibrary(setup);
         startScene(director, o.scene);
         if (o.autopilot)
             pilot = std::make_shared<Autopilot>();

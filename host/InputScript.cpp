@@ -19,6 +19,7 @@ namespace {
 constexpr const char* kBlanks = " \t";
 constexpr const char* kKeyNames =
     "A-Z 0-9 SPACE ALT CTRL SHIFT ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT PAGEUP PAGEDOWN F1 "
+    "F11 "
     "PLUS MINUS SLASH";
 
 std::string_view trimRight(std::string_view s) {

@@ -9,7 +9,7 @@
 //
 // Frames count from 1. Points are design points of the window, origin bottom
 // left, y up. KEY is a letter A-Z, a digit 0-9 or one of SPACE ALT CTRL SHIFT
-// ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT PAGEUP PAGEDOWN F1 PLUS MINUS
+// ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT PAGEUP PAGEDOWN F1 F11 PLUS MINUS
 // SLASH. A wheel turns by dx, dy steps (dy > 0 away from the user) with the
 // pointer at x, y; hover moves the pointer without a button. '#' starts a comment (also in
 // a text line: a text runs up to the first '#' or the end of the line, without

@@ -186,6 +186,14 @@ void registerHostMethods(engine::Director& director, bool logCalls) {
     }
 }
 
+void useLibrary(const RunSetup& setup) {
+    GameManager* manager = GameManager::shared();
+    if (setup.library)
+        manager->setDataDict(setup.library.get());
+    else if (setup.options.scene == StartScene::Editor)
+        manager->useSavedLibrary();
+}
+
 void startScene(engine::Director& director, StartScene scene) {
     if (engine::Scene* first = createStartScene(scene))
         director.replaceScene(first);
@@ -263,8 +271,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             GameManager* manager = GameManager::shared();
             if (trace.isOpen())
                 observers.attachGame(*manager);
-            if (setup.library)
-                manager->setDataDict(setup.library.get());
+            useLibrary(setup);
             startScene(director, o.scene);
             std::optional<Autopilot> pilot;
             if (o.autopilot)

@@ -42,6 +42,11 @@ bool prepareRun(const Options& options, const std::string& defaultResources, Run
 // (it is still seen by the bridge's observer).
 void registerHostMethods(engine::Director& director, bool logCalls);
 
+// Gives the game manager the block library of the run: --library's, else for
+// the editor the designer's saved copy when it reads (the shipped one stays
+// otherwise).
+void useLibrary(const RunSetup& setup);
+
 // After the launch: puts up the chosen first scene in place of the splash the
 // launch started (the splash itself stays).
 void startScene(engine::Director& director, StartScene scene);

@@ -26,8 +26,9 @@ KeyCode keyCodeFromName(const std::string& name) {
         {"HOME", KeyCode::Home},      {"END", KeyCode::End},
         {"LEFT", KeyCode::LeftArrow}, {"RIGHT", KeyCode::RightArrow},
         {"PAGEUP", KeyCode::PageUp},  {"PAGEDOWN", KeyCode::PageDown},
-        {"F1", KeyCode::F1},          {"PLUS", KeyCode::Plus},
-        {"MINUS", KeyCode::Minus},    {"SLASH", KeyCode::Slash},
+        {"F1", KeyCode::F1},          {"F11", KeyCode::F11},
+        {"PLUS", KeyCode::Plus},      {"MINUS", KeyCode::Minus},
+        {"SLASH", KeyCode::Slash},
     };
     for (const auto& n : kNamed)
         if (name == n.name)

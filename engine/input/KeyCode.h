@@ -24,6 +24,7 @@ enum class KeyCode : int {
     RightArrow = 29,
     Enter = 35,
     F1 = 47,
+    F11 = 57,  // the desktop window's fullscreen switch
     Space = 59,
     Plus = 70,  // also the unshifted = key it sits on
     Minus = 72,
@@ -68,7 +69,7 @@ enum class KeyCode : int {
 
 // The runner's names: "A".."Z", "0".."9", "SPACE", "ALT", "CTRL", "SHIFT",
 // "ESC", "ENTER", "DEL", "BACKSPACE", "HOME", "END", "LEFT", "RIGHT",
-// "PAGEUP", "PAGEDOWN", "F1", "PLUS", "MINUS", "SLASH"; Unknown otherwise.
+// "PAGEUP", "PAGEDOWN", "F1", "F11", "PLUS", "MINUS", "SLASH"; Unknown otherwise.
 KeyCode keyCodeFromName(const std::string& name);
 
 // The letter key for 'A'..'Z' (either case); Unknown for anything else.

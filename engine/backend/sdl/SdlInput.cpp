@@ -46,6 +46,8 @@ KeyCode keyCodeFromSdl(SDL_Keycode key, SDL_Scancode scancode) {
             return KeyCode::RightArrow;
         case SDLK_F1:
             return KeyCode::F1;
+        case SDLK_F11:
+            return KeyCode::F11;
         case SDLK_PLUS:
         case SDLK_EQUALS:
         case SDLK_KP_PLUS:
