@@ -5,6 +5,8 @@
 #include "app/Helpers.h"
 #include "app/IntroLayer.h"
 #include "engine/director/Director.h"
+#include "game/GameManager.h"
+#include "play/PlayInterfaceLayer.h"
 
 namespace zelvor {
 
@@ -57,6 +59,11 @@ bool AppDelegate::didFinishLaunching() {
 }
 
 void AppDelegate::didEnterBackground() {
+    // Coming back must never resume a run under the player's hands.
+    if (GameManager* gm = GameManager::existing()) {
+        if (PlayInterfaceLayer* hud = gm->getPlayInterfaceLayer(); hud && hud->isRunning())
+            hud->pauseRun();
+    }
     engine::Director::getInstance()->stopAnimation();
 }
 

@@ -70,6 +70,10 @@ GameManager* GameManager::shared() {
     return gInstance;
 }
 
+GameManager* GameManager::existing() {
+    return gInstance;
+}
+
 void GameManager::purge() {
     if (!gInstance)
         return;

@@ -24,6 +24,8 @@ class GameManager : public engine::Node {
   public:
     // The single instance, created on the first call.
     static GameManager* shared();
+    // The instance if something has made it, else null (never builds it).
+    static GameManager* existing();
     // Does nothing: the instance lives until the process ends.
     void destroy() {}
     // Ends the single instance so that the next shared() builds a new one.
@@ -143,6 +145,8 @@ class GameObserver {
     virtual void onGameOver(int score) {}
     // The editor's Verify finished; fewestTaps is −1 when the block fails.
     virtual void onVerify(bool passable, int fewestTaps) {}
+    virtual void onPause() {}
+    virtual void onResume() {}
 };
 
 }  // namespace zelvor

@@ -278,6 +278,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
                 pilot.emplace();
 
             FrameTimer timer;
+            long framesRun = 0;
             for (long frame = 1; frame <= o.frames; ++frame) {
                 trace.setFrame(frame);
                 setup.script.queueFrame(frame, director);
@@ -297,7 +298,13 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
                                   o.drawEveryFrame);
                 if (trace.isOpen())
                     trace.writeFrame(observeFrame(director, frame));
+                framesRun = frame;
+                // The player's answer to the quit question ends the run here too.
+                if (director.isQuitRequested())
+                    break;
             }
+            if (device && !o.drawEveryFrame && framesRun < o.frames)
+                director.drawScene();  // the screenshot is of the last frame that ran
 
             if (!o.screenshotFile.empty()) {
                 engine::Image image;
@@ -307,7 +314,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
                     status = 1;
                 }
             }
-            summary = captureSummary(director, o.frames);
+            summary = captureSummary(director, framesRun);
             summary.timing = timer.summary();
             if (pilot)
                 summary.autopilot = autopilotSummary(pilot->getStats());

@@ -309,6 +309,14 @@ void TraceObservers::onVerify(bool passable, int fewestTaps) {
                            (fewestTaps < 0 ? std::string("null") : std::to_string(fewestTaps)));
 }
 
+void TraceObservers::onPause() {
+    writer_.writeEvent("pause");
+}
+
+void TraceObservers::onResume() {
+    writer_.writeEvent("resume");
+}
+
 // --- summary ------------------------------------------------------------------------
 
 StoredSettings readSettings(const engine::UserDefault& store) {

@@ -126,6 +126,8 @@ class TraceObservers : public GameObserver {
     void onDead() override;
     void onGameOver(int score) override;
     void onVerify(bool passable, int fewestTaps) override;
+    void onPause() override;
+    void onResume() override;
 
   private:
     TraceWriter& writer_;

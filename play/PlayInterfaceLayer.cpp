@@ -7,12 +7,16 @@
 #include "engine/actions/Action.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
+#include "play/HeroNode.h"
 #include "play/PlayLevelLayer.h"
 #include "ui/CustomMenuItemImage.h"
 #include "ui/GameOverLayer.h"
 #include "ui/MainMenuLayer.h"
+#include "ui/QuitPromptLayer.h"
 
 namespace zelvor {
 
@@ -24,6 +28,8 @@ constexpr float kPointsPerScore = 25;
 constexpr int kColorBand = 50;
 constexpr int kColorDrift = 20;
 constexpr int kPauseMenuZOrder = 100;
+// Above every other overlay.
+constexpr int kQuitPromptZOrder = 200;
 
 // One unit towards target; true when it moved.
 bool stepTowards(uint8_t& value, uint8_t target) {
@@ -99,6 +105,13 @@ bool PlayInterfaceLayer::init() {
 
     addLabels();
     scheduleUpdate();
+
+    if (auto* keys = engine::EventListenerKeyboard::create()) {
+        keys->onKeyPressed = [this](engine::KeyCode key) { onKeyPressed(key); };
+        engine::Director::getInstance()
+            ->getEventDispatcher()
+            ->addEventListenerWithSceneGraphPriority(keys, this);
+    }
     return true;
 }
 
@@ -246,6 +259,56 @@ void PlayInterfaceLayer::clickPause(engine::Ref* sender) {
         menu->postInit(true);
         addChild(menu, kPauseMenuZOrder);
     }
+}
+
+bool PlayInterfaceLayer::pauseRun() {
+    PlayLevelLayer* level = playLevel.get();
+    if (!level || !level->getHero() || level->getHero()->getIsDead())
+        return false;
+    for (engine::Node* child : getChildren()) {
+        // The start overlay lets taps through once the run has started.
+        if (auto* overlay = dynamic_cast<ModalLayer*>(child);
+            overlay && (!dynamic_cast<MainMenuLayer*>(child) ||
+                        overlay->getChildByTag(ModalLayer::kTapMenuTag)))
+            return false;
+    }
+    clickPause(nullptr);
+    return true;
+}
+
+void PlayInterfaceLayer::onKeyPressed(engine::KeyCode key) {
+    using engine::KeyCode;
+    QuitPromptLayer* prompt = nullptr;
+    MainMenuLayer* menu = nullptr;
+    GameOverLayer* gameOver = nullptr;
+    for (engine::Node* child : getChildren()) {
+        if (auto* p = dynamic_cast<QuitPromptLayer*>(child))
+            prompt = p;
+        else if (auto* m = dynamic_cast<MainMenuLayer*>(child);
+                 m && m->getChildByTag(ModalLayer::kTapMenuTag))
+            menu = m;
+        else if (auto* g = dynamic_cast<GameOverLayer*>(child))
+            gameOver = g;
+    }
+    if (prompt) {
+        if (key == KeyCode::Y)
+            prompt->answer(true);
+        else if (key == KeyCode::N || key == KeyCode::Escape)
+            prompt->answer(false);
+        return;
+    }
+    const bool escape = key == KeyCode::Escape;
+    if (escape || key == KeyCode::P) {
+        if (menu && menu->getResumeMode()) {
+            menu->anyClick(nullptr);
+        } else if (!pauseRun() && escape && (menu || gameOver)) {
+            if (QuitPromptLayer* ask = QuitPromptLayer::create())
+                addChild(ask, kQuitPromptZOrder);
+        }
+        return;
+    }
+    if (gameOver && (key == KeyCode::Enter || key == KeyCode::Space))
+        gameOver->clickRetry(nullptr);
 }
 
 void PlayInterfaceLayer::clickClose(engine::Ref* sender) {

@@ -4,6 +4,7 @@
 // the parent of the overlays shown during play.
 
 #include "engine/core/RefPtr.h"
+#include "engine/input/KeyCode.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 
@@ -32,6 +33,13 @@ class PlayInterfaceLayer : public engine::Layer {
     void showGameOver();
     void clickPause(engine::Ref* sender);
     void clickClose(engine::Ref* sender);
+    // Pauses the run as the pause button does, only while a run is going (not
+    // behind an overlay, not after the end). True when it paused.
+    bool pauseRun();
+    // A keyboard's way round the play scene: Escape or P pauses and resumes,
+    // Enter or Space on the game over screen retries, Escape on the start and
+    // game over screens asks whether to quit.
+    void onKeyPressed(engine::KeyCode key);
     // New background colours to drift to, around the skin's colours.
     void changeColorBkg();
     // channel + offset, kept within 0..255.

@@ -106,14 +106,20 @@ PlayLevelLayer::~PlayLevelLayer() {
 }
 
 void PlayLevelLayer::pauseGame() {
-    if (hero)
-        hero->unscheduleUpdate();
+    if (!hero)
+        return;
+    hero->unscheduleUpdate();
+    if (GameObserver* o = GameManager::shared()->getObserver())
+        o->onPause();
 }
 
 void PlayLevelLayer::resumeGame() {
     // A dead hero stays still: a tap on an overlay after the end must not revive it.
-    if (hero && !hero->getIsDead())
-        hero->scheduleUpdate();
+    if (!hero || hero->getIsDead())
+        return;
+    hero->scheduleUpdate();
+    if (GameObserver* o = GameManager::shared()->getObserver())
+        o->onResume();
 }
 
 double PlayLevelLayer::topEdgeHeight() const {

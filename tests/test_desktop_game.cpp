@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,114 @@ TEST_F(DesktopGame, ADeadHeroNeverJumps) {
     const Json last = frameLines(trace).at(150);
     EXPECT_TRUE(last["hero"]["dead"].b);
     EXPECT_EQ(last["hero"]["speedY"].number, 0);
+}
+
+// Frames of the events called `name`, after the first frame (where the
+// chosen scene starts).
+std::vector<long> eventFrames(const std::vector<Json>& trace, const std::string& name) {
+    std::vector<long> out;
+    for (const Json& e : events(trace, name))
+        if (e["frame"].number > 1)
+            out.push_back(static_cast<long>(e["frame"].number));
+    return out;
+}
+
+TEST_F(DesktopGame, EveryWayOfPausingAndResumingIsInTheTraceAndFreezesTheHero) {
+    struct Case {
+        const char* what;
+        const char* pause;
+        const char* resume;
+        long pausedAt, resumedAt;  // a button answers when the finger lifts
+    };
+    const Case cases[] = {
+        {"Escape, Escape", "20 key down ESC\n21 key up ESC\n", "40 key down ESC\n41 key up ESC\n",
+         20, 40},
+        {"P, P", "20 key down P\n21 key up P\n", "40 key down P\n41 key up P\n", 20, 40},
+        {"pause button, tap", "20 touch down 930 610\n21 touch up 930 610\n",
+         "40 touch down 480 400\n41 touch up 480 400\n", 21, 41},
+        {"Escape, tap", "20 key down ESC\n21 key up ESC\n",
+         "40 touch down 480 400\n41 touch up 480 400\n", 20, 41},
+    };
+    for (const Case& c : cases) {
+        const std::string input = std::string(kStartTap) + c.pause + c.resume;
+        const RunResult r = runHeadless(
+            60, {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+                 "--input", script("pause.txt", input), "--trace", path("t.jsonl")});
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::vector<Json> trace = readTrace(path("t.jsonl"));
+        EXPECT_EQ(eventFrames(trace, "pause"), std::vector<long>{c.pausedAt}) << c.what;
+        EXPECT_EQ(eventFrames(trace, "resume"), std::vector<long>{c.resumedAt}) << c.what;
+        const std::map<long, Json> frames = frameLines(trace);
+        EXPECT_EQ(frames.at(c.pausedAt)["hero"]["x"].number,
+                  frames.at(c.resumedAt - 1)["hero"]["x"].number)
+            << c.what << ": frozen while paused";
+        EXPECT_NE(frames.at(c.resumedAt + 5)["hero"]["x"].number,
+                  frames.at(c.resumedAt)["hero"]["x"].number)
+            << c.what << ": running again";
+    }
+}
+
+TEST_F(DesktopGame, KeysOnTheStartAndGameOverScreens) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        long frames;        // the run stops there, or earlier on a quit
+        long ranFrames;     // what the summary says ran
+        bool newPlayScene;  // retry built a fresh play scene
+        bool paused;
+    };
+    const Case cases[] = {
+        // The thorn ends the run at frame 74.
+        {"Enter retries", "100 key down ENTER\n101 key up ENTER\n", 200, 200, true, false},
+        {"Space retries", "100 key down SPACE\n101 key up SPACE\n", 200, 200, true, false},
+        {"P does nothing on game over", "100 key down P\n101 key up P\n", 200, 200, false, false},
+        {"Escape, Y quits from the game over screen",
+         "100 key down ESC\n101 key up ESC\n110 key down Y\n111 key up Y\n", 200, 110, false,
+         false},
+        {"Escape, N stays; Enter then retries",
+         "100 key down ESC\n101 key up ESC\n110 key down N\n111 key up N\n"
+         "120 key down ENTER\n121 key up ENTER\n",
+         200, 200, true, false},
+        {"Escape twice takes the question back",
+         "100 key down ESC\n101 key up ESC\n110 key down ESC\n111 key up ESC\n"
+         "120 key down Y\n121 key up Y\n",
+         200, 200, false, false},
+    };
+    for (const Case& c : cases) {
+        const std::string input = std::string(kStartTap) + c.keys;
+        const RunResult r = runHeadless(
+            c.frames,
+            {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+             "--input", script("keys.txt", input), "--trace", path("t.jsonl"), "--summary"});
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        const std::vector<Json> trace = readTrace(path("t.jsonl"));
+        std::optional<Json> summary = summaryOf(r);
+        ASSERT_TRUE(summary) << c.what;
+        EXPECT_EQ((*summary)["frames"].number, c.ranFrames) << c.what;
+        EXPECT_EQ(frameLines(trace).size(), static_cast<size_t>(c.ranFrames)) << c.what;
+        EXPECT_EQ(!eventFrames(trace, "scene").empty(), c.newPlayScene) << c.what;
+        EXPECT_EQ(!eventFrames(trace, "pause").empty(), c.paused) << c.what;
+    }
+
+    // Escape on the start screen asks too; Y ends the game before the run starts.
+    const RunResult r = runHeadless(
+        100, {"--scene", "play", "--seed", "1", "--input",
+              script("start.txt", "10 key down ESC\n11 key up ESC\n20 key down Y\n"), "--summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::optional<Json> summary = summaryOf(r);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ((*summary)["frames"].number, 20);
+}
+
+TEST_F(DesktopGame, EscapeInTheShopGoesBack) {
+    const RunResult r = runHeadless(
+        100, {"--scene", "shop", "--seed", "1", "--input",
+              script("shop.txt", "10 key down ESC\n11 key up ESC\n"), "--trace", path("t.jsonl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Json> scenes = events(readTrace(path("t.jsonl")), "scene");
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(scenes.back()["name"].text, "play");
+    EXPECT_GT(scenes.back()["frame"].number, 10);
 }
 
 // Draws a diamond, names the block and saves it (the toolbar at 960 x 640).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "app/AppDelegate.h"
 #include "app/Helpers.h"
 #include "app/IntroLayer.h"
 #include "engine/data/Plist.h"
@@ -495,4 +496,36 @@ TEST_F(Overlays, APauseOverlaysMenuButtonLeavesForAFreshSceneWithoutResuming) {
     EXPECT_NE(director()->getRunningScene(), scene);
     ASSERT_NE(find<MainMenuLayer>(), nullptr);
     EXPECT_FALSE(find<MainMenuLayer>()->getResumeMode());
+}
+
+TEST_F(Overlays, GoingToTheBackgroundPausesARunningRunOnly) {
+    // The launch's application object: a window's focus loss or a phone's home
+    // button calls its background hook.
+    zelvor::AppDelegate app;
+    PlayInterfaceLayer* hud = startScene(true);
+    step(5);
+    app.didEnterBackground();  // behind the start overlay: nothing to pause
+    app.willEnterForeground();
+    ASSERT_NE(find<MainMenuLayer>(), nullptr);
+    EXPECT_FALSE(find<MainMenuLayer>()->getResumeMode());
+
+    startRun();
+    step(kSlideFrames);
+    ASSERT_EQ(find<MainMenuLayer>(), nullptr);
+    app.didEnterBackground();
+    EXPECT_FALSE(director()->isAnimating());
+    app.willEnterForeground();
+    step();
+    MainMenuLayer* paused = find<MainMenuLayer>();
+    ASSERT_NE(paused, nullptr) << "coming back finds the run paused";
+    EXPECT_TRUE(paused->getResumeMode());
+    const float x = hud->getPlayLevel()->getHero()->getPositionX();
+    step(10);
+    EXPECT_EQ(hud->getPlayLevel()->getHero()->getPositionX(), x);
+
+    killHero();
+    tap({300, 500});  // resumes, then the hero dies
+    app.didEnterBackground();
+    app.willEnterForeground();
+    EXPECT_EQ(find<MainMenuLayer>(), nullptr) << "nothing to pause after the end";
 }

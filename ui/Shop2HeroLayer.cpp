@@ -67,6 +67,16 @@ bool Shop2HeroLayer::init() {
             ->addEventListenerWithSceneGraphPriority(listener, this);
         touchListener = listener;
     }
+    // Escape goes back, as the back button does.
+    if (auto* keys = engine::EventListenerKeyboard::create()) {
+        keys->onKeyPressed = [this](engine::KeyCode key) {
+            if (key == engine::KeyCode::Escape)
+                clickBack(nullptr);
+        };
+        engine::Director::getInstance()
+            ->getEventDispatcher()
+            ->addEventListenerWithSceneGraphPriority(keys, this);
+    }
 
     // Highlights the current card and refreshes the counter, as a tap on it would.
     selectSkin(

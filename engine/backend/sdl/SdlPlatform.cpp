@@ -371,9 +371,16 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 if (options.afterFrame) {
                     options.afterFrame(director);
                 }
+                if (director.isQuitRequested()) {
+                    steps = i + 1;
+                    break;
+                }
             }
             frames += steps;
             if (options.maxFrames > 0 && frames >= options.maxFrames) {
+                break;
+            }
+            if (director.isQuitRequested()) {
                 break;
             }
             if (steps == 0) {
