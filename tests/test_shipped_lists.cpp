@@ -1,8 +1,9 @@
 // The two property lists the game ships: the block library is the block
 // table saved through the editor's own save (nobody edits one without the
-// other), and it holds what a run needs: enough blocks, every kind, both
-// border types at both ends, heights a screen or so tall. The skin list
-// starts the player with hero1 and sells the others dearer and dearer.
+// other), and it holds what a run needs: enough blocks, every kind, every
+// pairing of border types often enough that the level turns both ways,
+// heights from half a screen to two. The skin list starts the player with
+// hero1, sells the others dearer and dearer and fills the shop's rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,9 +68,10 @@ TEST_F(ShippedLists, TheLibraryIsTheBlockTableAsTheEditorSavesIt) {
 TEST_F(ShippedLists, TheLibraryHasWhatARunNeeds) {
     engine::Array* blocks = read(kLibrary)->arrayForKey("blocks");
     ASSERT_NE(blocks, nullptr);
-    EXPECT_GE(blocks->count(), 24u);
+    EXPECT_GE(blocks->count(), 40u);
 
-    std::set<std::string> names, kinds, ends;
+    std::set<std::string> names, kinds;
+    std::map<std::string, int> ends;
     for (const auto& item : *blocks) {
         auto* block = dynamic_cast<engine::Dictionary*>(item.get());
         ASSERT_NE(block, nullptr);
@@ -82,7 +84,7 @@ TEST_F(ShippedLists, TheLibraryHasWhatARunNeeds) {
         // Only wall-leaning ends hand the hero over from one block to the next.
         EXPECT_TRUE(down == "left" || down == "right") << down;
         EXPECT_TRUE(up == "left" || up == "right") << up;
-        ends.insert(down + "/" + up);
+        ++ends[down + "/" + up];
 
         int height = 0;
         engine::Array* elements = block->arrayForKey("elements");
@@ -101,18 +103,22 @@ TEST_F(ShippedLists, TheLibraryHasWhatARunNeeds) {
             }
         }
         EXPECT_GE(height, 300);
-        EXPECT_LE(height, 900);
+        EXPECT_LE(height, 1200);
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"line", "rect", "triangle", "jump", "teleport", "rect2",
                                             "lineWall", "diamond"}));
-    EXPECT_EQ(ends,
-              (std::set<std::string>{"left/left", "left/right", "right/left", "right/right"}));
+    for (const char* pair : {"left/left", "left/right", "right/left", "right/right"}) {
+        EXPECT_GE(ends[pair], 8) << pair << ": too few blocks hand over this way";
+    }
+    EXPECT_EQ(ends.size(), 4u);
 }
 
 TEST_F(ShippedLists, TheSkinListSellsDearerAndDearer) {
     engine::Array* skins = read(kSkins)->arrayForKey("skins");
     ASSERT_NE(skins, nullptr);
-    EXPECT_GE(skins->count(), 10u);
+    EXPECT_GE(skins->count(), 15u);
+    // The shop lays out rows of five and centres the grid on its last row.
+    EXPECT_EQ(skins->count() % 5, 0u) << "a short last row pulls the shop's grid off centre";
     std::set<std::string> names;
     int circles = 0;
     int lastPrice = -1;

@@ -234,6 +234,35 @@ TEST_F(Shop, CardsFillRowsOfFiveAndTheLastCardPlacesTheGrid) {
     EXPECT_EQ(grid->getPosition(), Vec2((960 - 260) * 0.5f, 0));
 }
 
+// The skins the game ships fill whole rows, so the grid the last card places
+// sits in the middle of the window, every row with it.
+TEST_F(Shop, TheShippedSkinsFillRowsOfFiveCentredInTheWindow) {
+    engine::RefPtr<engine::Dictionary> shipped = engine::readPlistFile(
+        std::string(ZELVOR_SOURCE_DIR) + "/resources/plists/zelvor_skins.plist");
+    ASSERT_TRUE(shipped);
+    GameManager::shared()->setSkinsDict(shipped.get());
+    settings()->setIntegerForKey("countDiamonds", 0);
+    runScene(Shop2HeroLayer::createScene());
+    Shop2HeroLayer* shop = find<Shop2HeroLayer>();
+    ASSERT_NE(shop, nullptr);
+    const std::vector<engine::Node*>& cards = shop->getSkinGrid()->getChildren();
+    ASSERT_GE(cards.size(), 15u);
+    ASSERT_EQ(cards.size() % 5, 0u);
+    const float width = director()->getWinSize().width;
+    for (size_t row = 0; row < cards.size() / 5; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row + 1));
+        const engine::Node* first = cards[row * 5];
+        const engine::Node* last = cards[row * 5 + 4];
+        const float left = first->convertToWorldSpace(Vec2(0, 0)).x;
+        const float right =
+            width - last->convertToWorldSpace(Vec2(last->getContentSize().width, 0)).x;
+        EXPECT_GT(left, 0);
+        EXPECT_FLOAT_EQ(left, right);
+        for (size_t i = row * 5; i < row * 5 + 5; ++i)
+            EXPECT_FALSE(cards[i]->getName().empty()) << "card " << i + 1 << " cannot be chosen";
+    }
+}
+
 TEST_F(Shop, AListWithoutSkinsGivesAnEmptyGrid) {
     GameManager::shared()->setSkinsDict(engine::Dictionary::create());
     settings()->setIntegerForKey("countDiamonds", 4);

@@ -105,7 +105,7 @@ struct HeroImage {
     std::string_view file;
     bool disc;
 };
-inline constexpr std::array<HeroImage, 12> kHeroImages{{
+inline constexpr std::array<HeroImage, 17> kHeroImages{{
     {"hero1.png", false},
     {"hero2.png", false},
     {"hero3.png", false},
@@ -118,6 +118,11 @@ inline constexpr std::array<HeroImage, 12> kHeroImages{{
     {"hero10.png", true},
     {"hero11.png", true},
     {"hero12.png", true},
+    {"hero13.png", false},
+    {"hero14.png", true},
+    {"hero15.png", false},
+    {"hero16.png", false},
+    {"hero17.png", true},
 }};
 inline constexpr int kHeroSize = 40;
 

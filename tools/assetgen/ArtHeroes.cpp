@@ -1,7 +1,8 @@
-// The hero skins: 40 x 40 points, nine squares that spin in the air and three discs that roll.
+// The hero skins: 40 x 40 points, twelve squares that spin in the air and five discs that roll.
 // Each has a dark rim so that it reads on any level skin.
 
 #include <cmath>
+#include <vector>
 
 #include "Art.h"
 
@@ -196,13 +197,85 @@ void hero12(Canvas& c) {  // Donut: icing, sprinkles and a hole
     c.erase(circle({20, 20}, 5));
 }
 
+void hero13(Canvas& c) {  // Panda: white with black patches and ears
+    squareBase(c, rgb(246, 246, 240));
+    const Color ink = rgb(40, 40, 48);
+    c.fillClipped(circle({5, 5}, 7), squareBody(), solid(ink));
+    c.fillClipped(circle({35, 5}, 7), squareBody(), solid(ink));
+    c.fill(ellipse({13.5f, 18.5f}, 5, 6), ink);
+    c.fill(ellipse({26.5f, 18.5f}, 5, 6), ink);
+    c.fill(circle({14.5f, 17.5f}, 2), kWhite);
+    c.fill(circle({25.5f, 17.5f}, 2), kWhite);
+    c.fill(ellipse({20, 26}, 2.6f, 1.8f), ink);
+    c.fill(arc({20, 26.5f}, 3, kPi * 0.25f, kPi * 0.75f, 0.8f), ink);
+}
+
+void hero14(Canvas& c) {  // Watermelon: rind, red flesh and seeds that show it rolling
+    discBase(c, rgb(64, 170, 72));
+    c.fill(circle({20, 20}, 15.5f), rgb(214, 250, 190));
+    c.fill(circle({20, 20}, 14), rgb(246, 70, 88));
+    for (int i = 0; i < 7; ++i) {
+        const Vec2 at = Vec2{20, 20} + polar(i == 0 ? 0 : 8.5f, i * 2 * kPi / 6 + 0.3f);
+        c.fill(ellipse(at, 1.3f, 2), rgb(40, 26, 30));
+    }
+    c.fill(arc({20, 20}, 11, kPi * 1.1f, kPi * 1.45f, 1.1f), withAlpha(kWhite, 0.6f));
+}
+
+void hero15(Canvas& c) {  // Lava: dark rock with glowing cracks
+    squareBase(c, rgb(70, 34, 36));
+    const Color glow = rgb(255, 120, 40);
+    const std::vector<Vec2> crack1{{4, 30}, {11, 26}, {15, 31}, {22, 27}};
+    const std::vector<Vec2> crack2{{26, 4}, {24, 10}, {30, 13}, {36, 11}};
+    for (const auto* crack : {&crack1, &crack2}) {
+        c.fillClipped(polyline(*crack, 1.8f), squareBody(), solid(withAlpha(glow, 0.4f)));
+        c.fillClipped(polyline(*crack, 0.8f), squareBody(), solid(rgb(255, 214, 90)));
+    }
+    c.fill(roundRect(9, 15, 8, 5, 2.5f), glow);
+    c.fill(roundRect(23, 15, 8, 5, 2.5f), glow);
+    c.fill(rect(11, 16, 4, 2.5f), rgb(255, 236, 150));
+    c.fill(rect(25, 16, 4, 2.5f), rgb(255, 236, 150));
+    c.fill(roundRect(15, 25, 10, 2, 1), glow);
+}
+
+void hero16(Canvas& c) {  // King: gold with a crown and a shine
+    const Color gold = rgb(255, 196, 40);
+    squareBase(c, gold);
+    c.fillClipped(polygon({{38, 4}, {38, 14}, {14, 38}, {4, 38}}), squareBody(),
+                  solid(withAlpha(kWhite, 0.22f)));
+    const Color crown = rgb(230, 50, 90);
+    c.fill(polygon({{10, 11}, {10, 4}, {15, 8}, {20, 3}, {25, 8}, {30, 4}, {30, 11}}), crown);
+    for (Vec2 jewel : {Vec2{10, 4}, Vec2{20, 3}, Vec2{30, 4}})
+        c.fill(circle(jewel, 1.4f), rgb(120, 240, 255));
+    eye(c, {14, 19}, 2.5f, 3.4f);
+    eye(c, {26, 19}, 2.5f, 3.4f);
+    smile(c, {20, 23}, 4.5f, 1.1f);
+    cheeks(c, 26, rgb(255, 120, 60));
+}
+
+void hero17(Canvas& c) {  // Galaxy: a night disc with a swirl of stars
+    const Color night = rgb(52, 30, 110);
+    discBase(c, night);
+    c.fillClipped(
+        circle({20, 20}, 18), discBody(),
+        radial({20, 20}, 18, {{0, rgb(120, 80, 220)}, {0.55f, rgb(70, 40, 150)}, {1, night}}));
+    c.fill(arc({20, 20}, 10, kPi * 0.1f, kPi * 0.9f, 1.4f), withAlpha(rgb(255, 140, 230), 0.7f));
+    c.fill(arc({20, 20}, 10, kPi * 1.1f, kPi * 1.9f, 1.4f), withAlpha(rgb(140, 220, 255), 0.7f));
+    c.fill(star({20, 20}, 5, 2.2f, 4, 0), kWhite);
+    Random rng(17);
+    for (int i = 0; i < 9; ++i) {
+        const Vec2 at = Vec2{20, 20} + polar(rng.range(6, 15.5f), rng.range(0, 2 * kPi));
+        c.fill(circle(at, rng.range(0.5f, 1.1f)), withAlpha(kWhite, rng.range(0.6f, 1)));
+    }
+}
+
 }  // namespace
 
 std::vector<ArtItem> heroImages() {
-    void (*const draw[12])(Canvas&) = {hero1, hero2, hero3, hero4,  hero5,  hero6,
-                                       hero7, hero8, hero9, hero10, hero11, hero12};
+    void (*const draw[17])(Canvas&) = {hero1,  hero2,  hero3,  hero4,  hero5,  hero6,
+                                       hero7,  hero8,  hero9,  hero10, hero11, hero12,
+                                       hero13, hero14, hero15, hero16, hero17};
     std::vector<ArtItem> items;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 17; ++i) {
         auto fn = draw[i];
         items.push_back({"hero" + std::to_string(i + 1) + ".png", 40, 40,
                          [fn](Canvas& c, const ArtContext&) { fn(c); }});
