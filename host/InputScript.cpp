@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -53,11 +54,25 @@ bool parseCoordinate(std::string_view word, float& out) {
     if (word.empty())
         return false;
     double value = 0;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     // from_chars takes no leading '+'; a plain number is what we write anyway.
     auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (ec != std::errc() || ptr != word.data() + word.size() || !std::isfinite(value)) {
         return false;
     }
+#else
+    // Without a float from_chars: strtod, held to what from_chars would take
+    // (no sign '+', no blanks, no hexadecimal).
+    if (word.find_first_not_of("0123456789.-eE") != std::string_view::npos ||
+        (word[0] != '-' && word[0] != '.' && (word[0] < '0' || word[0] > '9'))) {
+        return false;
+    }
+    const std::string text(word);
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value))
+        return false;
+#endif
     // Far beyond any window, and beyond what a float holds exactly.
     if (std::fabs(value) > 1e7)
         return false;

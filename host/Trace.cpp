@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/Helpers.h"
@@ -76,11 +78,58 @@ std::string jsonNumber(float value) {
         return "null";
     if (value == 0.0f)
         return "0";  // also -0
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     char text[32];
     auto [end, ec] = std::to_chars(text, text + sizeof text, value);
     if (ec != std::errc())
         return "null";
     return std::string(text, end);
+#else
+    return shortestFloatText(value);
+#endif
+}
+
+std::string shortestFloatText(float value) {
+    // The fewest significant digits that read back as the same float...
+    char digits[32];
+    int precision = 1;
+    for (; precision < 9; ++precision) {
+        std::snprintf(digits, sizeof digits, "%.*e", precision - 1, static_cast<double>(value));
+        if (std::strtof(digits, nullptr) == value)
+            break;
+    }
+    std::snprintf(digits, sizeof digits, "%.*e", precision - 1, static_cast<double>(value));
+    // ...then written plainly or in exponent form, whichever is shorter (plain
+    // on a tie), as to_chars does.
+    std::string mantissa;
+    const char* p = digits;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    for (; *p && *p != 'e'; ++p) {
+        if (*p != '.')
+            mantissa += *p;
+    }
+    const int exponent = std::atoi(p + 1);
+    const std::string sign = negative ? "-" : "";
+    std::string scientific = sign + mantissa.substr(0, 1);
+    if (mantissa.size() > 1)
+        scientific += "." + mantissa.substr(1);
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    scientific += exp;
+    std::string plain;
+    const int n = static_cast<int>(mantissa.size());
+    if (exponent < 0) {
+        plain = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
+    } else if (exponent + 1 >= n) {
+        plain = mantissa + std::string(static_cast<size_t>(exponent + 1 - n), '0');
+    } else {
+        plain = mantissa.substr(0, static_cast<size_t>(exponent + 1)) + "." +
+                mantissa.substr(static_cast<size_t>(exponent + 1));
+    }
+    plain = sign + plain;
+    return plain.size() <= scientific.size() ? plain : scientific;
 }
 
 std::string jsonString(std::string_view text) {
@@ -211,6 +260,10 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
 }
 
 void TraceWriter::writeLine(const std::string& line) {
+    if (sink_) {
+        sink_(line);
+        return;
+    }
     if (!file_ || failed_)
         return;
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
@@ -361,9 +414,15 @@ std::string autopilotPart(const std::optional<AutopilotSummary>& a) {
 
 std::string summaryLine(const Summary& s) {
     char wall[32];
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     auto [end, ec] =
         std::to_chars(wall, wall + sizeof wall, s.wallSeconds, std::chars_format::fixed, 3);
     const std::string wallText = ec == std::errc() ? std::string(wall, end) : "0.000";
+#else
+    // The summary's only locale-free number: the C locale is the only one here.
+    std::snprintf(wall, sizeof wall, "%.3f", s.wallSeconds);
+    const std::string wallText = wall;
+#endif
     return "{\"frames\":" + std::to_string(s.frames) +
            ",\"design\":{\"w\":" + jsonNumber(s.designWidth) +
            ",\"h\":" + jsonNumber(s.designHeight) + "},\"k\":" + jsonNumber(s.k) +

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ namespace zelvor::host {
 
 // The float's shortest round-trip text; -0 as 0; NaN and infinities as null.
 std::string jsonNumber(float value);
+// The shortest text that reads back as `value` (finite), the way std::to_chars
+// writes it; for standard libraries without a float to_chars.
+std::string shortestFloatText(float value);
 // A JSON string literal: quotes, backslashes and control characters escaped,
 // UTF-8 passed through.
 std::string jsonString(std::string_view text);
@@ -76,7 +80,10 @@ class TraceWriter {
 
     // Creates (or empties) the file. False, with a one-line reason, on failure.
     bool open(const std::string& path, std::string& error);
-    bool isOpen() const { return file_ != nullptr; }
+    // Hands every line (without its newline) to `sink` instead of a file: the
+    // web page keeps them in memory.
+    void openSink(std::function<void(const std::string& line)> sink) { sink_ = std::move(sink); }
+    bool isOpen() const { return file_ != nullptr || sink_ != nullptr; }
 
     // The frame that events are stamped with from now on: the one about to run
     // (events during the launch belong to frame 1).
@@ -95,6 +102,7 @@ class TraceWriter {
     void writeLine(const std::string& line);
 
     std::FILE* file_ = nullptr;
+    std::function<void(const std::string&)> sink_;
     std::string path_;
     long frame_ = 1;
     bool failed_ = false;

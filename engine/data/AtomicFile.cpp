@@ -22,6 +22,17 @@ AtomicWriteHook setAtomicWriteHook(AtomicWriteHook h) {
     return std::exchange(hook(), std::move(h));
 }
 
+namespace {
+AtomicCommitHook& commitHook() {
+    static AtomicCommitHook h;
+    return h;
+}
+}  // namespace
+
+AtomicCommitHook setAtomicCommitHook(AtomicCommitHook h) {
+    return std::exchange(commitHook(), std::move(h));
+}
+
 bool writeFileAtomically(const std::string& path, const std::string& bytes) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -62,6 +73,8 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    if (commitHook())
+        commitHook()(path);
     return true;
 }
 

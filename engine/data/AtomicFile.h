@@ -16,6 +16,11 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes);
 using AtomicWriteHook = std::function<bool(const std::string& tempPath)>;
 AtomicWriteHook setAtomicWriteHook(AtomicWriteHook hook);
 
+// Told the path of every file a write has just replaced (the web build copies
+// its writable folder to the browser's storage there). Empty by default.
+using AtomicCommitHook = std::function<void(const std::string& path)>;
+AtomicCommitHook setAtomicCommitHook(AtomicCommitHook hook);
+
 bool readWholeFile(const std::string& path, std::string& out);
 
 // Moves a damaged file aside as "<path>.damaged-N" (the first free N) so it is

@@ -1,0 +1,367 @@
+// The web host: the game on a page. The page (index.html, zelvor-page.js)
+// fetches the resources, mounts the browser's storage, turns its query into
+// the runner's flags and calls main; from then on the browser's animation
+// frames drive the same fixed-step loop as the desktop, and the page hands
+// pointer and key events to the exported functions below.
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/EntryHook.h"
+#include "app/Helpers.h"
+#include "editor/InterfaceLayer.h"
+#include "engine/backend/web/WebAssetDecoder.h"
+#include "engine/backend/web/WebAudioDevice.h"
+#include "engine/backend/web/WebInput.h"
+#include "engine/backend/web/WebRenderDevice.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Log.h"
+#include "engine/data/AtomicFile.h"
+#include "engine/data/Plist.h"
+#include "engine/director/Application.h"
+#include "engine/director/Director.h"
+#include "game/GameManager.h"
+#include "host/InputScript.h"
+#include "host/Options.h"
+#include "host/Trace.h"
+#include "play/PlayInterfaceLayer.h"
+#include "ui/Shop2HeroLayer.h"
+
+extern "C" {
+// host/web/library_zelvor.js
+void zelvor_storage_sync();
+void zelvor_host_call(const char* method);
+void zelvor_trace_line(const char* line);
+void zelvor_page_ready(void* game);
+void zelvor_page_error(const char* message);
+void zelvor_page_finished(long frames);
+}
+
+namespace zelvor::host {
+
+namespace {
+
+// Where the page puts things in the browser's file system.
+constexpr const char* kResources = "/resources";
+constexpr const char* kWritable = "/userdata/";
+constexpr const char* kSystemFont = "/system-fonts/LiberationSans-Regular.ttf";
+constexpr int kMaxCatchUpFrames = 5;
+// A fast run (for tests) simulates for this long per animation frame.
+constexpr double kFastBudgetSeconds = 0.012;
+
+engine::Scene* createStartScene(StartScene scene) {
+    switch (scene) {
+        case StartScene::Splash:
+            return nullptr;
+        case StartScene::Play:
+            return PlayInterfaceLayer::createScene(true);
+        case StartScene::Shop:
+            return Shop2HeroLayer::createScene();
+        case StartScene::Editor:
+            return InterfaceLayer::createScene();
+    }
+    return nullptr;
+}
+
+void logToConsole(engine::LogPriority p, const std::string& tag, const std::string& message) {
+    const char* letter = p == engine::LogPriority::Error  ? "E"
+                         : p == engine::LogPriority::Warn ? "W"
+                         : p == engine::LogPriority::Info ? "I"
+                                                          : "D";
+    const std::string line = std::string(letter) + "/" + tag + ": " + message;
+    // Errors and warnings go to the console's error stream, where tests look.
+    if (p == engine::LogPriority::Error)
+        emscripten_log(EM_LOG_ERROR, "%s", line.c_str());
+    else if (p == engine::LogPriority::Warn)
+        emscripten_log(EM_LOG_WARN, "%s", line.c_str());
+    else
+        emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str());
+}
+
+}  // namespace
+
+// One game on one page; lives until the page goes.
+struct WebGame {
+    Options options;
+    InputScript script;
+    bool fast = false;
+
+    std::unique_ptr<engine::WebRenderDevice> device;
+    engine::WebAssetDecoder decoder{kSystemFont};
+    engine::WebAudioDevice audio;
+    std::unique_ptr<engine::Director> director;
+    std::unique_ptr<engine::WebInput> input;
+    TraceWriter trace;
+    TraceObservers observers{trace};
+    engine::Application* app = nullptr;
+
+    double last = 0;     // seconds, the page's clock
+    double pending = 0;  // real time not yet simulated
+    long frames = 0;
+    bool finished = false;
+    // For the page's benchmark: how long each drawn animation frame's work
+    // took (ms) and each simulation step (µs), the latest kStatSamples of each.
+    static constexpr size_t kStatSamples = 4096;
+    std::vector<double> tickMs, stepUs;
+    bool hidden = false;
+
+    void runFrame(bool render) {
+        const long frame = frames + 1;
+        trace.setFrame(frame);
+        script.queueFrame(frame, *director);
+        const double started = emscripten_get_now();
+        director->step(render);
+        if (!render)
+            sample(stepUs, (emscripten_get_now() - started) * 1000.0);
+        frames = frame;
+        if (trace.isOpen())
+            trace.writeFrame(observeFrame(*director, frame));
+    }
+
+    static void sample(std::vector<double>& samples, double value) {
+        if (samples.size() >= kStatSamples)
+            samples.erase(samples.begin());
+        samples.push_back(value);
+    }
+
+    static double median(std::vector<double> samples) {
+        if (samples.empty())
+            return 0;
+        std::nth_element(samples.begin(), samples.begin() + samples.size() / 2, samples.end());
+        return samples[samples.size() / 2];
+    }
+
+    void tick() {
+        const double started = emscripten_get_now();
+        const long before = frames;
+        advance();
+        if (frames != before)
+            sample(tickMs, emscripten_get_now() - started);
+    }
+
+    void advance() {
+        const double now = emscripten_get_now() / 1000.0;
+        const double elapsed = last > 0 ? now - last : 0;
+        last = now;
+        if (finished || !director->isAnimating()) {
+            pending = 0;  // coming back must not replay the time away
+            return;
+        }
+        const double interval =
+            director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
+        const long left = options.frames > 0 ? options.frames - frames : -1;
+        if (fast) {
+            // As fast as the page allows, drawing once per animation frame.
+            long remaining = left;
+            while (remaining != 0 && emscripten_get_now() / 1000.0 - now < kFastBudgetSeconds) {
+                runFrame(false);
+                if (remaining > 0)
+                    --remaining;
+            }
+            director->drawScene();
+        } else {
+            pending = std::min(pending + elapsed, kMaxCatchUpFrames * interval);
+            long steps = static_cast<long>(pending / interval);
+            if (left >= 0)
+                steps = std::min(steps, left);
+            pending -= static_cast<double>(steps) * interval;
+            for (long i = 0; i < steps; ++i)
+                runFrame(i == steps - 1);  // only the last of a burst is worth drawing
+        }
+        if (options.frames > 0 && frames >= options.frames) {
+            finished = true;
+            std::string ignored;
+            trace.finish(ignored);
+            zelvor_page_finished(frames);
+        }
+    }
+};
+
+namespace {
+
+void registerHostMethods(engine::Director& director) {
+    for (const char* name : {"showAd", "displayInterstitial", "rateGame"}) {
+        const std::string method = name;
+        director.getHostBridge()->registerStaticMethod(
+            method, "()V", [method] { zelvor_host_call(method.c_str()); });
+    }
+}
+
+void tickGame(void* game) {
+    static_cast<WebGame*>(game)->tick();
+}
+
+// Starts the game; false with a one-line message when the flags or files are wrong.
+bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
+    bool trace = false;
+    std::vector<std::string> runnerArgs;
+    for (const std::string& a : args) {
+        if (a == "--page-trace")
+            trace = true;
+        else if (a == "--page-fast")
+            g.fast = true;
+        else
+            runnerArgs.push_back(a);
+    }
+    OptionsResult parsed = parseOptions(runnerArgs);
+    if (!parsed.ok()) {
+        error = parsed.error;
+        return false;
+    }
+    g.options = parsed.options;
+    const Options& o = g.options;
+    if (!o.inputFile.empty()) {
+        InputScriptResult script = readInputScript(o.inputFile);
+        if (!script.ok()) {
+            error = script.error;
+            return false;
+        }
+        g.script = std::move(script.script);
+    }
+    engine::RefPtr<engine::Dictionary> library;
+    if (!o.libraryFile.empty()) {
+        engine::AutoreleasePool pool;
+        bool ok = false;
+        engine::Dictionary* read = engine::readPlistFile(o.libraryFile, &ok);
+        if (!ok || !read->arrayForKey("blocks")) {
+            error = "--library: not a block library";
+            return false;
+        }
+        library = read;
+    }
+
+    g.device = engine::WebRenderDevice::createForCanvas("#canvas");
+    if (!g.device) {
+        error = "this browser gives no WebGL to draw with";
+        return false;
+    }
+    engine::EngineConfig config;
+    config.resourceRoot = kResources;
+    config.writablePath = kWritable;
+    config.decoder = &g.decoder;
+    config.renderDevice = g.device.get();
+    config.audioDevice = &g.audio;
+    g.director = std::make_unique<engine::Director>(config);
+    engine::Director& director = *g.director;
+    director.getRenderer()->setDevice(g.device.get());
+    director.setView(std::make_unique<engine::View>(
+        "Zelvor",
+        engine::Rect(0, 0, static_cast<float>(o.windowWidth), static_cast<float>(o.windowHeight)),
+        1.0f));
+    registerHostMethods(director);
+    g.input = std::make_unique<engine::WebInput>(director);
+    if (trace) {
+        g.trace.openSink([](const std::string& line) { zelvor_trace_line(line.c_str()); });
+        g.observers.attach(director);
+    }
+
+    if (o.seed)
+        seedRandom(*o.seed);
+    else
+        useSystemRandom();
+    // As the headless runner does, so that both traces tell the same run.
+    zelvorEntryHook();
+    g.app = zelvorApplication();
+    g.observers.setSceneEventsMuted(o.scene != StartScene::Splash);
+    const bool launched = g.app && g.app->didFinishLaunching();
+    g.observers.setSceneEventsMuted(false);
+    if (!launched) {
+        error = "the game did not start";
+        return false;
+    }
+    GameManager* manager = GameManager::shared();
+    if (trace)
+        g.observers.attachGame(*manager);
+    if (library)
+        manager->setDataDict(library.get());
+    if (engine::Scene* first = createStartScene(o.scene))
+        director.replaceScene(first);
+    return true;
+}
+
+}  // namespace
+
+}  // namespace zelvor::host
+
+using zelvor::host::WebGame;
+
+int main(int argc, char** argv) {
+    engine::setLogSink(zelvor::host::logToConsole);
+    // Every file the game replaces is copied to the browser's storage.
+    engine::setAtomicCommitHook([](const std::string&) { zelvor_storage_sync(); });
+    // The page lives as long as the game: it is never freed.
+    auto* game = new WebGame();
+    std::string error;
+    if (!zelvor::host::start(*game, std::vector<std::string>(argv + 1, argv + argc), error)) {
+        zelvor_page_error(error.c_str());
+        return 2;
+    }
+    zelvor_page_ready(game);
+    emscripten_set_main_loop_arg(zelvor::host::tickGame, game, 0, 0);
+    return 0;
+}
+
+// --- called by the page -----------------------------------------------------------
+
+extern "C" {
+
+// phase: 0 down, 1 move, 2 up, 3 cancelled; id < 0 is the mouse. u, v: the
+// position as fractions of the canvas, origin top left.
+EMSCRIPTEN_KEEPALIVE void zelvor_touch(WebGame* g, int phase, long id, float u, float v) {
+    const auto p = static_cast<engine::TouchPhase>(std::clamp(phase, 0, 3));
+    if (id < 0)
+        g->input->mouse(p, u, v);
+    else
+        g->input->finger(p, id, u, v);
+}
+
+EMSCRIPTEN_KEEPALIVE void zelvor_key(WebGame* g, const char* name, int pressed) {
+    g->input->key(name, pressed != 0);
+}
+
+EMSCRIPTEN_KEEPALIVE void zelvor_text(WebGame* g, const char* utf8) {
+    g->input->text(utf8);
+}
+
+// Hidden pages go to the background: the loop stops and a drag is let go.
+EMSCRIPTEN_KEEPALIVE void zelvor_visibility(WebGame* g, int visible) {
+    const bool hidden = !visible;
+    if (hidden == g->hidden)
+        return;
+    g->hidden = hidden;
+    if (hidden) {
+        g->input->cancelAll();
+        g->app->didEnterBackground();
+    } else {
+        g->app->willEnterForeground();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE long zelvor_frames(WebGame* g) {
+    return g->frames;
+}
+
+EMSCRIPTEN_KEEPALIVE int zelvor_draw_calls(WebGame* g) {
+    return g->device->drawCalls();
+}
+
+// 0: median time of an animation frame that ran frames (ms); 1: median
+// simulation step without drawing (µs); 2: animation frames sampled.
+EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
+    switch (which) {
+        case 0:
+            return WebGame::median(g->tickMs);
+        case 1:
+            return WebGame::median(g->stepUs);
+        case 2:
+            return static_cast<double>(g->tickMs.size());
+    }
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,250 @@
+// The page around the game: picks the game's window, keeps the canvas
+// letterboxed at the device's pixel ratio, mounts the browser's storage,
+// fetches what the query names, shows the loading progress and hands pointer,
+// touch and key events to the game.
+//
+// Query: ?scene=play|editor|shop|splash  ?seed=N  ?window=WxH  ?frames=N
+//        ?input=URL (an input script of the runner's format)  ?library=URL
+//        ?trace=1 (the runner's trace lines in window.zelvorTrace)
+//        ?fast=1 (frames as fast as the page allows, for tests)
+'use strict';
+
+(function() {
+  var params = new URLSearchParams(window.location.search);
+  var canvas = document.getElementById('canvas');
+  var loading = document.getElementById('loading');
+  var fill = document.getElementById('loading-fill');
+  var statusLine = document.getElementById('loading-status');
+  var scene = params.get('scene') || 'play';
+
+  // The frame sizes the game is laid out for, by aspect.
+  var WINDOWS = [[960, 640], [1024, 768], [1136, 640]];
+  function chooseWindow() {
+    var asked = params.get('window');
+    if (asked) {
+      var m = /^(\d+)x(\d+)$/.exec(asked);
+      if (m) return [Number(m[1]), Number(m[2])];
+      return null;
+    }
+    var aspect = window.innerWidth / Math.max(1, window.innerHeight);
+    var best = WINDOWS[0];
+    WINDOWS.forEach(function(w) {
+      if (Math.abs(Math.log(w[0] / w[1] / aspect)) < Math.abs(Math.log(best[0] / best[1] / aspect))) best = w;
+    });
+    return best;
+  }
+  var frame = chooseWindow();
+
+  // Letterboxed, never stretched; the drawing buffer has the device's pixels.
+  function layout() {
+    if (!frame) return;
+    var vw = window.innerWidth, vh = window.innerHeight;
+    var scale = Math.min(vw / frame[0], vh / frame[1]);
+    var cssW = Math.max(1, Math.floor(frame[0] * scale));
+    var cssH = Math.max(1, Math.floor(frame[1] * scale));
+    var dpr = window.devicePixelRatio || 1;
+    canvas.style.width = cssW + 'px';
+    canvas.style.height = cssH + 'px';
+    canvas.style.left = Math.floor((vw - cssW) / 2) + 'px';
+    canvas.style.top = Math.floor((vh - cssH) / 2) + 'px';
+    // The full screen button sits in the letterbox when there is one, else at
+    // the bottom's middle, which no screen of the game uses.
+    var button = document.getElementById('fullscreen');
+    var left = Math.floor((vw - cssW) / 2), top = Math.floor((vh - cssH) / 2);
+    if (vw - (left + cssW) >= 52 || vh - (top + cssH) >= 52) {
+      button.style.left = (vw - 46) + 'px';
+      button.style.top = (vh - 46) + 'px';
+    } else {
+      button.style.left = (left + Math.floor(cssW / 2) - 18) + 'px';
+      button.style.top = (top + cssH - 46) + 'px';
+    }
+    var bw = Math.max(1, Math.round(cssW * dpr)), bh = Math.max(1, Math.round(cssH * dpr));
+    if (canvas.width !== bw) canvas.width = bw;
+    if (canvas.height !== bh) canvas.height = bh;
+  }
+  layout();
+  window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', function() { setTimeout(layout, 50); });
+
+  function fail(text) {
+    loading.classList.remove('done');
+    loading.classList.add('failed');
+    statusLine.textContent = text;
+    window.zelvorError = text;
+  }
+  if (!frame) {
+    fail('?window must be WxH, e.g. 960x640');
+    return;
+  }
+
+  // The query as the runner's flags.
+  var args = ['--scene', scene, '--window', frame[0] + 'x' + frame[1]];
+  if (params.has('seed')) args.push('--seed', params.get('seed'));
+  if (params.has('frames')) args.push('--frames', params.get('frames'));
+  if (params.has('input')) args.push('--input', '/run/input.txt');
+  if (params.has('library')) args.push('--library', '/run/library.plist');
+  if (params.get('trace') === '1') {
+    args.push('--page-trace');
+    window.zelvorTrace = [];
+  }
+  if (params.get('fast') === '1') args.push('--page-fast');
+
+  var game = 0;
+  var Module = window.Module = {
+    canvas: canvas,
+    arguments: args,
+    preRun: [function() {
+      var FS = Module.FS;
+      // The writable folder: the settings store and the writable copies.
+      FS.mkdir('/userdata');
+      FS.mount(Module.IDBFS, {}, '/userdata');
+      Module.addRunDependency('storage');
+      FS.syncfs(true, function(err) {
+        if (err) console.warn('W/storage: the browser\'s storage cannot be read: ' + err);
+        Module.removeRunDependency('storage');
+      });
+      FS.mkdir('/run');
+      [['input', '/run/input.txt'], ['library', '/run/library.plist']].forEach(function(f) {
+        if (!params.has(f[0])) return;
+        var dep = 'fetch-' + f[0];
+        Module.addRunDependency(dep);
+        fetch(params.get(f[0])).then(function(r) {
+          if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+          return r.arrayBuffer();
+        }).then(function(bytes) {
+          FS.writeFile(f[1], new Uint8Array(bytes));
+          Module.removeRunDependency(dep);
+        }).catch(function(e) {
+          fail('?' + f[0] + '=' + params.get(f[0]) + ': cannot fetch it (' + e.message + ')');
+        });
+      });
+    }],
+    setStatus: function(text) {
+      var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+      if (m) {
+        var pct = Math.round(100 * Number(m[1]) / Math.max(1, Number(m[2])));
+        fill.style.width = pct + '%';
+        loading.setAttribute('aria-valuenow', String(pct));
+        statusLine.textContent = 'Loading… ' + pct + '%';
+      }
+    },
+    print: function(text) { console.log(text); },
+    printErr: function(text) { console.error(text); },
+    onGameReady: function(g) {
+      game = g;
+      loading.classList.add('done');
+      layout();
+      canvas.focus();
+    },
+    onGameError: function(text) { fail(text); },
+    onGameFinished: function(frames) { window.zelvorFinished = frames; },
+  };
+
+  // For tests and benchmarks.
+  window.zelvor = {
+    ready: function() { return game !== 0; },
+    frames: function() { return game ? Module._zelvor_frames(game) : 0; },
+    drawCalls: function() { return game ? Module._zelvor_draw_calls(game) : 0; },
+    stats: function(which) { return game ? Module._zelvor_stats(game, which) : 0; },
+    storageIdle: function() { return Module.zelvorStorage ? Module.zelvorStorage.idle() : Promise.resolve(); },
+  };
+
+  // --- input --------------------------------------------------------------------
+  var DOWN = 0, MOVE = 1, UP = 2, CANCEL = 3;
+  function where(x, y) {
+    var r = canvas.getBoundingClientRect();
+    return [(x - r.left) / Math.max(1, r.width), (y - r.top) / Math.max(1, r.height)];
+  }
+  function unlockAudio() {
+    if (Module.zelvorAudio) Module.zelvorAudio.unlock();
+  }
+  function touches(phase) {
+    return function(e) {
+      e.preventDefault();  // no scrolling, no zoom, no mouse events made up from it
+      if (phase === DOWN || phase === UP) unlockAudio();
+      if (!game) return;
+      for (var i = 0; i < e.changedTouches.length; ++i) {
+        var t = e.changedTouches[i];
+        var p = where(t.clientX, t.clientY);
+        Module._zelvor_touch(game, phase, t.identifier & 0x7fffffff, p[0], p[1]);
+      }
+    };
+  }
+  canvas.addEventListener('touchstart', touches(DOWN), {passive: false});
+  canvas.addEventListener('touchmove', touches(MOVE), {passive: false});
+  canvas.addEventListener('touchend', touches(UP), {passive: false});
+  canvas.addEventListener('touchcancel', touches(CANCEL), {passive: false});
+
+  function mouse(phase) {
+    return function(e) {
+      if (e.button !== 0 && phase !== MOVE) return;
+      if (phase === DOWN) {
+        unlockAudio();
+        canvas.focus();
+        e.preventDefault();
+      }
+      if (!game) return;
+      var p = where(e.clientX, e.clientY);
+      Module._zelvor_touch(game, phase, -1, p[0], p[1]);
+    };
+  }
+  canvas.addEventListener('mousedown', mouse(DOWN));
+  window.addEventListener('mousemove', mouse(MOVE));
+  window.addEventListener('mouseup', mouse(UP));
+  canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+
+  // The runner's key names; the game knows which of them it takes.
+  var CODES = {
+    Space: 'SPACE', AltLeft: 'ALT', Enter: 'ENTER', NumpadEnter: 'ENTER', Escape: 'ESC',
+    Backspace: 'BACKSPACE', Delete: 'DEL', ShiftLeft: 'SHIFT', ShiftRight: 'SHIFT',
+    ControlLeft: 'CTRL', ControlRight: 'CTRL', PageUp: 'PAGEUP', PageDown: 'PAGEDOWN',
+    ArrowUp: 'UP', ArrowDown: 'DOWN', ArrowLeft: 'LEFT', ArrowRight: 'RIGHT', Tab: 'TAB',
+  };
+  function keyName(e) {
+    var d = /^Digit(\d)$/.exec(e.code);  // digits by position, whatever the layout
+    if (d) return d[1];
+    if (/^F\d{1,2}$/.test(e.code)) return e.code;
+    if (CODES[e.code]) return CODES[e.code];
+    if (e.key && /^[a-z]$/i.test(e.key)) return e.key.toUpperCase();
+    return null;
+  }
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(function() {});
+    }
+  }
+  function key(pressed) {
+    return function(e) {
+      if (pressed) unlockAudio();
+      var name = keyName(e);
+      // F is the editor's own key; elsewhere it is full screen.
+      if (pressed && name === 'F' && scene !== 'editor' && !e.repeat) toggleFullscreen();
+      if (name && ['SPACE', 'UP', 'DOWN', 'LEFT', 'RIGHT', 'TAB', 'BACKSPACE'].indexOf(name) >= 0) e.preventDefault();
+      if (!game) return;
+      if (name && !(pressed && e.repeat)) Module.ccall('zelvor_key', null, ['number', 'string', 'number'], [game, name, pressed ? 1 : 0]);
+      if (pressed && e.key && e.key.length === 1 && !e.ctrlKey && !e.metaKey) {
+        Module.ccall('zelvor_text', null, ['number', 'string'], [game, e.key]);
+      }
+    };
+  }
+  window.addEventListener('keydown', key(true));
+  window.addEventListener('keyup', key(false));
+
+  document.getElementById('fullscreen').addEventListener('click', function(e) {
+    toggleFullscreen();
+    canvas.focus();
+  });
+  document.addEventListener('fullscreenchange', layout);
+
+  document.addEventListener('visibilitychange', function() {
+    var visible = document.visibilityState !== 'hidden';
+    if (Module.zelvorAudio) Module.zelvorAudio.setHidden(!visible);
+    if (game) Module._zelvor_visibility(game, visible ? 1 : 0);
+  });
+
+  // The host's methods arrive as 'zelvor-host' events; a page that shows ads
+  // or a store page listens for them. By default nothing happens.
+  window.addEventListener('zelvor-host', function() {});
+})();
