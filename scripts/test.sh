@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game and the sanitizer tree, checks
 # that every shipped block can be climbed and that the autopilot climbs a
-# seeded twenty-minute run, then runs every test under AddressSanitizer,
+# seeded twenty-minute run, plays the web build in headless Chromium against
+# the desktop runner, then runs every test under AddressSanitizer,
 # UndefinedBehaviorSanitizer and LeakSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --asan
+scripts/setup.sh --asan --web
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -15,6 +16,9 @@ build/zelvor_validate --resources build/resources || status=$?
 # The sanitizer tree plays two minutes; the optimised one plays the whole twenty.
 echo "== Twenty minutes on autopilot; golden traces"
 build/zelvor_tests --gtest_filter='Autopilot.*:*GoldenTrace*' --gtest_brief=1 || status=$?
+
+echo "== Web build in headless Chromium"
+node --test tests/web/ || status=$?
 
 echo "== Tests (ASan, UBSan, LSan)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"

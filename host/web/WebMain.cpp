@@ -320,6 +320,17 @@ EMSCRIPTEN_KEEPALIVE void zelvor_touch(WebGame* g, int phase, long id, float u, 
         g->input->finger(p, id, u, v);
 }
 
+// button: 1 middle, 2 right.
+EMSCRIPTEN_KEEPALIVE void zelvor_mouse_button(WebGame* g, int button, int pressed, float u,
+                                              float v) {
+    if (button == 1 || button == 2)
+        g->input->mouseButton(button == 1, pressed != 0, u, v);
+}
+
+EMSCRIPTEN_KEEPALIVE void zelvor_wheel(WebGame* g, float dx, float dy) {
+    g->input->wheel(dx, dy);
+}
+
 EMSCRIPTEN_KEEPALIVE void zelvor_key(WebGame* g, const char* name, int pressed) {
     g->input->key(name, pressed != 0);
 }
@@ -351,7 +362,8 @@ EMSCRIPTEN_KEEPALIVE int zelvor_draw_calls(WebGame* g) {
 }
 
 // 0: median time of an animation frame that ran frames (ms); 1: median
-// simulation step without drawing (µs); 2: animation frames sampled.
+// simulation step without drawing (µs); 2: animation frames sampled; 3: mean
+// simulation step (µs).
 EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
     switch (which) {
         case 0:
@@ -360,6 +372,12 @@ EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
             return WebGame::median(g->stepUs);
         case 2:
             return static_cast<double>(g->tickMs.size());
+        case 3: {
+            double sum = 0;
+            for (double us : g->stepUs)
+                sum += us;
+            return g->stepUs.empty() ? 0 : sum / static_cast<double>(g->stepUs.size());
+        }
     }
     return 0;
 }

@@ -30,6 +30,10 @@ int WebInput::freeFingerId() const {
 
 void WebInput::mouse(TouchPhase phase, float u, float v) {
     const Vec2 p = toDesign(u, v);
+    pointerDesign_ = p;
+    if (phase == TouchPhase::Moved) {
+        director_.queueMouseMove(p);
+    }
     switch (phase) {
         case TouchPhase::Began:
             if (mouseDown_) {
@@ -53,6 +57,16 @@ void WebInput::mouse(TouchPhase phase, float u, float v) {
     }
     mouseDesign_ = p;
     director_.queueTouch(phase, kMouseTouchId, p);
+}
+
+void WebInput::mouseButton(bool middle, bool pressed, float u, float v) {
+    pointerDesign_ = toDesign(u, v);
+    director_.queueMouseButton(middle ? MouseEvent::Button::Middle : MouseEvent::Button::Right,
+                               pressed, pointerDesign_);
+}
+
+void WebInput::wheel(float dx, float dy) {
+    director_.queueWheel(Vec2{dx, dy}, pointerDesign_);
 }
 
 void WebInput::finger(TouchPhase phase, long browserId, float u, float v) {

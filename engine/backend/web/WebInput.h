@@ -24,7 +24,13 @@ class WebInput {
 
     explicit WebInput(Director& director) : director_(director) {}
 
+    // The left button is a finger; the pointer's moves are also told without
+    // a button (hover).
     void mouse(TouchPhase phase, float u, float v);
+    // The middle and right buttons.
+    void mouseButton(bool middle, bool pressed, float u, float v);
+    // Wheel steps (dy > 0 away from the user) at the pointer.
+    void wheel(float dx, float dy);
     void finger(TouchPhase phase, long browserId, float u, float v);
     // `name` is the runner's key name ("W", "SPACE", "0" ...); other keys are
     // dropped.
@@ -43,6 +49,7 @@ class WebInput {
     Director& director_;
     bool mouseDown_ = false;
     Vec2 mouseDesign_;
+    Vec2 pointerDesign_;
     struct Finger {
         int id;
         Vec2 design;

@@ -146,6 +146,9 @@
     frames: function() { return game ? Module._zelvor_frames(game) : 0; },
     drawCalls: function() { return game ? Module._zelvor_draw_calls(game) : 0; },
     stats: function(which) { return game ? Module._zelvor_stats(game, which) : 0; },
+    readFile: function(path) {
+      try { return Module.FS.readFile(path, {encoding: 'utf8'}); } catch (e) { return null; }
+    },
     storageIdle: function() { return Module.zelvorStorage ? Module.zelvorStorage.idle() : Promise.resolve(); },
   };
 
@@ -177,6 +180,14 @@
 
   function mouse(phase) {
     return function(e) {
+      if ((e.button === 1 || e.button === 2) && phase !== MOVE) {
+        if (game) {
+          var q = where(e.clientX, e.clientY);
+          Module._zelvor_mouse_button(game, e.button, phase === DOWN ? 1 : 0, q[0], q[1]);
+        }
+        e.preventDefault();
+        return;
+      }
       if (e.button !== 0 && phase !== MOVE) return;
       if (phase === DOWN) {
         unlockAudio();
@@ -191,6 +202,15 @@
   canvas.addEventListener('mousedown', mouse(DOWN));
   window.addEventListener('mousemove', mouse(MOVE));
   window.addEventListener('mouseup', mouse(UP));
+  canvas.addEventListener('wheel', function(e) {
+    e.preventDefault();
+    if (!game) return;
+    // Steps, positive away from the user; a pixel-scrolling pad gives about
+    // a hundred pixels a step.
+    var per = e.deltaMode === 0 ? 100 : e.deltaMode === 1 ? 3 : 1;
+    var steps = function(d) { return d ? -(Math.round(d / per) || Math.sign(d)) : 0; };
+    Module._zelvor_wheel(game, steps(e.deltaX), steps(e.deltaY));
+  }, {passive: false});
   canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
 
   // The runner's key names; the game knows which of them it takes.
@@ -199,6 +219,8 @@
     Backspace: 'BACKSPACE', Delete: 'DEL', ShiftLeft: 'SHIFT', ShiftRight: 'SHIFT',
     ControlLeft: 'CTRL', ControlRight: 'CTRL', PageUp: 'PAGEUP', PageDown: 'PAGEDOWN',
     ArrowUp: 'UP', ArrowDown: 'DOWN', ArrowLeft: 'LEFT', ArrowRight: 'RIGHT', Tab: 'TAB',
+    Home: 'HOME', End: 'END', Minus: 'MINUS', NumpadSubtract: 'MINUS', NumpadAdd: 'PLUS',
+    Equal: 'PLUS', Slash: 'SLASH',
   };
   function keyName(e) {
     var d = /^Digit(\d)$/.exec(e.code);  // digits by position, whatever the layout
