@@ -1,11 +1,16 @@
 #include "editor/InterfaceLayer.h"
 
+#include "editor/EditorPrompt.h"
 #include "editor/LevelLayer.h"
 #include "editor/LevelOpenLayer.h"
 #include "elements/ElementKinds.h"
+#include "engine/core/Log.h"
+#include "engine/data/FileUtils.h"
+#include "engine/data/Plist.h"
 #include "engine/data/Value.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
+#include "engine/scene/Notice.h"
 #include "game/GameManager.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/CustomMenuItemImage.h"
@@ -15,6 +20,10 @@ namespace zelvor {
 namespace {
 
 constexpr float kPlayFadeSeconds = 0.3f;
+constexpr int kNameMaxLength = 60;
+constexpr float kNoticeHeight = 40;
+const engine::Color3B kErrorColor(255, 120, 110);
+const engine::Color3B kMarkColor(255, 170, 60);
 // The slots of the mode buttons, in widths of the diamond button from the
 // left edge. Slot 6.5 stays empty, between the element kinds and the tools.
 struct ModeSlot {
@@ -67,7 +76,261 @@ bool InterfaceLayer::init() {
     addMenu();
     addEditMenu();
     addBlockName(engine::Vec2(winSize.width - 400, winSize.height - 21));
+    addUnsavedMark();
+
+    // Back from a run started here: the block and its history as they were.
+    GameManager* gm = GameManager::shared();
+    if (auto* kept = dynamic_cast<EditorSession*>(gm->getEditorSession())) {
+        session = kept;
+        gm->setEditorSession(nullptr);
+        apply(session->history.current());
+        recoveryChecked = true;
+    } else {
+        session = EditorSession::create();
+        session->history.reset(snapshot());
+    }
+    refreshUnsavedMark();
     return true;
+}
+
+void InterfaceLayer::onEnter() {
+    engine::Layer::onEnter();
+    engine::Director::getInstance()->setCloseGuard([this] { return mayClose(); });
+    if (!recoveryChecked) {
+        recoveryChecked = true;
+        offerRecovery();
+    }
+}
+
+void InterfaceLayer::onExit() {
+    engine::Director::getInstance()->setCloseGuard(nullptr);
+    engine::Layer::onExit();
+}
+
+// --- history -------------------------------------------------------------------
+
+BlockSnapshot InterfaceLayer::snapshot() const {
+    BlockSnapshot s =
+        BlockSnapshot::fromRecords(getNameBlock(), GameManager::shared()->elementRecords());
+    if (LevelLayer* level = canvas.get())
+        s.hasHero = level->getHero() != nullptr;
+    return s;
+}
+
+void InterfaceLayer::apply(const BlockSnapshot& block) {
+    if (LevelLayer* level = canvas.get())
+        level->restoreBlock(block.toRecords(), block.hasHero);
+    if (engine::EditBox* box = nameBox.get())
+        box->setText(block.name);
+    GameManager::shared()->setCurrentLevelName(engine::String::create(block.name));
+}
+
+void InterfaceLayer::blockChanged() {
+    if (session && session->history.record(snapshot()))
+        afterChange();
+}
+
+void InterfaceLayer::blockOpened() {
+    if (!session)
+        return;
+    session->history.record(snapshot());
+    // What the library holds: nothing to save.
+    session->history.markSaved();
+    afterChange();
+}
+
+void InterfaceLayer::undo() {
+    LevelLayer* level = canvas.get();
+    if (!session || !level || !level->getEditMode())
+        return;
+    if (const BlockSnapshot* block = session->history.undo()) {
+        apply(*block);
+        afterChange();
+    } else {
+        showNotice("Nothing to undo");
+    }
+}
+
+void InterfaceLayer::redo() {
+    LevelLayer* level = canvas.get();
+    if (!session || !level || !level->getEditMode())
+        return;
+    if (const BlockSnapshot* block = session->history.redo()) {
+        apply(*block);
+        afterChange();
+    } else {
+        showNotice("Nothing to redo");
+    }
+}
+
+void InterfaceLayer::afterChange() {
+    refreshUnsavedMark();
+    writeRecovery();
+}
+
+void InterfaceLayer::addUnsavedMark() {
+    // Just right of the name box, in the gap before the new button.
+    auto* mark = engine::Label::createWithSystemFont("\xe2\x97\x8f", "Helvetica", 16);
+    if (!mark)
+        return;
+    mark->setPosition(winSize.width - 200 + 10, winSize.height - 21);
+    mark->setColor(kMarkColor);
+    mark->setVisible(false);
+    unsavedMark = mark;
+    addChild(mark);
+}
+
+void InterfaceLayer::refreshUnsavedMark() {
+    if (engine::Label* mark = unsavedMark.get())
+        mark->setVisible(session && session->history.isDirty());
+}
+
+// --- saving ----------------------------------------------------------------------
+
+bool InterfaceLayer::save() {
+    const std::string name = getNameBlock();
+    if (name.empty()) {
+        showNotice("Type a name first", kErrorColor);
+        if (engine::EditBox* box = nameBox.get()) {
+            box->setFocus(true);
+            box->selectAll();
+        }
+        return false;
+    }
+    GameManager* gm = GameManager::shared();
+    if (!gm->saveBlock(name)) {
+        showNotice("Could not write the block library: \"" + name + "\" is not saved", kErrorColor);
+        return false;
+    }
+    engine::Array* blocks = GameManager::getObjectForType(gm->getDataDict(), "blocks");
+    const size_t count = blocks ? blocks->count() : 0;
+    showNotice("Saved \"" + name + "\" \xe2\x80\x94 " + std::to_string(count) +
+               (count == 1 ? " block" : " blocks"));
+    if (session) {
+        session->history.markSaved();
+        afterChange();
+    }
+    return true;
+}
+
+void InterfaceLayer::showNotice(const std::string& text, const engine::Color3B& color) {
+    engine::Notice::show(this, text, engine::Vec2(winSize.width / 2, kNoticeHeight), color);
+}
+
+void InterfaceLayer::ask(const std::string& question, std::function<void(bool)> answer) {
+    if (EditorPrompt* old = prompt.get())
+        old->removeFromParent();
+    EditorPrompt* p = EditorPrompt::create(question, std::move(answer));
+    if (!p)
+        return;
+    prompt = p;
+    addChild(p, 2000);
+}
+
+bool InterfaceLayer::mayClose() {
+    if (!session || !session->history.isDirty())
+        return true;
+    if (prompt.get())
+        return false;  // already asking
+    const std::string name = getNameBlock();
+    ask("Discard changes to \"" + name + "\"? Y/N", [](bool yes) {
+        if (yes)
+            engine::Director::getInstance()->requestEnd();
+    });
+    return false;
+}
+
+// --- recovery ---------------------------------------------------------------------
+
+std::string InterfaceLayer::recoveryPath() {
+    return engine::Director::getInstance()->getFileUtils()->getWritablePath() + kRecoveryFile;
+}
+
+void InterfaceLayer::writeRecovery() const {
+    if (!session)
+        return;
+    const BlockSnapshot& block = session->history.current();
+    engine::Dictionary* copy = engine::Dictionary::create();
+    copy->setString(block.name, "name");
+    copy->setObject(block.toRecords(), "elements");
+    if (!engine::writePlistFile(copy, recoveryPath()))
+        engine::log(engine::LogPriority::Warn, "editor",
+                    recoveryPath() + ": could not write the recovery copy");
+}
+
+void InterfaceLayer::offerRecovery() {
+    const std::string path = recoveryPath();
+    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
+    if (!files->isFileExist(path))
+        return;
+    bool ok = false;
+    engine::RefPtr<engine::Dictionary> copy(engine::readPlistFile(path, &ok));
+    if (!ok || !copy)
+        return;
+    engine::String* name = copy->stringForKey("name");
+    const BlockSnapshot kept = BlockSnapshot::fromRecords(name ? name->getString() : std::string(),
+                                                          copy->arrayForKey("elements"));
+    if (kept.elements.empty())
+        return;  // nothing worth asking about
+    // Saved already: the library has the same block under the same name.
+    GameManager* gm = GameManager::shared();
+    if (engine::Dictionary* block =
+            GameManager::getObjectForTypeAndName(gm->getDataDict(), "blocks", kept.name)) {
+        if (BlockSnapshot::fromRecords(kept.name, block->arrayForKey("elements")).sameBlock(kept))
+            return;
+    }
+    engine::WeakPtr<InterfaceLayer> self(this);
+    const std::string shown = kept.name.empty() ? std::string("an unnamed block") : kept.name;
+    ask("Recover unsaved \"" + shown + "\"? Y/N", [self, kept](bool yes) {
+        InterfaceLayer* layer = self.get();
+        if (!layer)
+            return;
+        if (!yes) {
+            // Kept until the next change replaces it, should they change their mind.
+            return;
+        }
+        BlockSnapshot block = kept;
+        block.hasHero = false;
+        layer->apply(block);
+        layer->blockChanged();
+    });
+}
+
+// --- keys ---------------------------------------------------------------------------
+
+bool InterfaceLayer::onKey(engine::KeyCode key, bool pressed) {
+    using engine::KeyCode;
+    if (key == KeyCode::Ctrl)
+        ctrlHeld = pressed;
+    if (key == KeyCode::Shift)
+        shiftHeld = pressed;
+    if (!pressed)
+        return false;
+    if (EditorPrompt* p = prompt.get()) {
+        if (ctrlHeld && key == KeyCode::S) {
+            // Save, then go on closing.
+            if (save()) {
+                p->answer(false);
+                engine::Director::getInstance()->requestEnd();
+            }
+            return true;
+        }
+        if (key == KeyCode::Ctrl || key == KeyCode::Shift || key == KeyCode::LeftAlt)
+            return true;
+        return p->onKey(key);
+    }
+    if (ctrlHeld) {
+        if (key == KeyCode::Z) {
+            shiftHeld ? redo() : undo();
+        } else if (key == KeyCode::Y) {
+            redo();
+        } else if (key == KeyCode::S) {
+            save();
+        }
+        // Ctrl with any other key is no editing key.
+        return key != KeyCode::Ctrl && key != KeyCode::Shift && key != KeyCode::LeftAlt;
+    }
+    return false;
 }
 
 void InterfaceLayer::addMenu() {
@@ -166,6 +429,16 @@ void InterfaceLayer::addBlockName(const engine::Vec2& position) {
     box->setPosition(position);
     box->setPlaceHolder("enter name");
     box->setFontColor(engine::Color3B(70, 70, 70));
+    box->setMaxLength(kNameMaxLength);
+    // Typing is one change per stay in the box.
+    box->setOnTextChanged([this](engine::EditBox*) {
+        if (session && session->history.record(snapshot(), true))
+            afterChange();
+    });
+    box->setOnFocusChanged([this](engine::EditBox*) {
+        if (session)
+            session->history.endMerge();
+    });
     nameBox = box;
     addChild(box);
 }
@@ -213,7 +486,7 @@ void InterfaceLayer::clickEdit(engine::Ref*) {
 }
 
 void InterfaceLayer::clickSave(engine::Ref*) {
-    GameManager::shared()->saveBlock(getNameBlock());
+    save();
 }
 
 void InterfaceLayer::clickOpen(engine::Ref* sender) {
@@ -239,10 +512,23 @@ void InterfaceLayer::clickNew(engine::Ref*) {
     setNameBlock("");
     if (LevelLayer* level = canvas.get())
         level->newBlock();
+    // A new block is undoable like any change; an empty one has nothing to save.
+    if (session) {
+        session->history.record(snapshot());
+        if (session->history.current().empty())
+            session->history.markSaved();
+        afterChange();
+    }
 }
 
 void InterfaceLayer::clickPlay(engine::Ref*) {
-    GameManager::shared()->getElements()->removeAllObjects();
+    GameManager* gm = GameManager::shared();
+    // The block and its history wait for the way back (Escape in the run).
+    if (session) {
+        session->history.record(snapshot());
+        gm->setEditorSession(session.get());
+    }
+    gm->getElements()->removeAllObjects();
     engine::Scene* play = PlayInterfaceLayer::createScene(true);
     if (!play)
         return;

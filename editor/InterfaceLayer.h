@@ -5,14 +5,18 @@
 
 #include <string>
 
+#include "editor/EditHistory.h"
 #include "engine/core/RefPtr.h"
+#include "engine/input/KeyCode.h"
 #include "engine/scene/EditBox.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 
 namespace zelvor {
 
 class CustomMenuItemImage;
+class EditorPrompt;
 class LevelLayer;
 
 class InterfaceLayer : public engine::Layer {
@@ -21,6 +25,8 @@ class InterfaceLayer : public engine::Layer {
     static engine::Scene* createScene();
     static InterfaceLayer* create();
     bool init() override;
+    void onEnter() override;
+    void onExit() override;
 
     void addBlockName(const engine::Vec2& position);
     void addMenu();
@@ -42,6 +48,33 @@ class InterfaceLayer : public engine::Layer {
     void setNameBlock(const std::string& name);
     std::string getNameBlock() const;
 
+    // --- the editor's own keys and its history ------------------------------
+    // A key for the toolbar (shortcuts, questions, view keys); true when it
+    // took the key and the canvas must not act on it. Releases return false.
+    bool onKey(engine::KeyCode key, bool pressed);
+    // Something may have changed the block (a gesture ended, a flip).
+    void blockChanged();
+    // The canvas has just opened a library block.
+    void blockOpened();
+    // Ctrl+Z, Ctrl+Shift+Z / Ctrl+Y (edit mode only).
+    void undo();
+    void redo();
+    // Ctrl+S and the save button: saves under the typed name, with a notice.
+    bool save();
+    // Asks before unsaved changes would be lost; true when nothing would be.
+    bool mayClose();
+    // A notice at the bottom of the window.
+    void showNotice(const std::string& text, const engine::Color3B& color = engine::Color3B::WHITE);
+
+    EditHistory& getHistory() { return session->history; }
+    // The block as it is now, as its saved record.
+    BlockSnapshot snapshot() const;
+    engine::Label* getUnsavedMark() const { return unsavedMark.get(); }
+    EditorPrompt* getPrompt() const { return prompt.get(); }
+    // The recovery copy in the writable folder.
+    static std::string recoveryPath();
+    static constexpr const char* kRecoveryFile = "zelvor_editor_recovery.plist";
+
     LevelLayer* getCanvas() const { return canvas.get(); }
     engine::Menu* getModeMenu() const { return modeMenu.get(); }
     engine::EditBox* getNameBox() const { return nameBox.get(); }
@@ -57,6 +90,23 @@ class InterfaceLayer : public engine::Layer {
   private:
     // The mode button carrying that mode as its tag, or null.
     engine::Node* modeButton(int mode) const;
+    void addUnsavedMark();
+    void refreshUnsavedMark();
+    // Puts a step of the history back on the canvas and in the name box.
+    void apply(const BlockSnapshot& block);
+    // After every change: the mark and the recovery copy.
+    void afterChange();
+    void writeRecovery() const;
+    // Offers a recovery copy left by an editor that did not end well.
+    void offerRecovery();
+    void ask(const std::string& question, std::function<void(bool)> answer);
+
+    engine::RefPtr<EditorSession> session;
+    bool ctrlHeld = false;
+    bool shiftHeld = false;
+    bool recoveryChecked = false;
+    engine::WeakPtr<engine::Label> unsavedMark;
+    engine::WeakPtr<EditorPrompt> prompt;
 
     engine::Size winSize;
     engine::WeakPtr<LevelLayer> canvas;

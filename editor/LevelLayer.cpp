@@ -227,6 +227,33 @@ void LevelLayer::newBlock() {
     gm->addTestElements();
 }
 
+void LevelLayer::buildElements(const engine::Array* elements) {
+    if (!elements)
+        return;
+    GameManager* gm = GameManager::shared();
+    // Copy: building an element never touches the library, but the
+    // loop must not depend on that.
+    std::vector<engine::RefPtr<engine::Ref>> items(elements->begin(), elements->end());
+    for (const auto& item : items) {
+        auto* dict = dynamic_cast<engine::Dictionary*>(item.get());
+        if (!dict)
+            continue;
+        engine::String* x1 = dict->stringForKey("x1");
+        engine::String* y1 = dict->stringForKey("y1");
+        engine::String* x2 = dict->stringForKey("x2");
+        engine::String* y2 = dict->stringForKey("y2");
+        // An unknown kind name keeps the mode of the element before it.
+        if (!dict->hasKey("name")) {
+            gm->setCurrentEditorMode(kKindLine);
+        } else if (engine::String* kind = dict->stringForKey("name")) {
+            if (const int mode = modeForKindName(kind->getString()))
+                gm->setCurrentEditorMode(mode);
+        }
+        if (x1 && y1 && x2 && y2)
+            addElement(x1->intValue(), y1->intValue(), x2->intValue(), y2->intValue());
+    }
+}
+
 void LevelLayer::openBlock(const engine::String* name) {
     newBlock();
     GameManager* gm = GameManager::shared();
@@ -234,34 +261,36 @@ void LevelLayer::openBlock(const engine::String* name) {
     if (name) {
         engine::Dictionary* block =
             GameManager::getObjectForTypeAndName(gm->getDataDict(), "blocks", name->getString());
-        engine::Array* elements = block ? block->arrayForKey("elements") : nullptr;
-        if (elements) {
-            // Copy: building an element never touches the library, but the
-            // loop must not depend on that.
-            std::vector<engine::RefPtr<engine::Ref>> items(elements->begin(), elements->end());
-            for (const auto& item : items) {
-                auto* dict = dynamic_cast<engine::Dictionary*>(item.get());
-                if (!dict)
-                    continue;
-                engine::String* x1 = dict->stringForKey("x1");
-                engine::String* y1 = dict->stringForKey("y1");
-                engine::String* x2 = dict->stringForKey("x2");
-                engine::String* y2 = dict->stringForKey("y2");
-                // An unknown kind name keeps the mode of the element before it.
-                if (!dict->hasKey("name")) {
-                    gm->setCurrentEditorMode(kKindLine);
-                } else if (engine::String* kind = dict->stringForKey("name")) {
-                    if (const int mode = modeForKindName(kind->getString()))
-                        gm->setCurrentEditorMode(mode);
-                }
-                if (x1 && y1 && x2 && y2)
-                    addElement(x1->intValue(), y1->intValue(), x2->intValue(), y2->intValue());
-            }
-        }
+        buildElements(block ? block->arrayForKey("elements") : nullptr);
         addHero();
     }
     setEditMode(true);
     gm->setCurrentEditorMode(rememberedMode);
+    if (InterfaceLayer* toolbar = getToolbar())
+        toolbar->blockOpened();
+}
+
+void LevelLayer::restoreBlock(const engine::Array* records, bool withHero) {
+    cancelGesture();
+    newBlock();
+    GameManager* gm = GameManager::shared();
+    const int rememberedMode = gm->getCurrentEditorMode();
+    buildElements(records);
+    if (withHero)
+        addHero();
+    setEditMode(editMode);
+    gm->setCurrentEditorMode(rememberedMode);
+}
+
+void LevelLayer::cancelGesture() {
+    selectedElement = nullptr;
+    gapOrigin = engine::Vec2(0, 0);
+    dragStart = engine::Vec2(0, 0);
+    dragEnd = engine::Vec2(0, 0);
+    editDrag = false;
+    gapDrag = false;
+    if (engine::Array* moving = GameManager::shared()->getMoveElementsAr())
+        moving->removeAllObjects();
 }
 
 void LevelLayer::flipBlock() {
@@ -412,6 +441,8 @@ void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
             else
                 addElement(x1, y1, x2, y2);
         }
+        if (InterfaceLayer* toolbar = getToolbar())
+            toolbar->blockChanged();
     }
     dragStart = engine::Vec2(0, 0);
     dragEnd = engine::Vec2(0, 0);
@@ -433,6 +464,9 @@ void LevelLayer::onKeyPressed(engine::KeyCode key) {
     InterfaceLayer* toolbar = getToolbar();
     if (key == engine::KeyCode::LeftAlt)
         altHeld = true;
+    // The toolbar's own keys (shortcuts, questions, view) come first.
+    if (toolbar && toolbar->onKey(key, true))
+        return;
 
     if (editMode) {
         if (const int mode = modeForDigitKey(key)) {
@@ -440,6 +474,8 @@ void LevelLayer::onKeyPressed(engine::KeyCode key) {
                 toolbar->selectMode(mode);
         } else if (key == engine::KeyCode::F) {
             flipBlock();
+            if (toolbar)
+                toolbar->blockChanged();
         }
     } else {
         if (key == engine::KeyCode::R) {
@@ -468,6 +504,8 @@ void LevelLayer::onKeyPressed(engine::KeyCode key) {
 }
 
 void LevelLayer::onKeyReleased(engine::KeyCode key) {
+    if (InterfaceLayer* toolbar = getToolbar())
+        toolbar->onKey(key, false);
     if (key == engine::KeyCode::LeftAlt)
         altHeld = false;
     else if (key == engine::KeyCode::W)

@@ -15,7 +15,8 @@
 
 namespace engine {
 class String;
-}
+class Array;
+}  // namespace engine
 
 namespace zelvor {
 
@@ -47,6 +48,12 @@ class LevelLayer : public engine::Layer {
     void openBlock(const engine::String* name);
     // Mirrors every element about x = 480; collision lines stay where they were.
     void flipBlock();
+    // Rebuilds the canvas from element records (undo, redo, a recovered
+    // block), with a frozen hero at the start when asked; edit or run mode
+    // stays as it is.
+    void restoreBlock(const engine::Array* records, bool withHero);
+    // Forgets the gesture in progress (its element may be gone).
+    void cancelGesture();
 
     // The hero running on the canvas, or null.
     HeroNode* getHero() const;
@@ -75,6 +82,8 @@ class LevelLayer : public engine::Layer {
   private:
     // The toolbar that holds the canvas, if any.
     InterfaceLayer* getToolbar() const;
+    // Builds the element records in order, each of its kind (openBlock's rules).
+    void buildElements(const engine::Array* elements);
     // A new hero at the start point, on top of everything on the canvas.
     void addHero();
     engine::Vec2 toCanvas(const engine::Touch* touch) const;

@@ -419,11 +419,10 @@ void GameManager::openBlock(const engine::String* name) {
     setCurrentLevelName(opened);
 }
 
-void GameManager::saveBlock(const std::string& name) {
-    if (name.empty())
-        return;
-
+engine::Array* GameManager::elementRecords() const {
     engine::Array* saved = engine::Array::create();
+    if (!elements)
+        return saved;
     for (const auto& item : *elements) {
         auto* element = dynamic_cast<BaseElementNode*>(item.get());
         if (!element)
@@ -438,6 +437,14 @@ void GameManager::saveBlock(const std::string& name) {
         record->setString(element->getName(), "name");
         saved->addObject(record);
     }
+    return saved;
+}
+
+bool GameManager::saveBlock(const std::string& name) {
+    if (name.empty())
+        return false;
+
+    engine::Array* saved = elementRecords();
 
     engine::String* downType = getTypeBorderBlock(getMinElement());
     engine::String* upType = getTypeBorderBlock(getMaxElement());
@@ -464,7 +471,7 @@ void GameManager::saveBlock(const std::string& name) {
         blocks->addObject(added);
     }
 
-    saveDataDict();
+    return saveDataDict();
 }
 
 engine::String* GameManager::getTypeBorderBlock(BaseElementNode* element) const {

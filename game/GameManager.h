@@ -93,7 +93,10 @@ class GameManager : public engine::Node {
                                                        const std::string& key,
                                                        const std::string& name);
     void openBlock(const engine::String* name);
-    void saveBlock(const std::string& name);
+    // False when the name is empty or the library could not be written.
+    bool saveBlock(const std::string& name);
+    // The element records saveBlock writes for the element array, in order.
+    engine::Array* elementRecords() const;
     engine::String* getTypeBorderBlock(BaseElementNode* element) const;
     BaseElementNode* getMinElement() const;
     BaseElementNode* getMaxElement() const;
@@ -107,6 +110,11 @@ class GameManager : public engine::Node {
     // Where the runner and tests listen to the game (null: nobody listens).
     GameObserver* getObserver() const { return observer; }
     void setObserver(GameObserver* o) { observer = o; }
+
+    // The block editor's session (its block and undo history), kept while the
+    // editor's scene is away for a run started from it; null when none.
+    engine::Ref* getEditorSession() const { return editorSession.get(); }
+    void setEditorSession(engine::Ref* session) { editorSession = session; }
 
   private:
     GameManager() = default;
@@ -132,6 +140,7 @@ class GameManager : public engine::Node {
     bool enabledSounds = true;
     int countTry = 0;
     GameObserver* observer = nullptr;
+    engine::RefPtr<engine::Ref> editorSession;
 };
 
 // Notified at the moments the game's traces and tests care about.

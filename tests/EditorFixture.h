@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -75,6 +76,11 @@ class EditorFixture : public testing_support::EngineFixture {
         // The image folder the application picks for these widths.
         director()->getFileUtils()->addSearchPath(w == 2048 ? "ipadhd" : "ipad");
         gm()->setDataDict(library ? library() : makeLibrary({}));
+        // Every case starts as a clean first start, unless it is about the
+        // recovery copy an earlier editor left.
+        if (!keepRecovery)
+            std::filesystem::remove(std::filesystem::path(writable()) /
+                                    zelvor::InterfaceLayer::kRecoveryFile);
         runScene(zelvor::InterfaceLayer::createScene());
         toolbar = find<zelvor::InterfaceLayer>();
         ASSERT_NE(toolbar, nullptr);
@@ -137,6 +143,7 @@ class EditorFixture : public testing_support::EngineFixture {
 
     zelvor::InterfaceLayer* toolbar = nullptr;
     zelvor::LevelLayer* canvas = nullptr;
+    bool keepRecovery = false;
 };
 
 }  // namespace editor_fixture
