@@ -131,7 +131,8 @@ TEST(Autopilot, TheRunnersFlagPlaysTheRunAndSaysSo) {
     // Without the flag nobody taps, and the summary has no such part.
     const auto [plainStatus, plain] = run("");
     EXPECT_EQ(plainStatus, 0);
-    EXPECT_EQ(plain.find("autopilot"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("\"autopilot\":"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("\"autopilotUsMean\":null"), std::string::npos) << plain;
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
