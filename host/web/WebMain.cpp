@@ -107,17 +107,16 @@ struct WebGame {
     // For the page's benchmark: how long each drawn animation frame's work
     // took (ms) and each simulation step (µs), the latest kStatSamples of each.
     static constexpr size_t kStatSamples = 4096;
-    std::vector<double> tickMs, stepUs;
+    std::vector<double> tickMs;
+    double stepMs = 0;  // fast runs: time spent in bursts of steps
+    long steps = 0;
     bool hidden = false;
 
     void runFrame(bool render) {
         const long frame = frames + 1;
         trace.setFrame(frame);
         script.queueFrame(frame, *director);
-        const double started = emscripten_get_now();
         director->step(render);
-        if (!render)
-            sample(stepUs, (emscripten_get_now() - started) * 1000.0);
         frames = frame;
         if (trace.isOpen())
             trace.writeFrame(observeFrame(*director, frame));
@@ -158,10 +157,16 @@ struct WebGame {
         if (fast) {
             // As fast as the page allows, drawing once per animation frame.
             long remaining = left;
+            const long first = frames;
             while (remaining != 0 && emscripten_get_now() / 1000.0 - now < kFastBudgetSeconds) {
                 runFrame(false);
                 if (remaining > 0)
                     --remaining;
+            }
+            // The page's clock is coarse (0.1 ms): steps are timed in bursts.
+            if (frames > first) {
+                stepMs += emscripten_get_now() - now * 1000.0;
+                steps += frames - first;
             }
             director->drawScene();
         } else {
@@ -361,23 +366,17 @@ EMSCRIPTEN_KEEPALIVE int zelvor_draw_calls(WebGame* g) {
     return g->device->drawCalls();
 }
 
-// 0: median time of an animation frame that ran frames (ms); 1: median
-// simulation step without drawing (µs); 2: animation frames sampled; 3: mean
-// simulation step (µs).
+// 0: median time of an animation frame that ran frames (ms); 1: mean
+// simulation step of a fast run, without drawing (µs); 2: animation frames
+// sampled.
 EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
     switch (which) {
         case 0:
             return WebGame::median(g->tickMs);
         case 1:
-            return WebGame::median(g->stepUs);
+            return g->steps > 0 ? g->stepMs * 1000.0 / static_cast<double>(g->steps) : 0;
         case 2:
             return static_cast<double>(g->tickMs.size());
-        case 3: {
-            double sum = 0;
-            for (double us : g->stepUs)
-                sum += us;
-            return g->stepUs.empty() ? 0 : sum / static_cast<double>(g->stepUs.size());
-        }
     }
     return 0;
 }
