@@ -83,8 +83,10 @@ if [ "$WEB" = 1 ]; then
 
   # The browser tests' driver, without a browser of its own: Debian's
   # chromium is the browser.
-  if [ ! -d node_modules/puppeteer-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  LOCK_SUM=$(sha256sum package-lock.json | cut -d' ' -f1)
+  if [ ! -d node_modules/puppeteer-core ] || [ "$(cat node_modules/.zelvor-lock 2>/dev/null)" != "$LOCK_SUM" ]; then
     PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+    echo "$LOCK_SUM" > node_modules/.zelvor-lock
   fi
 
   # With a node that is not Debian's, emscripten's optimiser finds Debian's
