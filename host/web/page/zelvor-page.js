@@ -48,10 +48,15 @@
     canvas.style.left = Math.floor((vw - cssW) / 2) + 'px';
     canvas.style.top = Math.floor((vh - cssH) / 2) + 'px';
     // The full screen button sits in the letterbox when there is one, else at
-    // the bottom's middle, which no screen of the game uses.
+    // the bottom's middle, which no screen of the game uses (in the editor, in
+    // the toolbar's gap).
     var button = document.getElementById('fullscreen');
     var left = Math.floor((vw - cssW) / 2), top = Math.floor((vh - cssH) / 2);
-    if (vw - (left + cssW) >= 52 || vh - (top + cssH) >= 52) {
+    if (scene === 'editor') {
+      // The editor's toolbar has a gap between the play button and the name.
+      button.style.left = (left + Math.floor(cssW * 520 / 960) - 18) + 'px';
+      button.style.top = (top + 2) + 'px';
+    } else if (vw - (left + cssW) >= 52 || vh - (top + cssH) >= 52) {
       button.style.left = (vw - 46) + 'px';
       button.style.top = (vh - 46) + 'px';
     } else {
