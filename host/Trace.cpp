@@ -123,7 +123,10 @@ std::string shortestFloatText(float value) {
     if (exponent < 0) {
         plain = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
     } else if (exponent + 1 >= n) {
-        plain = mantissa + std::string(static_cast<size_t>(exponent + 1 - n), '0');
+        // A whole number is written exactly, every digit of the float's value.
+        char whole[64];
+        std::snprintf(whole, sizeof whole, "%.0f", std::fabs(static_cast<double>(value)));
+        plain = whole;
     } else {
         plain = mantissa.substr(0, static_cast<size_t>(exponent + 1)) + "." +
                 mantissa.substr(static_cast<size_t>(exponent + 1));

@@ -105,10 +105,36 @@ for (const how of ['touch', 'mouse']) {
       await page.mouse.click(480, 240);
     }
     await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"jump"')), {timeout: 10000});
+    // The tap is the gesture browsers wait for: the sound starts, music first.
+    await page.waitForFunction(() => {
+      const audio = window.Module.zelvorAudio;
+      return audio.context && audio.context.state === 'running' && audio.music && audio.music.source;
+    }, {timeout: 10000});
     assert.deepEqual(errors, []);
     await page.close();
   });
 }
+
+test('a hidden page stops the game and a shown one goes on', async () => {
+  const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=960x640&trace=1`, {width: 960, height: 640});
+  await waitReady(page);
+  await waitFrames(page, 10);
+  await page.mouse.click(480, 240);
+  await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"jump"')));
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  const stopped = await page.evaluate(() => window.zelvor.frames());
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await page.evaluate(() => window.zelvor.frames()), stopped);
+  assert.equal(await page.evaluate(() => window.Module.zelvorAudio.hidden), true);
+  await setHidden(false);
+  await waitFrames(page, stopped + 10, 10000);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
 
 test('a seeded scripted run of 3000 frames traces the same lines as the desktop runner', async () => {
   const args = ['--frames', '3000', '--scene', 'play', '--seed', '5',
