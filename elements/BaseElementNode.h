@@ -28,7 +28,9 @@ class BaseElementNode : public engine::Node {
     virtual engine::Vec2 getP2() const { return getP1() + extent; }
     // Appends the kind's collision lines; called once, after adding to the parent.
     virtual void initLines() = 0;
-    virtual const std::vector<Line>& getLines() const { return lines; }
+    // Lines are only ever appended, never edited in place: the hero's pass
+    // tells a change by their count and storage.
+    const std::vector<Line>& getLines() const { return lines; }
     // The hero touched one of this element's pickup lines.
     virtual void contact() {}
 

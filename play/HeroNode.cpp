@@ -7,6 +7,7 @@
 #include "elements/ElementKinds.h"
 #include "elements/Line.h"
 #include "engine/actions/Action.h"
+#include "engine/core/SegmentFan.h"
 #include "engine/scene/Scene.h"
 #include "game/GameManager.h"
 #include "play/PlayLevelLayer.h"
@@ -272,53 +273,123 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
     const float w = getContentSize().width;
     const float h = getContentSize().height;
     const float m = static_cast<float>(margin);
-    const engine::Vec2 leftEnd = to + engine::Vec2(-(w / 2 + m), 0);
-    const engine::Vec2 rightEnd = to + engine::Vec2(w / 2 + m, 0);
-    const engine::Vec2 upEnd = to + engine::Vec2(0, h / 2 + m);
-    // The hero is square: the down probe reaches as far as the others.
-    const engine::Vec2 downEnd = to + engine::Vec2(0, -(w / 2 + m));
+    const engine::Vec2 ends[kProbes] = {
+        to + engine::Vec2(-(w / 2 + m), 0),  // left
+        to + engine::Vec2(w / 2 + m, 0),     // right
+        to + engine::Vec2(0, h / 2 + m),     // up
+        // The hero is square: the down probe reaches as far as the others.
+        to + engine::Vec2(0, -(w / 2 + m)),
+    };
+    const engine::SegmentFan fan(from, ends, kProbes);
 
+    ElementLines& prepared = linesFor(array);
+    prepared.prepare(array);
+    prepared.mark(fan, engine::SegmentFan::kAll, kDown, lineMarks);
+    passDisturbed = false;
+    const uint8_t* marks = lineMarks.data();
+    for (const ElementLines::Entry& entry : prepared.entries()) {
+        BaseElementNode* element = entry.element;
+        if (!element->getIsActive())
+            continue;
+        bool goesOn = true;
+        if (!ElementLines::matches(entry, *element)) {
+            // Lines added since the array last changed: read them as they are.
+            prepared.invalidate();
+            goesOn = contactWithLines(element, fan, nullptr, 0, result);
+        } else {
+            bool marked = false;
+            for (size_t j = 0; j < entry.count; ++j)
+                marked |= marks[entry.first + j] != 0;
+            if (marked)
+                goesOn = contactWithLines(element, fan, &prepared, entry.first, result);
+        }
+        if (!goesOn)
+            return contactFrom(array, entry.index + 1, fan, result);
+    }
+    return result;
+}
+
+ElementLines& HeroNode::linesFor(const engine::Array* array) {
+    // Two arrays each frame (elements, editor guides): one slot each.
+    if (contactLines[1].isFor(array))
+        std::swap(contactLines[0], contactLines[1]);
+    else if (!contactLines[0].isFor(array))
+        std::swap(contactLines[0], contactLines[1]);
+    return contactLines[0];
+}
+
+engine::Vec2 HeroNode::contactFrom(engine::Array* array, size_t start,
+                                   const engine::SegmentFan& fan, engine::Vec2& result) {
     // Indexes, not iterators: a reaction (death, game over) may reach code
-    // that changes the array; each element is held while its lines are read.
-    for (size_t i = 0; i < array->count(); ++i) {
+    // that changes the array.
+    for (size_t i = start; i < array->count(); ++i) {
         auto* element = dynamic_cast<BaseElementNode*>(array->getObjectAtIndex(i));
         if (!element || !element->getIsActive())
             continue;
-        const engine::RefPtr<BaseElementNode> hold(element);
-        // Ground lines only count from above.
-        const bool sidesCount = element->getTag() != kTagLine;
-
-        const std::vector<Line>& lines = element->getLines();
-        bool elementGoesOn = true;
-        for (size_t j = 0; elementGoesOn && j < lines.size(); ++j) {
-            const Line& line = lines[j];
-            engine::Vec2 hit;
-            if (sidesCount) {
-                if (engine::segmentIntersect(from, leftEnd, line.p1, line.p2, &hit))
-                    elementGoesOn = sideProbeHit(Probe::Left, element, line.type, hit, result);
-                if (elementGoesOn &&
-                    engine::segmentIntersect(from, rightEnd, line.p1, line.p2, &hit))
-                    elementGoesOn = sideProbeHit(Probe::Right, element, line.type, hit, result);
-                if (elementGoesOn && engine::segmentIntersect(from, upEnd, line.p1, line.p2, &hit))
-                    elementGoesOn = sideProbeHit(Probe::Up, element, line.type, hit, result);
-            }
-            if (elementGoesOn && engine::segmentIntersect(from, downEnd, line.p1, line.p2, &hit))
-                elementGoesOn = downProbeHit(element, line.type, hit, result);
-        }
+        contactWithLines(element, fan, nullptr, 0, result);
     }
     return result;
+}
+
+bool HeroNode::contactWithLines(BaseElementNode* element, const engine::SegmentFan& fan,
+                                const ElementLines* prepared, size_t first, engine::Vec2& result) {
+    // Held while a reaction may run: it can end the element's last owner.
+    engine::RefPtr<BaseElementNode> hold;
+    // Ground lines only count from above.
+    const bool sidesCount = element->getTag() != kTagLine;
+    const int reach = sidesCount ? engine::SegmentFan::kAll : kDown;
+
+    const std::vector<Line>& lines = element->getLines();
+    bool elementGoesOn = true;
+    for (size_t j = 0; elementGoesOn && j < lines.size(); ++j) {
+        const Line& line = lines[j];
+        engine::SegmentFan::LineQuery q;
+        engine::FanLine live;
+        const engine::FanLine* fanLine = &live;
+        if (prepared) {
+            if (!lineMarks[first + j])
+                continue;
+            fanLine = &prepared->line(first + j);
+            q = fan.query(*fanLine);
+        } else {
+            live = engine::FanLine(line.p1, line.p2);
+            if (!fan.mayCross(live, reach, q))
+                continue;
+        }
+        if (!hold)
+            hold = element;
+        engine::Vec2 hit;
+        if (sidesCount) {
+            if (fan.cross(kLeft, *fanLine, q, &hit))
+                elementGoesOn = sideProbeHit(Probe::Left, element, line.type, hit, result);
+            if (elementGoesOn && fan.cross(kRight, *fanLine, q, &hit))
+                elementGoesOn = sideProbeHit(Probe::Right, element, line.type, hit, result);
+            if (elementGoesOn && fan.cross(kUp, *fanLine, q, &hit))
+                elementGoesOn = sideProbeHit(Probe::Up, element, line.type, hit, result);
+        }
+        if (elementGoesOn && fan.cross(kDown, *fanLine, q, &hit))
+            elementGoesOn = downProbeHit(element, line.type, hit, result);
+        // A reaction that reached beyond the hero may have changed the
+        // elements: the rest of the pass reads them as they are now.
+        if (passDisturbed && prepared)
+            prepared = nullptr;
+    }
+    return !passDisturbed;
 }
 
 bool HeroNode::sideProbeHit(Probe probe, BaseElementNode* element, int lineType,
                             const engine::Vec2& hit, engine::Vec2& result) {
     switch (lineType) {
         case kLinePickup:
+            passDisturbed = true;
             element->contact();
             return false;
         case kLineDeadly:
+            passDisturbed = true;
             dead();
             break;
         case kLineSpring:
+            passDisturbed = true;
             // Launches only when an earlier line of this pass put the hero on the ground.
             jump(trunc(17 * k()));
             if (probe == Probe::Left)
@@ -360,12 +431,15 @@ bool HeroNode::downProbeHit(BaseElementNode* element, int lineType, const engine
     platformDelta = element->getDelta();
     switch (lineType) {
         case kLinePickup:
+            passDisturbed = true;
             element->contact();
             return false;
         case kLineDeadly:
+            passDisturbed = true;
             dead();
             break;
         case kLineSpring:
+            passDisturbed = true;
             // Standing on the pad for the moment of the jump: launches only when falling.
             onGround = true;
             jump(trunc(17 * k()));

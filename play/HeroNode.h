@@ -6,9 +6,12 @@
 // frame; the frame time is never used.
 
 #include <cstdint>
+#include <vector>
 
+#include "elements/ElementLines.h"
 #include "engine/core/Math.h"
 #include "engine/core/RefPtr.h"
+#include "engine/core/SegmentFan.h"
 #include "engine/data/Value.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Sprite.h"
@@ -71,6 +74,18 @@ class HeroNode : public engine::Node {
 
   private:
     enum class Probe { Left, Right, Up };
+    // The probes' places in the pass's segment fan, in the order they are asked.
+    static constexpr int kLeft = 0, kRight = 1, kUp = 2, kDown = 3, kProbes = 4;
+    // The prepared lines of `array`, kept from pass to pass.
+    ElementLines& linesFor(const engine::Array* array);
+    // One element's lines against the probes, from its prepared lines when
+    // given (else from the element). False when a reaction may have changed
+    // the elements: the pass then goes on through contactFrom.
+    bool contactWithLines(BaseElementNode* element, const engine::SegmentFan& fan,
+                          const ElementLines* prepared, size_t first, engine::Vec2& result);
+    // The pass from array index `start` on, reading the array as it is.
+    engine::Vec2 contactFrom(engine::Array* array, size_t start, const engine::SegmentFan& fan,
+                             engine::Vec2& result);
     // A side or upward probe crossed a line of `element`; false when a pickup
     // ends the element for this pass.
     bool sideProbeHit(Probe probe, BaseElementNode* element, int lineType, const engine::Vec2& hit,
@@ -97,6 +112,9 @@ class HeroNode : public engine::Node {
     float speedX = 0;
     engine::Vec2 platformDelta;
     engine::WeakPtr<engine::Node> trail;  // belongs to the play level
+    ElementLines contactLines[2];
+    std::vector<uint8_t> lineMarks;  // the pass's sweep over the prepared lines
+    bool passDisturbed = false;      // a reaction of this pass reached beyond the hero
 };
 
 }  // namespace zelvor

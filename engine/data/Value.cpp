@@ -21,6 +21,7 @@ void Array::insertObject(Ref* obj, size_t index) {
     if (index > items_.size())
         index = items_.size();
     items_.insert(items_.begin() + static_cast<long>(index), RefPtr<Ref>(obj));
+    ++revision_;
 }
 
 bool Array::removeObject(Ref* obj) {
@@ -31,6 +32,7 @@ bool Array::removeObject(Ref* obj) {
     // Keep the object alive until the erase is complete.
     RefPtr<Ref> hold = *it;
     items_.erase(it);
+    ++revision_;
     return true;
 }
 
@@ -39,6 +41,7 @@ void Array::removeObjectAtIndex(size_t i) {
         return;
     RefPtr<Ref> hold = items_[i];
     items_.erase(items_.begin() + static_cast<long>(i));
+    ++revision_;
 }
 
 bool Array::containsObject(const Ref* obj) const {

@@ -3,6 +3,7 @@
 // dictionaries, all reference counted. Every scalar read from a property list
 // is held as its text (an integer as its decimal text, true as "true").
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,14 +38,23 @@ class Array : public Ref {
     size_t count() const { return items_.size(); }
     bool empty() const { return items_.empty(); }
     Ref* getObjectAtIndex(size_t i) const { return i < items_.size() ? items_[i].get() : nullptr; }
-    void addObject(Ref* obj) { items_.emplace_back(obj); }
+    void addObject(Ref* obj) {
+        items_.emplace_back(obj);
+        ++revision_;
+    }
     void insertObject(Ref* obj, size_t index);
     // Removes the first occurrence of obj; false when absent.
     bool removeObject(Ref* obj);
     void removeObjectAtIndex(size_t i);
-    void removeAllObjects() { items_.clear(); }
+    void removeAllObjects() {
+        items_.clear();
+        ++revision_;
+    }
     bool containsObject(const Ref* obj) const;
     long indexOfObject(const Ref* obj) const;  // -1 when absent
+    // Changes with every change of the array's contents, so that what is
+    // worked out from them can tell when to work it out again.
+    uint64_t getRevision() const { return revision_; }
 
     // Iteration over the retained objects. The loop must not change the array.
     auto begin() const { return items_.begin(); }
@@ -52,6 +62,7 @@ class Array : public Ref {
 
   private:
     std::vector<RefPtr<Ref>> items_;
+    uint64_t revision_ = 0;
 };
 
 class Dictionary : public Ref {

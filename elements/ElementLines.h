@@ -1,0 +1,65 @@
+#pragma once
+// The collision lines of an element array, laid out for the hero's pass:
+// the elements in array order, each with its lines prepared for segment
+// fans, and the lines side by side for one quick sweep that marks the few a
+// fan can cross. Worked out again whenever the array changes; each element's
+// lines are checked against what was prepared every time it is visited.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "elements/BaseElementNode.h"
+#include "elements/ElementKinds.h"
+#include "elements/Line.h"
+#include "engine/core/RefPtr.h"
+#include "engine/core/SegmentFan.h"
+#include "engine/data/Value.h"
+
+namespace zelvor {
+
+class ElementLines {
+  public:
+    struct Entry {
+        BaseElementNode* element;  // held by the array while its revision stays
+        size_t index;              // its place in the array
+        size_t first;              // its first line in line()
+        size_t count;
+        const Line* source;  // where its lines were read from, and their end
+        const Line* sourceEnd;
+        bool ground;  // a ground line, whose lines count from above only
+    };
+
+    // Ready for `array` as it is now.
+    void prepare(engine::Array* array);
+    bool isFor(const engine::Array* array) const { return array_.get() == array; }
+    // The next prepare works everything out again.
+    void invalidate() { array_ = nullptr; }
+
+    const std::vector<Entry>& entries() const { return entries_; }
+    const engine::FanLine& line(size_t i) const { return lines_[i]; }
+    // Whether an entry still describes its element's lines (lines are only
+    // ever added, so their count and storage tell).
+    static bool matches(const Entry& e, const BaseElementNode& element) {
+        const std::vector<Line>& lines = element.getLines();
+        return lines.data() == e.source && lines.data() + lines.size() == e.sourceEnd &&
+               (element.getTag() == kTagLine) == e.ground;
+    }
+
+    // Marks, line by line, whether `fan` may cross it (SegmentFan::mayCross):
+    // lines of ground lines for the fan's segment `groundReach`, all others
+    // for `reach`. `marks` is resized to the number of lines.
+    void mark(const engine::SegmentFan& fan, int reach, int groundReach,
+              std::vector<uint8_t>& marks) const;
+
+  private:
+    engine::RefPtr<engine::Array> array_;
+    uint64_t revision_ = 0;
+    std::vector<Entry> entries_;
+    std::vector<engine::FanLine> lines_;
+    // The same lines, one array per value, for the sweep.
+    std::vector<float> cx_, cy_, cdx_, cdy_, spanX_, spanY_;
+    std::vector<int32_t> ground_;  // all bits set for a ground line's
+};
+
+}  // namespace zelvor
