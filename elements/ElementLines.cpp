@@ -26,8 +26,13 @@ void ElementLines::prepare(engine::Array* array) {
             continue;
         const std::vector<Line>& lines = element->getLines();
         const bool ground = element->getTag() == kTagLine;
+        uint8_t bytes[8] = {};
+        for (size_t b = 0; b < 8 && b < lines.size(); ++b)
+            bytes[b] = 0xFF;
+        uint64_t markBytes;
+        std::memcpy(&markBytes, bytes, sizeof markBytes);
         entries_.push_back({element, i, lines_.size(), lines.size(), lines.data(),
-                            lines.data() + lines.size(), ground});
+                            lines.data() + lines.size(), ground, markBytes});
         for (const Line& line : lines) {
             const engine::FanLine& l = lines_.emplace_back(line.p1, line.p2);
             cx_.push_back(l.c.x);
@@ -55,7 +60,7 @@ void ElementLines::mark(const engine::SegmentFan& fan, int reach, int groundReac
     using Int4 = int32_t __attribute__((vector_size(16)));
     using Byte4 = int8_t __attribute__((vector_size(4)));
     const size_t n = cx_.size();  // padded to whole groups of four
-    marks.resize(n);
+    marks.resize(n + 8);          // anyMarked reads eight at a time
     const engine::Vec2 a = fan.origin();
     const float rx = fan.reachX(reach), groundRx = fan.reachX(groundReach);
     const float ry = fan.reachY(reach), groundRy = fan.reachY(groundReach);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "elements/BaseElementNode.h"
@@ -28,6 +29,9 @@ class ElementLines {
         const Line* source;  // where its lines were read from, and their end
         const Line* sourceEnd;
         bool ground;  // a ground line, whose lines count from above only
+        // Its marks, read eight at a time from its first one (all of them
+        // when it has more than eight lines).
+        uint64_t markBytes;
     };
 
     // Ready for `array` as it is now.
@@ -48,9 +52,21 @@ class ElementLines {
 
     // Marks, line by line, whether `fan` may cross it (SegmentFan::mayCross):
     // lines of ground lines for the fan's segment `groundReach`, all others
-    // for `reach`. `marks` is resized to the number of lines.
+    // for `reach`. `marks` is resized to the number of lines and a little more.
     void mark(const engine::SegmentFan& fan, int reach, int groundReach,
               std::vector<uint8_t>& marks) const;
+    // Whether mark marked any line of the entry.
+    static bool anyMarked(const Entry& e, const std::vector<uint8_t>& marks) {
+        uint64_t eight;
+        std::memcpy(&eight, marks.data() + e.first, sizeof eight);
+        if (e.count <= 8)
+            return (eight & e.markBytes) != 0;
+        for (size_t i = 0; i < e.count; ++i) {
+            if (marks[e.first + i])
+                return true;
+        }
+        return false;
+    }
 
   private:
     engine::RefPtr<engine::Array> array_;

@@ -286,7 +286,6 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
     prepared.prepare(array);
     prepared.mark(fan, engine::SegmentFan::kAll, kDown, lineMarks);
     passDisturbed = false;
-    const uint8_t* marks = lineMarks.data();
     for (const ElementLines::Entry& entry : prepared.entries()) {
         BaseElementNode* element = entry.element;
         if (!element->getIsActive())
@@ -296,12 +295,8 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
             // Lines added since the array last changed: read them as they are.
             prepared.invalidate();
             goesOn = contactWithLines(element, fan, nullptr, 0, result);
-        } else {
-            bool marked = false;
-            for (size_t j = 0; j < entry.count; ++j)
-                marked |= marks[entry.first + j] != 0;
-            if (marked)
-                goesOn = contactWithLines(element, fan, &prepared, entry.first, result);
+        } else if (ElementLines::anyMarked(entry, lineMarks)) {
+            goesOn = contactWithLines(element, fan, &prepared, entry.first, result);
         }
         if (!goesOn)
             return contactFrom(array, entry.index + 1, fan, result);
@@ -310,12 +305,16 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
 }
 
 ElementLines& HeroNode::linesFor(const engine::Array* array) {
-    // Two arrays each frame (elements, editor guides): one slot each.
-    if (contactLines[1].isFor(array))
-        std::swap(contactLines[0], contactLines[1]);
-    else if (!contactLines[0].isFor(array))
-        std::swap(contactLines[0], contactLines[1]);
-    return contactLines[0];
+    // Two arrays each frame (elements, editor guides): one slot each, the
+    // older one taken for an array not seen before.
+    for (int i = 0; i < 2; ++i) {
+        if (contactLines[i].isFor(array)) {
+            newestLines = i;
+            return contactLines[i];
+        }
+    }
+    newestLines = 1 - newestLines;
+    return contactLines[newestLines];
 }
 
 engine::Vec2 HeroNode::contactFrom(engine::Array* array, size_t start,

@@ -113,6 +113,7 @@ class HeroNode : public engine::Node {
     engine::Vec2 platformDelta;
     engine::WeakPtr<engine::Node> trail;  // belongs to the play level
     ElementLines contactLines[2];
+    int newestLines = 0;
     std::vector<uint8_t> lineMarks;  // the pass's sweep over the prepared lines
     bool passDisturbed = false;      // a reaction of this pass reached beyond the hero
 };

@@ -79,8 +79,8 @@ class SegmentFan {
             // The reach, widened past what a few roundings can take back.
             reachX_[i] = x * kSlack;
             reachY_[i] = y * kSlack;
-            reachX_[kAll] = std::fmax(reachX_[kAll], reachX_[i]);
-            reachY_[kAll] = std::fmax(reachY_[kAll], reachY_[i]);
+            reachX_[kAll] = reachX_[kAll] < reachX_[i] ? reachX_[i] : reachX_[kAll];
+            reachY_[kAll] = reachY_[kAll] < reachY_[i] ? reachY_[i] : reachY_[kAll];
         }
         if (!bounded) {
             for (int i = 0; i <= kAll; ++i)
