@@ -109,6 +109,45 @@ void HeroNode::alive() {
         sprite->setVisible(true);
 }
 
+HeroNode::Motion HeroNode::getMotion() const {
+    Motion m;
+    m.position = getPosition();
+    m.speedX = speedX;
+    m.speedY = speedY;
+    m.onGround = onGround;
+    m.wasOnGround = wasOnGround;
+    m.touchLeft = touchLeft;
+    m.touchRight = touchRight;
+    m.touchUp = touchUp;
+    m.leftHit = leftHit;
+    m.rightHit = rightHit;
+    m.upHit = upHit;
+    m.downHit = downHit;
+    m.teleportTarget = teleportTarget;
+    m.platformDelta = platformDelta;
+    m.rotation = sprite ? sprite->getRotation() : 0;
+    return m;
+}
+
+void HeroNode::setMotion(const Motion& m) {
+    setPosition(m.position);
+    speedX = m.speedX;
+    speedY = m.speedY;
+    onGround = m.onGround;
+    wasOnGround = m.wasOnGround;
+    touchLeft = m.touchLeft;
+    touchRight = m.touchRight;
+    touchUp = m.touchUp;
+    leftHit = m.leftHit;
+    rightHit = m.rightHit;
+    upHit = m.upHit;
+    downHit = m.downHit;
+    teleportTarget = m.teleportTarget;
+    platformDelta = m.platformDelta;
+    if (sprite)
+        sprite->setRotation(m.rotation);
+}
+
 void HeroNode::update(float) {
     const float kk = k();
     const float halfW = getContentSize().width / 2;

@@ -72,6 +72,21 @@ class HeroNode : public engine::Node {
     // Shared by every hero for the life of the process; wraps around.
     static uint32_t getDustCounter();
 
+    // Everything the hero's next steps depend on, but whether it is dead and
+    // the actions it runs: a look-ahead puts a moment back with it instead
+    // of playing up to that moment again.
+    struct Motion {
+        engine::Vec2 position;
+        float speedX = 0, speedY = 0;
+        bool onGround = false, wasOnGround = false;
+        bool touchLeft = false, touchRight = false, touchUp = false;
+        engine::Vec2 leftHit, rightHit, upHit, downHit;
+        engine::Vec2 teleportTarget, platformDelta;
+        float rotation = 0;  // the sprite's
+    };
+    Motion getMotion() const;
+    void setMotion(const Motion& m);
+
   private:
     enum class Probe { Left, Right, Up };
     // The probes' places in the pass's segment fan, in the order they are asked.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -152,30 +153,39 @@ class SearchWorld {
 
 // One look-ahead hero and the teleport it may be travelling through. Steps
 // as a frame of the game does: the hero's update, then its actions that were
-// started before this frame.
+// started before this frame. The hero is made once and put back into each
+// branch's first moment; only a death, which the game never takes back,
+// costs a new one.
 class Walker {
   public:
     ~Walker() { end(); }
 
-    // A fresh hero standing as `s`; false when the game's hero cannot be made
+    // The hero standing as `s`, as if a fresh hero had landed on a landing
+    // spot and been carried there; false when the game's hero cannot be made
     // to stand that way.
     bool restore(const Standing& s) {
-        end();
-        HeroNode* created = HeroNode::create();
-        if (!created)
+        const int spot = s.speedY < 0 ? 1 : 0;
+        if (!landed_[spot] && !land(spot))
             return false;
-        hero_ = created;
-        const float halfH = created->getContentSize().height / 2;
-        const bool ceiling = s.speedY < 0;
-        created->setPosition(480 * k(), (ceiling ? kVoidFloorB : kVoidFloorA) + halfH);
-        created->update(kFrame);
-        if (!created->getOnGround() || created->getSpeedY() != s.speedY)
+        if (!hero_ || hero_->getIsDead()) {
+            end();
+            hero_ = HeroNode::create();
+            if (!hero_)
+                return false;
+        }
+        HeroNode* hero = hero_.get();
+        hero->stopAllActions();
+        teleport_ = nullptr;
+        held_ = false;
+        const HeroNode::Motion& landing = *landed_[spot];
+        hero->setMotion(landing);
+        if (!landing.onGround || landing.speedY != s.speedY)
             return false;
-        created->setPosition(s.position);
+        hero->setPosition(s.position);
         if (s.speedX < 0)
-            created->left();
+            hero->left();
         else
-            created->right();
+            hero->right();
         return true;
     }
 
@@ -217,9 +227,24 @@ class Walker {
     }
 
   private:
+    // A fresh hero dropped onto landing spot A (0) or B (1, under a low
+    // ceiling) for one frame: the moment every branch of that kind starts from.
+    bool land(int spot) {
+        engine::RefPtr<HeroNode> fresh(HeroNode::create());
+        if (!fresh)
+            return false;
+        const float halfH = fresh->getContentSize().height / 2;
+        fresh->setPosition(480 * k(), (spot == 1 ? kVoidFloorB : kVoidFloorA) + halfH);
+        fresh->update(kFrame);
+        landed_[spot] = fresh->getMotion();
+        fresh->cleanup();
+        return true;
+    }
+
     engine::RefPtr<HeroNode> hero_;
     engine::RefPtr<engine::Action> teleport_;
     bool held_ = false;
+    std::optional<HeroNode::Motion> landed_[2];
 };
 
 struct Found {
@@ -239,19 +264,15 @@ class Search {
         result_.highestFoot = start.position.y - halfH_;
         if (!remember(start, 0, 0, -1))
             return result_;  // cannot happen for the first frame
-        if (goalIndex_ < 0) {
-            Walker walker;
-            if (walker.restore(start))
-                walk(walker, 0, 0, -1);
-        }
+        if (goalIndex_ < 0 && walker_.restore(start))
+            walk(walker_, 0, 0, -1);
         while (goalIndex_ < 0 && !(queue_.empty() && heap_.empty()) && !result_.budgetSpent) {
             const int index = pop();
             const Found from = found_[static_cast<size_t>(index)];
-            Walker walker;
-            if (!walker.restore(from.standing))
+            if (!walker_.restore(from.standing))
                 continue;
-            walker.tap();
-            walk(walker, from.time, from.taps + 1, index);
+            walker_.tap();
+            walk(walker_, from.time, from.taps + 1, index);
             // Frames made by this branch are released as it ends.
             if (engine::AutoreleasePool* pool = engine::AutoreleasePool::current())
                 pool->drain();
@@ -329,7 +350,7 @@ class Search {
         if (!recordPath)
             return;
         // Once more along the route, for the positions frame by frame.
-        Walker walker;
+        Walker& walker = walker_;
         if (!walker.restore(start))
             return;
         size_t next = 0;
@@ -345,6 +366,7 @@ class Search {
 
     ClimbGoal goal_;
     ClimbLimits limits_;
+    Walker walker_;
     float halfH_ = 20;
     ClimbResult result_;
     std::vector<Found> found_;
