@@ -124,6 +124,8 @@ const std::map<std::string, bool Options::*>& switchFlags() {
         {"--draw-every-frame", &Options::drawEveryFrame},
         {"--autopilot", &Options::autopilot},
         {"--help", &Options::help},
+        {"--version", &Options::version},
+        {"--verbose", &Options::verbose},
         {"-h", &Options::help},
     };
     return flags;
@@ -171,6 +173,12 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
     for (const std::string& arg : args) {
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+            return result;
+        }
+    }
+    for (const std::string& arg : args) {
+        if (arg == "--version") {
+            o.version = true;
             return result;
         }
     }
@@ -235,8 +243,8 @@ std::string helpText(const std::string& program) {
            "  --seed N           seed all randomness (0 to 4294967295)   default system random\n"
            "  --input FILE       scripted input, one event per line:\n"
            "                       <frame> touch down|move|up <x> <y>\n"
-           "                       <frame> key down|up <KEY>       (W F R SPACE ALT 0-9 ESC\n"
-           "                                                    ENTER P Y N F11)\n"
+           "                       <frame> key down|up <KEY>       (A-Z 0-9 SPACE ENTER ESC\n"
+           "                                                    F11 ..., see docs/runner.md)\n"
            "                       <frame> text <utf-8 text>\n"
            "                     frames count from 1; points are design points, origin\n"
            "                     bottom left; '#' starts a comment\n"
@@ -247,6 +255,9 @@ std::string helpText(const std::string& program) {
            "                     the summary's timing), not only the last\n"
            "  --autopilot        play the run with the climbing search's taps (after any\n"
            "                     scripted input of the same frame)\n"
+           "  --verbose          debug and info lines on stderr (default: warnings and\n"
+           "                     errors only)\n"
+           "  --version          the version, and exit\n"
            "  --help             this text\n"
            "\n"
            "A bad flag, an unreadable file or a malformed input line stops the run before\n"

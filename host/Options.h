@@ -34,6 +34,8 @@ struct Options {
     bool drawEveryFrame = false;  // headless: draw (and time) every frame, not only the last
     bool autopilot = false;       // taps chosen by the climbing search, as a player would
     bool help = false;
+    bool version = false;
+    bool verbose = false;  // debug and info lines on stderr, the platform's too
 };
 
 struct OptionsResult {

@@ -80,6 +80,29 @@ engine::Dictionary* readLibrary(const std::string& path, std::string& error) {
     return library;
 }
 
+// What a resource folder must hold for the game to start at all, as a list
+// for a message ("fonts/Square.ttf, ipad/allSkins.png"); empty when it is all there.
+std::string missingResources(const std::string& root) {
+    static const char* const kNeeded[] = {
+        "plists/zelvor_levelDict.plist", "plists/zelvor_skins.plist", "fonts/Square.ttf",
+        "ipad/allSkins.plist",           "ipad/allSkins.png",         "ipad/splash_mivo.png",
+        "sounds/cartoon019.mp3",
+    };
+    std::string missing;
+    int count = 0;
+    for (const char* name : kNeeded) {
+        std::error_code ec;
+        const fs::path path = fs::path(root) / name;
+        if (fs::is_regular_file(path, ec))
+            continue;
+        if (++count <= 3)
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    }
+    if (count > 3)
+        missing += " and " + std::to_string(count - 3) + " more";
+    return missing;
+}
+
 engine::Scene* createStartScene(StartScene scene) {
     switch (scene) {
         case StartScene::Splash:
@@ -128,6 +151,12 @@ bool prepareRun(const Options& options, const std::string& defaultResources, Run
         setup.resources = options.resourcesDir;
     } else {
         setup.resources = defaultResources;
+    }
+    if (const std::string missing = missingResources(setup.resources); !missing.empty()) {
+        error = (options.resourcesDir.empty() ? std::string("the game's resources ")
+                                              : std::string("--resources ")) +
+                host::quoted(setup.resources) + ": not the game's resources (no " + missing + ")";
+        return false;
     }
 
     if (!options.screenshotFile.empty()) {

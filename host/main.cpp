@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/data/FileUtils.h"
 #include "host/Desktop.h"
 #include "host/Options.h"
@@ -23,6 +24,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelvor: %s\n", parsed.error.c_str());
         return 2;
     }
+    if (parsed.options.version) {
+        std::printf("zelvor %s\n", ZELVOR_VERSION);
+        return 0;
+    }
+    // A player's terminal hears of warnings and errors only.
+    if (!parsed.options.verbose)
+        engine::setLogThreshold(engine::LogPriority::Warn);
     if (parsed.options.help) {
         const std::string program =
             argc > 0 && argv[0] ? fs::path(argv[0]).filename().string() : "zelvor";

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -168,6 +171,92 @@ TEST_F(DesktopGame, EscapeInTheShopGoesBack) {
     ASSERT_FALSE(scenes.empty());
     EXPECT_EQ(scenes.back()["name"].text, "play");
     EXPECT_GT(scenes.back()["frame"].number, 10);
+}
+
+TEST_F(DesktopGame, VersionQuietDefaultAndVerbose) {
+    RunResult r = run({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("zelvor ", 0), 0u) << r.out;
+    EXPECT_EQ(lines(r.out).size(), 1u);
+    EXPECT_NE(r.out.find(ZELVOR_VERSION), std::string::npos) << r.out;
+
+    // A run that goes well says nothing on stderr, headless or in a window.
+    r = runHeadless(70, {"--scene", "play", "--seed", "1"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    r = run({"--frames", "10", "--scene", "play", "--writable", path("writable")},
+            {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+
+    r = runHeadless(10, {"--scene", "play", "--verbose"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("D/main: zelvor library loaded"), std::string::npos) << r.err;
+
+    // Warnings still come through: a damaged settings store is one line.
+    writeFile(path("writable") + "/UserDefault.xml", "<userDefaultRoot><");
+    r = runHeadless(10, {"--scene", "play"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.err.empty());
+}
+
+TEST_F(DesktopGame, AResourceFolderWithoutTheGamesResourcesStopsTheRun) {
+    fs::create_directories(path("empty"));
+    fs::create_directories(path("half/plists"));
+    writeFile(path("half/plists/zelvor_levelDict.plist"), "<plist><dict/></plist>");
+    writeFile(path("half/plists/zelvor_skins.plist"), "<plist><dict/></plist>");
+    for (const std::string& folder : {path("empty"), path("half")}) {
+        const RunResult r = run(
+            {"--headless", "--frames", "5", "--resources", folder, "--writable", path("writable")});
+        EXPECT_EQ(r.status, 2) << folder;
+        ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find("--resources"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("fonts/Square.ttf"), std::string::npos) << r.err;
+    }
+    const RunResult half = run({"--headless", "--frames", "5", "--resources", path("half"),
+                                "--writable", path("writable")});
+    EXPECT_EQ(half.err.find("zelvor_skins.plist"), std::string::npos) << "only what is missing";
+}
+
+TEST_F(DesktopGame, AnInstalledGameRunsFromItsPrefix) {
+    const std::string prefix = path("prefix");
+    const std::string log = path("install.log");
+    const std::string command = std::string("'") + ZELVOR_CMAKE + "' --install '" +
+                                ZELVOR_BUILD_DIR + "' --prefix '" + prefix + "' >'" + log +
+                                "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << readFile(log);
+    for (const char* file : {"bin/zelvor", "share/zelvor/plists/zelvor_levelDict.plist",
+                             "share/zelvor/fonts/Square.ttf", "share/zelvor/ipadhd/allSkins.png",
+                             "share/applications/zelvor.desktop", "share/pixmaps/zelvor.png"}) {
+        EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
+    }
+    EXPECT_NE(readFile(prefix + "/share/applications/zelvor.desktop").find("Exec=zelvor"),
+              std::string::npos);
+
+    const std::string installed = prefix + "/bin/zelvor";
+    auto runInstalled = [&](const std::vector<std::string>& args) {
+        std::string line = "'" + installed + "'";
+        for (const std::string& a : args)
+            line += " '" + a + "'";
+        line += " >'" + path("out.txt") + "' 2>'" + path("err.txt") + "'";
+        RunResult res;
+        res.status = WEXITSTATUS(std::system(line.c_str()));
+        res.out = readFile(path("out.txt"));
+        res.err = readFile(path("err.txt"));
+        return res;
+    };
+    RunResult r = runInstalled({"--headless", "--frames", "70", "--scene", "play", "--writable",
+                                path("writable"), "--summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"scene\":\"play\""), std::string::npos) << r.out;
+
+    // It reads its own copy, not the build tree's: without the installed font it
+    // stops and names the folder it looked in.
+    fs::remove(prefix + "/share/zelvor/fonts/Square.ttf");
+    r = runInstalled({"--headless", "--frames", "5", "--writable", path("writable")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(prefix + "/share/zelvor"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("fonts/Square.ttf"), std::string::npos) << r.err;
 }
 
 // Draws a diamond, names the block and saves it (the toolbar at 960 x 640).

@@ -10,6 +10,10 @@ LogSink& sink() {
     static LogSink s;
     return s;
 }
+LogPriority& threshold() {
+    static LogPriority lowest = LogPriority::Debug;
+    return lowest;
+}
 const char* priorityName(LogPriority p) {
     switch (p) {
         case LogPriority::Debug:
@@ -26,6 +30,8 @@ const char* priorityName(LogPriority p) {
 }  // namespace
 
 void log(LogPriority priority, const std::string& tag, const std::string& message) {
+    if (priority < threshold())
+        return;
     if (sink()) {
         sink()(priority, tag, message);
         return;
@@ -35,6 +41,10 @@ void log(LogPriority priority, const std::string& tag, const std::string& messag
 
 LogSink setLogSink(LogSink s) {
     return std::exchange(sink(), std::move(s));
+}
+
+LogPriority setLogThreshold(LogPriority lowest) {
+    return std::exchange(threshold(), lowest);
 }
 
 }  // namespace engine

@@ -16,4 +16,8 @@ using LogSink =
 // Replaces the sink; returns the previous one. An empty sink restores stderr.
 LogSink setLogSink(LogSink sink);
 
+// Lines below this priority are dropped before any sink sees them (Debug, all
+// lines, unless a program says otherwise). Returns the previous threshold.
+LogPriority setLogThreshold(LogPriority lowest);
+
 }  // namespace engine

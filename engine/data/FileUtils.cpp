@@ -66,12 +66,15 @@ void FileUtils::setWritablePath(const std::string& path) {
 
 std::string FileUtils::defaultResourceRoot(const std::string& built, const char* argv0) {
     std::error_code ec;
-    if (!built.empty() && fs::is_directory(built, ec))
-        return built;
     fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (ec || program.empty())
         program = fs::absolute(argv0 ? argv0 : "zelvor", ec);
-    return (program.parent_path() / "resources").string();
+    const fs::path here = program.parent_path();
+    for (const fs::path& candidate : {here / "resources", here / ".." / "share" / "zelvor"}) {
+        if (fs::is_directory(candidate, ec))
+            return candidate.lexically_normal().string();
+    }
+    return built.empty() ? (here / "resources").string() : built;
 }
 
 std::string FileUtils::defaultWritablePath() {

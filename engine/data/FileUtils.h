@@ -33,8 +33,9 @@ class FileUtils {
     static bool isSafeRelativeName(const std::string& name);
     // The desktop default: $XDG_DATA_HOME/zelvor/ or ~/.local/share/zelvor/.
     static std::string defaultWritablePath();
-    // Where a program finds the resources: `built` (the tree the build made)
-    // when it exists, else a folder "resources" next to the running program.
+    // Where a program finds the resources: a folder "resources" next to the
+    // running program (the build tree), else "../share/zelvor" from it (an
+    // installed program), else `built`, the tree the build made.
     static std::string defaultResourceRoot(const std::string& built, const char* argv0);
 
   private:

@@ -161,9 +161,17 @@ void setSurfaceAttributes(const SurfaceAttributes& a) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// SDL's own messages join ours, so that they are quiet unless asked for
+// (--verbose) like every other debug line; its errors stay warnings.
+void sdlLogLine(void*, int, SDL_LogPriority priority, const char* message) {
+    log(priority >= SDL_LOG_PRIORITY_ERROR ? LogPriority::Warn : LogPriority::Debug, "sdl",
+        message ? message : "");
+}
+
 }  // namespace
 
 int runDesktop(Application& app, const DesktopOptions& options) {
+    SDL_LogSetOutputFunction(sdlLogLine, nullptr);
     // Touch screens give fingers and the mouse gives the mouse; neither is
     // to be faked from the other.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
