@@ -1,8 +1,12 @@
 #include "editor/InterfaceLayer.h"
 
+#include <algorithm>
+
+#include "editor/BlockVerifier.h"
 #include "editor/EditorPrompt.h"
 #include "editor/LevelLayer.h"
 #include "editor/LevelOpenLayer.h"
+#include "editor/SketchNode.h"
 #include "elements/ElementKinds.h"
 #include "engine/core/Log.h"
 #include "engine/data/FileUtils.h"
@@ -77,6 +81,8 @@ bool InterfaceLayer::init() {
     addEditMenu();
     addBlockName(engine::Vec2(winSize.width - 400, winSize.height - 21));
     addUnsavedMark();
+    addVerifyButton();
+    addMarks();
 
     // Back from a run started here: the block and its history as they were.
     GameManager* gm = GameManager::shared();
@@ -206,6 +212,7 @@ bool InterfaceLayer::save() {
     const size_t count = blocks ? blocks->count() : 0;
     showNotice("Saved \"" + name + "\" \xe2\x80\x94 " + std::to_string(count) +
                (count == 1 ? " block" : " blocks"));
+    ++saves;  // the library changed: what Verify said may no longer hold
     if (session) {
         session->history.markSaved();
         afterChange();
@@ -235,7 +242,7 @@ bool InterfaceLayer::mayClose() {
     const std::string name = getNameBlock();
     ask("Discard changes to \"" + name + "\"? Y/N", [](bool yes) {
         if (yes)
-            engine::Director::getInstance()->requestEnd();
+            engine::Director::getInstance()->requestQuit();
     });
     return false;
 }
@@ -311,13 +318,19 @@ bool InterfaceLayer::onKey(engine::KeyCode key, bool pressed) {
             // Save, then go on closing.
             if (save()) {
                 p->answer(false);
-                engine::Director::getInstance()->requestEnd();
+                engine::Director::getInstance()->requestQuit();
             }
             return true;
         }
         if (key == KeyCode::Ctrl || key == KeyCode::Shift || key == KeyCode::LeftAlt)
             return true;
         return p->onKey(key);
+    }
+    if (engine::Node* shown = help.get()) {
+        if (key == KeyCode::F1 || key == KeyCode::Escape || key == KeyCode::Slash)
+            shown->removeFromParent();
+        if (key == KeyCode::F1 || key == KeyCode::Escape || key == KeyCode::Slash)
+            return true;
     }
     if (ctrlHeld) {
         if (key == KeyCode::Z) {
@@ -330,7 +343,52 @@ bool InterfaceLayer::onKey(engine::KeyCode key, bool pressed) {
         // Ctrl with any other key is no editing key.
         return key != KeyCode::Ctrl && key != KeyCode::Shift && key != KeyCode::LeftAlt;
     }
-    return false;
+    LevelLayer* level = canvas.get();
+    const float page = (winSize.height - kBarHeight) * 0.8f;
+    switch (key) {
+        case KeyCode::G:
+            toggleGrid();
+            return true;
+        case KeyCode::V:
+            verify();
+            return true;
+        case KeyCode::F1:
+            toggleHelp();
+            return true;
+        case KeyCode::Slash:
+            if (shiftHeld)
+                toggleHelp();
+            return shiftHeld;
+        case KeyCode::Plus:
+        case KeyCode::Minus:
+            if (level)
+                level->setZoom(level->getZoom() * (key == KeyCode::Plus ? 1.25f : 0.8f),
+                               engine::Vec2(winSize.width / 2, (winSize.height - kBarHeight) / 2));
+            return true;
+        case KeyCode::PageUp:
+        case KeyCode::PageDown:
+            if (level)
+                level->scrollBy(engine::Vec2(0, key == KeyCode::PageUp ? -page : page));
+            return true;
+        case KeyCode::Home:
+            if (level)
+                level->setPositionY(0);
+            return true;
+        case KeyCode::End:
+            if (level) {
+                // The top of the highest element just under the bar.
+                float top = 0;
+                for (const auto& item : *GameManager::shared()->getElements())
+                    if (auto* n = dynamic_cast<engine::Node*>(item.get()))
+                        top = std::max(
+                            top, n->getBoundingBox().origin.y + n->getBoundingBox().size.height);
+                level->setPositionY(
+                    std::min(0.0f, winSize.height - kBarHeight - 60 - top * level->getScale()));
+            }
+            return true;
+        default:
+            return false;
+    }
 }
 
 void InterfaceLayer::addMenu() {

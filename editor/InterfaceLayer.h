@@ -3,6 +3,7 @@
 // the window a dark bar with the file and run buttons at the right, the play
 // button in the middle, the editor modes at the left and the block name box.
 
+#include <memory>
 #include <string>
 
 #include "editor/EditHistory.h"
@@ -18,6 +19,8 @@ namespace zelvor {
 class CustomMenuItemImage;
 class EditorPrompt;
 class LevelLayer;
+class SketchNode;
+struct VerifyResult;
 
 class InterfaceLayer : public engine::Layer {
   public:
@@ -63,6 +66,23 @@ class InterfaceLayer : public engine::Layer {
     bool save();
     // Asks before unsaved changes would be lost; true when nothing would be.
     bool mayClose();
+    // V and the Verify button: checks the block on the canvas with the block
+    // validator, in the background; the answer comes as a notice and marks.
+    void verify();
+    // The last answer, when it is of the block as it is now.
+    const VerifyResult* getVerifyResult() const;
+    bool isVerifying() const { return verifying; }
+    // G: the grid on and off.
+    void toggleGrid();
+    bool isGridShown() const { return gridShown; }
+    // F1 and ?: every key and gesture.
+    void toggleHelp();
+    engine::Node* getHelp() const { return help.get(); }
+    bool isCtrlHeld() const { return ctrlHeld; }
+    SketchNode* getMarks() const { return marks.get(); }
+    SketchNode* getGrid() const { return grid.get(); }
+    void update(float dt) override;
+
     // A notice at the bottom of the window.
     void showNotice(const std::string& text, const engine::Color3B& color = engine::Color3B::WHITE);
 
@@ -101,7 +121,31 @@ class InterfaceLayer : public engine::Layer {
     void offerRecovery();
     void ask(const std::string& question, std::function<void(bool)> answer);
 
+    void addMarks();
+    void addVerifyButton();
+    void drawGrid();
+    void drawMarks();
+    void pollVerify();
+    void showVerifyResult(bool again);
+    void updateTooltip(float dt);
+    // The library with the canvas block in it, as the validator is to read it.
+    std::string libraryForVerify(std::string* name) const;
+
     engine::RefPtr<EditorSession> session;
+    engine::WeakPtr<SketchNode> grid;
+    engine::WeakPtr<SketchNode> marks;
+    engine::WeakPtr<engine::Node> help;
+    engine::WeakPtr<engine::Label> tooltip;
+    engine::WeakPtr<engine::Label> verifyStatus;
+    engine::WeakPtr<engine::MenuItem> verifyButton;
+    bool gridShown = true;
+    bool verifying = false;
+    // The block (and the library, by its count of saves) an answer is for.
+    BlockSnapshot verifyingBlock, verifiedBlock;
+    int verifyingSaves = 0, verifiedSaves = -1, saves = 0;
+    std::shared_ptr<VerifyResult> verifyResult;
+    engine::Node* hovered = nullptr;  // the button under the pointer (compared only)
+    float hoverSeconds = 0;
     bool ctrlHeld = false;
     bool shiftHeld = false;
     bool recoveryChecked = false;

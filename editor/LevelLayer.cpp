@@ -1,5 +1,7 @@
 #include "editor/LevelLayer.h"
 
+#include <algorithm>
+
 #include "app/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "elements/BaseElementNode.h"
@@ -92,6 +94,8 @@ LevelLayer::~LevelLayer() {
             events->removeEventListener(touchListener.get());
         if (keyListener)
             events->removeEventListener(keyListener.get());
+        if (mouseListener)
+            events->removeEventListener(mouseListener.get());
     }
 }
 
@@ -122,6 +126,17 @@ bool LevelLayer::init() {
     keyListener->onKeyPressed = [this](engine::KeyCode key) { onKeyPressed(key); };
     keyListener->onKeyReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
     director->getEventDispatcher()->addEventListenerWithFixedPriority(keyListener.get(), -1);
+
+    // After every node's own (the picker's list takes its wheel first).
+    mouseListener = engine::EventListenerMouse::create();
+    mouseListener->onMouseScroll = [this](const engine::MouseEvent& m) {
+        onMouseScroll(m);
+        return true;
+    };
+    mouseListener->onMouseMove = [this](const engine::MouseEvent& m) { onMouseMove(m); };
+    mouseListener->onMouseDown = [this](const engine::MouseEvent& m) { onMouseButton(m, true); };
+    mouseListener->onMouseUp = [this](const engine::MouseEvent& m) { onMouseButton(m, false); };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(mouseListener.get(), 1);
 
     setScale(winSize.width / getContentSize().width);
     setAnchorPoint(engine::Vec2(0, 0));
@@ -326,11 +341,15 @@ engine::Vec2 LevelLayer::toCanvas(const engine::Touch* touch) const {
 }
 
 BaseElementNode* LevelLayer::elementUnder(const engine::Touch* touch) const {
+    return elementAt(touch->getLocation());
+}
+
+BaseElementNode* LevelLayer::elementAt(const engine::Vec2& windowPoint) const {
     for (const auto& obj : *GameManager::shared()->getElements()) {
         auto* element = dynamic_cast<BaseElementNode*>(obj.get());
         if (!element)
             continue;
-        const engine::Vec2 p = element->convertToNodeSpace(touch->getLocation());
+        const engine::Vec2 p = element->convertToNodeSpace(windowPoint);
         const engine::Size size = element->getContentSize();
         // Thorns and jump pads stand on the middle of their first point.
         const bool centred = element->getName() == "triangle" || element->getName() == "jump";
@@ -381,11 +400,13 @@ void LevelLayer::onTouchesMoved(const std::vector<engine::Touch*>& touches) {
     if (touches.empty() || !editMode)
         return;
     const engine::Touch* touch = touches.front();
-    const engine::Vec2 movement = touch->getLocation() - touch->getPreviousLocation();
+    const engine::Vec2 fingerMoved = touch->getLocation() - touch->getPreviousLocation();
     if (altHeld) {
-        setPosition(getPosition() + engine::Vec2(0, movement.y));
+        setPosition(getPosition() + engine::Vec2(0, fingerMoved.y));
         return;
     }
+    // Zoomed, the element still follows the finger on the screen.
+    const engine::Vec2 movement = zoom == 1 ? fingerMoved : fingerMoved / zoom;
     dragEnd = toCanvas(touch);
     if (gapDrag) {
         gapOrigin += movement;
@@ -452,6 +473,68 @@ void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
 
 void LevelLayer::onTouchesCancelled(const std::vector<engine::Touch*>& touches) {
     onTouchesEnded(touches);
+}
+
+// --- the view and the mouse ---------------------------------------------------
+
+LevelLayer::Gesture LevelLayer::getGesture() const {
+    Gesture g;
+    g.editDrag = editDrag;
+    g.gapDrag = gapDrag;
+    g.dragStart = dragStart;
+    g.dragEnd = dragEnd;
+    g.gapOrigin = gapOrigin;
+    g.selected = selectedElement.get();
+    return g;
+}
+
+bool LevelLayer::getPointer(engine::Vec2* windowPoint) const {
+    if (pointerKnown && windowPoint)
+        *windowPoint = pointer;
+    return pointerKnown;
+}
+
+void LevelLayer::setZoom(float z, const engine::Vec2& about) {
+    z = std::max(kMinZoom, std::min(kMaxZoom, z));
+    if (z == zoom)
+        return;
+    const engine::Vec2 fixed = convertToNodeSpace(about);
+    zoom = z;
+    setScale(winSize.width / kCanvasWidth * zoom);
+    // The canvas point under `about` stays there.
+    const engine::Vec2 moved = convertToWorldSpace(fixed);
+    setPosition(getPosition() + (about - moved));
+    if (zoom == 1)
+        setPositionX(0);
+}
+
+void LevelLayer::scrollBy(const engine::Vec2& windowDelta) {
+    setPosition(getPosition() + (zoom == 1 ? engine::Vec2(0, windowDelta.y) : windowDelta));
+}
+
+void LevelLayer::onMouseScroll(const engine::MouseEvent& m) {
+    constexpr float kStep = 40;
+    InterfaceLayer* toolbar = getToolbar();
+    if (toolbar && toolbar->isCtrlHeld()) {
+        setZoom(zoom * (m.scroll.y > 0 ? 1.1f : 1 / 1.1f), m.location);
+        return;
+    }
+    // Turning the wheel away shows what lies higher up.
+    scrollBy(engine::Vec2(-m.scroll.x * kStep, -m.scroll.y * kStep));
+}
+
+void LevelLayer::onMouseMove(const engine::MouseEvent& m) {
+    if (middlePan)
+        scrollBy(m.location - pointer);
+    pointer = m.location;
+    pointerKnown = true;
+}
+
+void LevelLayer::onMouseButton(const engine::MouseEvent& m, bool down) {
+    pointer = m.location;
+    pointerKnown = true;
+    if (m.button == engine::MouseEvent::Button::Middle)
+        middlePan = down;
 }
 
 // --- keys --------------------------------------------------------------------

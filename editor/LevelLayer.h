@@ -58,6 +58,27 @@ class LevelLayer : public engine::Layer {
     // The hero running on the canvas, or null.
     HeroNode* getHero() const;
 
+    // What the gesture in progress is doing, for the previews.
+    struct Gesture {
+        bool editDrag = false;
+        bool gapDrag = false;
+        engine::Vec2 dragStart, dragEnd, gapOrigin;  // canvas units
+        BaseElementNode* selected = nullptr;
+    };
+    Gesture getGesture() const;
+    // The element whose hit box holds a window point (the move tool's pick).
+    BaseElementNode* elementAt(const engine::Vec2& windowPoint) const;
+    // Where the mouse pointer is, in window points; false when unknown.
+    bool getPointer(engine::Vec2* windowPoint) const;
+
+    // The view: zoom (1 = the canvas spans the window width) and scrolling,
+    // which never change the block's coordinates.
+    float getZoom() const { return zoom; }
+    void setZoom(float z, const engine::Vec2& aboutWindowPoint);
+    void scrollBy(const engine::Vec2& windowDelta);
+    static constexpr float kMinZoom = 0.5f;
+    static constexpr float kMaxZoom = 2.0f;
+
     // Touch handlers (the all-at-once listener) and key handlers.
     void onTouchesBegan(const std::vector<engine::Touch*>& touches);
     void onTouchesMoved(const std::vector<engine::Touch*>& touches);
@@ -88,6 +109,9 @@ class LevelLayer : public engine::Layer {
     void addHero();
     engine::Vec2 toCanvas(const engine::Touch* touch) const;
     BaseElementNode* elementUnder(const engine::Touch* touch) const;
+    void onMouseScroll(const engine::MouseEvent& m);
+    void onMouseMove(const engine::MouseEvent& m);
+    void onMouseButton(const engine::MouseEvent& m, bool down);
     int jumpSpeed() const;
 
     engine::Size winSize;
@@ -96,6 +120,11 @@ class LevelLayer : public engine::Layer {
     bool jumpHeld = false;
     engine::RefPtr<engine::EventListenerTouchAllAtOnce> touchListener;
     engine::RefPtr<engine::EventListenerKeyboard> keyListener;
+    engine::RefPtr<engine::EventListenerMouse> mouseListener;
+    float zoom = 1;
+    bool pointerKnown = false;
+    engine::Vec2 pointer;  // window points
+    bool middlePan = false;
     bool altHeld = false;
     engine::Vec2 gapOrigin;
     engine::Vec2 dragStart;

@@ -19,6 +19,7 @@ class LevelLayer;
 class PlayInterfaceLayer;
 class PlayLevelLayer;
 class GameObserver;
+class BlockVerifier;
 
 class GameManager : public engine::Node {
   public:
@@ -115,6 +116,10 @@ class GameManager : public engine::Node {
     // editor's scene is away for a run started from it; null when none.
     engine::Ref* getEditorSession() const { return editorSession.get(); }
     void setEditorSession(engine::Ref* session) { editorSession = session; }
+    // The editor's Verify, provided by the host (plain: the host owns it and
+    // outlives every scene); null where blocks cannot be checked.
+    BlockVerifier* getBlockVerifier() const { return blockVerifier; }
+    void setBlockVerifier(BlockVerifier* v) { blockVerifier = v; }
 
   private:
     GameManager() = default;
@@ -141,6 +146,7 @@ class GameManager : public engine::Node {
     int countTry = 0;
     GameObserver* observer = nullptr;
     engine::RefPtr<engine::Ref> editorSession;
+    BlockVerifier* blockVerifier = nullptr;
 };
 
 // Notified at the moments the game's traces and tests care about.

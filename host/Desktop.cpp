@@ -19,6 +19,7 @@
 #include "game/GameManager.h"
 #include "host/Runner.h"
 #include "host/Trace.h"
+#include "host/VerifyProcess.h"
 #include "tools/validate/Autopilot.h"
 
 namespace zelvor::host {
@@ -134,6 +135,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     std::optional<Summary> summary;
     FrameTimer timer;
     std::shared_ptr<Autopilot> pilot;
+    std::unique_ptr<ProcessVerifier> verifier;
     std::string writablePath;
     engine::Image shot;
     bool shotTaken = false;
@@ -158,6 +160,9 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
             observers.attachGame(*GameManager::shared());
         }
         useLibrary(setup);
+        verifier = std::make_unique<ProcessVerifier>(ownProgramPath(nullptr), setup.resources,
+                                                     writablePath, false);
+        GameManager::shared()->setBlockVerifier(verifier.get());
         startScene(director, o.scene);
         if (o.autopilot)
             pilot = std::make_shared<Autopilot>();
@@ -192,7 +197,11 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
                     .count());
         }
     };
-    desktop.beforeShutdown = [&](engine::Director&) { observers.detach(); };
+    desktop.beforeShutdown = [&](engine::Director&) {
+        observers.detach();
+        GameManager::shared()->setBlockVerifier(nullptr);
+        verifier.reset();
+    };
     desktop.afterFrame = [&](engine::Director& director) {
         const long frame = static_cast<long>(director.getTotalFrames());
         if (trace.isOpen())

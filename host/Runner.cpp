@@ -22,6 +22,7 @@
 #include "engine/director/View.h"
 #include "game/GameManager.h"
 #include "host/Trace.h"
+#include "host/VerifyProcess.h"
 #include "play/PlayInterfaceLayer.h"
 #include "tools/validate/Autopilot.h"
 #include "ui/Shop2HeroLayer.h"
@@ -300,6 +301,11 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             GameManager* manager = GameManager::shared();
             if (trace.isOpen())
                 observers.attachGame(*manager);
+            // Verify waits for its answer here, so a trace stays a function
+            // of the command line.
+            ProcessVerifier verifier(ownProgramPath(nullptr), setup.resources,
+                                     director.getFileUtils()->getWritablePath(), true);
+            manager->setBlockVerifier(&verifier);
             useLibrary(setup);
             startScene(director, o.scene);
             std::optional<Autopilot> pilot;
@@ -347,6 +353,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             summary.timing = timer.summary();
             if (pilot)
                 summary.autopilot = autopilotSummary(pilot->getStats());
+            manager->setBlockVerifier(nullptr);
             ran = true;
         }
         observers.detach();

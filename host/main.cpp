@@ -10,6 +10,7 @@
 #include "host/Desktop.h"
 #include "host/Options.h"
 #include "host/Runner.h"
+#include "host/VerifyProcess.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // The editor's Verify runs the block validator in a copy of this program.
+    if (!args.empty() && args[0] == "--verify-block")
+        return zelvor::host::runVerifyChild(args);
     const zelvor::host::OptionsResult parsed = zelvor::host::parseOptions(args);
     if (!parsed.ok()) {
         std::fprintf(stderr, "zelvor: %s\n", parsed.error.c_str());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Helpers.h"
+#include "editor/InterfaceLayer.h"
 #include "engine/actions/Action.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
@@ -298,6 +299,13 @@ void PlayInterfaceLayer::onKeyPressed(engine::KeyCode key) {
         return;
     }
     const bool escape = key == KeyCode::Escape;
+    // A run started from the editor: Escape goes back to the block.
+    if (escape && GameManager::shared()->getEditorSession()) {
+        if (engine::Scene* editor = InterfaceLayer::createScene())
+            engine::Director::getInstance()->replaceScene(
+                engine::TransitionFade::create(0.3f, editor));
+        return;
+    }
     if (escape || key == KeyCode::P) {
         if (menu && menu->getResumeMode()) {
             menu->anyClick(nullptr);

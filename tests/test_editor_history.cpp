@@ -250,12 +250,12 @@ TEST_F(EditorHistory, ClosingWithUnsavedChangesAsksFirst) {
     EXPECT_TRUE(toolbar->getHistory().isDirty());
     press(KeyCode::N);
     EXPECT_EQ(toolbar->getPrompt(), nullptr);
-    EXPECT_FALSE(director()->isEndRequested());
+    EXPECT_FALSE(director()->isQuitRequested());
 
     EXPECT_FALSE(director()->mayClose());
     step();
     press(KeyCode::Y);
-    EXPECT_TRUE(director()->isEndRequested());
+    EXPECT_TRUE(director()->isQuitRequested());
 }
 
 TEST_F(EditorHistory, CtrlSInTheQuestionSavesAndCloses) {
@@ -265,7 +265,7 @@ TEST_F(EditorHistory, CtrlSInTheQuestionSavesAndCloses) {
     EXPECT_FALSE(director()->mayClose());
     step();
     chord({KeyCode::Ctrl, KeyCode::S});
-    EXPECT_TRUE(director()->isEndRequested());
+    EXPECT_TRUE(director()->isQuitRequested());
     EXPECT_FALSE(toolbar->getHistory().isDirty());
     EXPECT_EQ(notices.back(), "Saved \"other\" \xe2\x80\x94 2 blocks");
 }

@@ -2,6 +2,7 @@
 // edit, save, open, new and play buttons and the block name box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,16 @@ TEST_F(EditorToolbar, CreationLaysOutBarButtonsAndNameBox) {
     EXPECT_EQ(gm()->getInterfaceLayer(), toolbar);
     ASSERT_EQ(toolbar->getEditButton()->getContentSize(), engine::Size(40, 40));
 
-    // Children in order: canvas, bar, main menu, mode menu, name box; the
-    // editor's later additions come after them.
-    const auto& kids = toolbar->getChildren();
-    ASSERT_GE(kids.size(), 5u);
+    // Children in order: canvas, bar, main menu, mode menu, name box (the
+    // editor's aids lie between and over them: the grid under the canvas,
+    // marks, notices and tooltips over it).
+    std::vector<engine::Node*> kids;
+    for (engine::Node* n : toolbar->getChildren())
+        if (n == toolbar->getCanvas() || dynamic_cast<engine::ColorLayer*>(n) ||
+            n == toolbar->getModeMenu() || n == toolbar->getNameBox() ||
+            n == toolbar->getEditButton()->getParent())
+            kids.push_back(n);
+    ASSERT_EQ(kids.size(), 5u);
     EXPECT_EQ(kids[0], toolbar->getCanvas());
     auto* bar = dynamic_cast<engine::ColorLayer*>(kids[1]);
     ASSERT_NE(bar, nullptr);
@@ -262,7 +269,15 @@ TEST_F(EditorToolbar, OpenHangsThePickerJustBelowTheOpenButton) {
     auto* picker = find<zelvor::LevelOpenLayer>();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->getParent(), toolbar);
-    EXPECT_EQ(toolbar->getChildren().back(), picker);
+    // Over everything of the toolbar's own (only notices and tips go higher).
+    for (engine::Node* n : toolbar->getChildren()) {
+        if (n == picker)
+            continue;
+        EXPECT_TRUE(
+            n->getLocalZOrder() > 0 ||
+            std::find(toolbar->getChildren().begin(), toolbar->getChildren().end(), n) <
+                std::find(toolbar->getChildren().begin(), toolbar->getChildren().end(), picker));
+    }
     engine::Sprite* pointer = find<engine::Sprite>(picker);
     ASSERT_NE(pointer, nullptr);
     const float th = pointer->getContentSize().height;

@@ -126,9 +126,8 @@ class Director {
     void setCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
     bool isCloseGuarded() const { return static_cast<bool>(closeGuard_); }
     bool mayClose() { return !closeGuard_ || closeGuard_(); }
-    // The game ends the program (after it asked); the platform's loop stops.
-    void requestEnd() { endRequested_ = true; }
-    bool isEndRequested() const { return endRequested_; }
+    // Once the game has asked and been answered it ends the program with
+    // requestQuit().
 
     // --- model-view matrix stack, for custom drawing ----------------------
     void pushMatrix();
@@ -177,7 +176,6 @@ class Director {
     WeakPtr<EditBox> focused_;
     std::function<void(const std::string&)> noticeObserver_;
     std::function<bool()> closeGuard_;
-    bool endRequested_ = false;
     Vec2 pointer_;
     bool ctrlDown_ = false;
     std::vector<AffineTransform> matrixStack_{AffineTransform::identity()};

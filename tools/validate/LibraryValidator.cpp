@@ -358,8 +358,8 @@ BlockEntry LibraryValidator::climb(const std::string& label, bool mirrored, floa
     ClimbGoal target;
     target.footHeight = goal;
     target.lostBelow = lostBelow;
-    entry.result =
-        searchClimb(GameManager::shared()->getElements(), start, target, options.limits, false);
+    entry.result = searchClimb(GameManager::shared()->getElements(), start, target, options.limits,
+                               options.recordPaths);
 
     if (entry.result.reached && options.replay) {
         // The route once more, by the director's own frames, as the game plays.

@@ -60,7 +60,8 @@ struct BlockReport {
 
 struct ValidatorOptions {
     ClimbLimits limits;
-    bool replay = true;  // play each found route again in a scene to confirm it
+    bool replay = true;        // play each found route again in a scene to confirm it
+    bool recordPaths = false;  // keep the hero's path of each route found (the editor draws it)
     // Only the blocks with these names (all when empty); every block still
     // counts as a block that can come before them.
     std::vector<std::string> only;

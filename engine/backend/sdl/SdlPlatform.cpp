@@ -355,7 +355,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             const Uint64 now = SDL_GetPerformanceCounter();
             const double elapsed = static_cast<double>(now - last) / ticksPerSecond;
             last = now;
-            if (quit || director.isEndRequested()) {
+            if (quit) {
                 break;
             }
             if (!director.isAnimating()) {
