@@ -14,6 +14,8 @@
 #include "engine/data/FileUtils.h"
 #include "engine/data/Plist.h"
 #include "engine/director/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
 #include "play/HeroNode.h"
 #include "play/PlayInterfaceLayer.h"
 #include "play/PlayLevelLayer.h"
@@ -46,6 +48,9 @@ engine::Dictionary* readResourcePlist(const std::string& name, bool* ok) {
     }
     return engine::readPlistFile(path, ok);
 }
+
+constexpr float kNoticeSeconds = 3.0f;
+constexpr int kNoticeZ = 1000;  // over every overlay
 
 std::string formatCoordinate(float v) {
     char text[64];
@@ -105,6 +110,12 @@ bool GameManager::init() {
     loadSkins();
     loadLibrary();
 
+    // Diamonds, scores and choices go through the store: its failures reach the player here.
+    director->getUserDefault()->setWriteFailureHandler([](engine::WriteFailure why) {
+        if (gInstance)
+            gInstance->noticeSaveFailed(why);
+    });
+
     engine::AudioEngine* audio = director->getAudioEngine();
     audio->preloadEffect(kSoundJump);
     audio->preloadEffect(kSoundButton);
@@ -120,13 +131,15 @@ bool GameManager::init() {
 void GameManager::loadSkins() {
     engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
     const std::string path = files->getWritablePath() + kSkinsCopy;
+    // Another game holds the folder: read what is there, write and move nothing.
+    const bool readOnly = files->isWritableReadOnly();
 
     // First start: the player's list begins as the shipped one.
     if (!files->isFileExist(path)) {
         bool ok = false;
         engine::Dictionary* shipped = readResourcePlist(kSkinsResource, &ok);
         // Nothing worth copying: keep no copy, so the next start tries again.
-        if (!ok) {
+        if (!ok || readOnly) {
             setSkinsDict(shipped);
             return;
         }
@@ -137,12 +150,17 @@ void GameManager::loadSkins() {
     }
 
     bool ok = false;
-    engine::Dictionary* copy = engine::readPlistFile(path, &ok);
+    engine::Dictionary* copy = engine::readPlistFile(path, &ok, engine::kMaxStoreBytes);
     if (ok && copy->arrayForKey("skins")) {
         setSkinsDict(copy);
         return;
     }
 
+    bool shippedOk = false;
+    if (readOnly) {
+        setSkinsDict(readResourcePlist(kSkinsResource, &shippedOk));
+        return;
+    }
     // The copy is damaged: keep it aside for whoever wants to look at it and
     // start again from the shipped list, so the shop keeps working.
     const std::string aside = engine::moveAside(path);
@@ -150,7 +168,6 @@ void GameManager::loadSkins() {
                 path + ": damaged skin list, kept as " +
                     (aside.empty() ? "(could not move)" : aside) +
                     "; purchases in it could not be recovered");
-    bool shippedOk = false;
     engine::Dictionary* shipped = readResourcePlist(kSkinsResource, &shippedOk);
     if (shippedOk)
         engine::writePlistFile(shipped, path);
@@ -161,7 +178,79 @@ void GameManager::loadLibrary() {
     // Every start uses the shipped library; the editor's writable copy is
     // never read back.
     bool ok = false;
-    setDataDict(readResourcePlist(kLibraryResource, &ok));
+    engine::Dictionary* library = readResourcePlist(kLibraryResource, &ok);
+    std::string why;
+    if (!isLibraryWithinLimits(library, why)) {
+        engine::log(engine::LogPriority::Warn, "game",
+                    std::string(kLibraryResource) + ": " + why + "; using an empty one");
+        library = engine::Dictionary::create();
+    }
+    setDataDict(library);
+}
+
+bool GameManager::isLibraryWithinLimits(const engine::Dictionary* library, std::string& why) {
+    const engine::Array* blocks = library ? library->arrayForKey("blocks") : nullptr;
+    if (!blocks)
+        return true;
+    if (blocks->count() > kMaxLibraryBlocks) {
+        why = std::to_string(blocks->count()) + " blocks, more than " +
+              std::to_string(kMaxLibraryBlocks);
+        return false;
+    }
+    for (const auto& item : *blocks) {
+        const auto* block = dynamic_cast<const engine::Dictionary*>(item.get());
+        const engine::Array* elements = block ? block->arrayForKey("elements") : nullptr;
+        if (elements && elements->count() > kMaxBlockElements) {
+            const engine::String* name = block->stringForKey("name");
+            why = "block " + (name ? "\"" + name->getString().substr(0, 64) + "\"" : "(unnamed)") +
+                  " has " + std::to_string(elements->count()) + " elements, more than " +
+                  std::to_string(kMaxBlockElements);
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- saves that fail -------------------------------------------------------
+
+std::string GameManager::saveFailureText(engine::WriteFailure why) {
+    switch (why) {
+        case engine::WriteFailure::DiskFull:
+            return "Can't save: disk full";
+        case engine::WriteFailure::NotWritable:
+            return "Can't save: disk is read-only";
+        case engine::WriteFailure::FolderInUse:
+            return "Can't save: game open twice";
+        case engine::WriteFailure::None:
+        case engine::WriteFailure::Other:
+            break;
+    }
+    return "Can't save";
+}
+
+void GameManager::noticeSaveFailed(engine::WriteFailure why) {
+    if (saveNoticeShown)
+        return;
+    engine::Director* director = engine::Director::getInstance();
+    engine::Scene* scene = director ? director->getRunningScene() : nullptr;
+    // Nothing on screen yet (the first start's copy): the next failure tells.
+    if (!scene)
+        return;
+    saveNoticeShown = true;
+    const std::string text = saveFailureText(why);
+    const engine::Size win = director->getWinSize();
+    const float kk = k();
+    if (engine::Label* label = engine::Label::createWithTTF(text, kFontFile, 32 * kk)) {
+        label->setColor(engine::Color3B(149, 0, 92));
+        label->setPosition(0.5f * win.width, win.height - 120 * kk);
+        label->setOpacity(0);
+        scene->addChild(label, kNoticeZ);
+        label->runAction(engine::Sequence::create(
+            engine::FadeTo::create(0.3f, 255), engine::DelayTime::create(kNoticeSeconds),
+            engine::FadeTo::create(0.5f, 0), engine::RemoveSelf::create()));
+    }
+    if (observer)
+        observer->onNotice(text);
 }
 
 bool GameManager::useSavedLibrary() {
@@ -523,18 +612,32 @@ BaseElementNode* GameManager::getMaxElement() const {
     return highest;
 }
 
+namespace {
+engine::WriteFailure writeWritableCopy(const engine::Dictionary* dict, const char* name) {
+    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
+    if (files->isWritableReadOnly())
+        return engine::WriteFailure::FolderInUse;
+    engine::WriteFailure why = engine::WriteFailure::None;
+    engine::writePlistFile(dict, files->getWritablePath() + name, &why);
+    return why;
+}
+}  // namespace
+
 bool GameManager::saveDataDict() {
     if (!dataDict)
         return false;
-    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
-    return engine::writePlistFile(dataDict.get(), files->getWritablePath() + kLibraryCopy);
+    // The editor tells its designer itself (saveBlock's result).
+    lastSaveFailure = writeWritableCopy(dataDict.get(), kLibraryCopy);
+    return lastSaveFailure == engine::WriteFailure::None;
 }
 
 bool GameManager::saveSkinsDict() {
     if (!skinsDict)
         return false;
-    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
-    return engine::writePlistFile(skinsDict.get(), files->getWritablePath() + kSkinsCopy);
+    lastSaveFailure = writeWritableCopy(skinsDict.get(), kSkinsCopy);
+    if (lastSaveFailure != engine::WriteFailure::None)
+        noticeSaveFailed(lastSaveFailure);
+    return lastSaveFailure == engine::WriteFailure::None;
 }
 
 }  // namespace zelvor

@@ -7,6 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/RefPtr.h"
+#include "engine/data/AtomicFile.h"
 #include "engine/data/Value.h"
 #include "engine/scene/Node.h"
 
@@ -107,6 +108,20 @@ class GameManager : public engine::Node {
     // copy of the block library when it reads, else the library as loaded. A
     // damaged copy is kept aside (one log line). True when the copy was taken.
     bool useSavedLibrary();
+    // Why the last save of the block library or skin list failed (None after a good one).
+    engine::WriteFailure getLastSaveFailure() const { return lastSaveFailure; }
+
+    // The most a block library may hold; a larger one is refused whole.
+    static constexpr size_t kMaxLibraryBlocks = 10000;
+    static constexpr size_t kMaxBlockElements = 2000;
+    // True when the library is within those limits; else `why` says which is passed.
+    static bool isLibraryWithinLimits(const engine::Dictionary* library, std::string& why);
+
+    // --- saves that fail
+    // The player hears once per game that progress is not being stored: a
+    // notice over the running scene. Later failures only go to the log.
+    void noticeSaveFailed(engine::WriteFailure why);
+    static std::string saveFailureText(engine::WriteFailure why);
 
     // Where the runner and tests listen to the game (null: nobody listens).
     GameObserver* getObserver() const { return observer; }
@@ -144,6 +159,8 @@ class GameManager : public engine::Node {
     engine::RefPtr<engine::Array> moveElementsAr;
     bool enabledSounds = true;
     int countTry = 0;
+    engine::WriteFailure lastSaveFailure = engine::WriteFailure::None;
+    bool saveNoticeShown = false;
     GameObserver* observer = nullptr;
     engine::RefPtr<engine::Ref> editorSession;
     BlockVerifier* blockVerifier = nullptr;

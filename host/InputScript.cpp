@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/data/AtomicFile.h"
 #include "engine/director/Director.h"
 #include "host/Options.h"
 
@@ -272,21 +273,17 @@ InputScriptResult readInputScript(const std::string& path) {
         result.error = "--input " + quoted(path) + ": a folder, not a file";
         return result;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    const engine::ReadResult read = engine::readRegularFile(path, text, engine::kMaxStoreBytes);
+    if (read != engine::ReadResult::Ok) {
         InputScriptResult result;
-        result.error =
-            "--input " + quoted(path) + ": cannot read it (" + std::strerror(errno) + ")";
+        result.error = "--input " + quoted(path) + ": " +
+                       (read == engine::ReadResult::Failed || read == engine::ReadResult::Missing
+                            ? "cannot read it (" + std::string(std::strerror(errno)) + ")"
+                            : engine::describe(read, engine::kMaxStoreBytes));
         return result;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        InputScriptResult result;
-        result.error = "--input " + quoted(path) + ": cannot read it";
-        return result;
-    }
-    InputScriptResult result = parseInputScript(text.str());
+    InputScriptResult result = parseInputScript(text);
     if (!result.ok())
         result.error = "--input " + quoted(path) + ": " + result.error;
     return result;

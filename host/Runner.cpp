@@ -16,6 +16,7 @@
 #include "engine/backend/sdl/SdlRenderDevice.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Log.h"
+#include "engine/data/AtomicFile.h"
 #include "engine/data/Plist.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
@@ -40,15 +41,13 @@ engine::Dictionary* readLibrary(const std::string& path, std::string& error) {
         error = "--library " + quoted(path) + ": a folder, not a file";
         return nullptr;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "--library " + quoted(path) + ": cannot read it (" + std::strerror(errno) + ")";
-        return nullptr;
-    }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        error = "--library " + quoted(path) + ": cannot read it";
+    std::string bytes;
+    const engine::ReadResult read = engine::readRegularFile(path, bytes, engine::kMaxLibraryBytes);
+    if (read != engine::ReadResult::Ok) {
+        error = "--library " + quoted(path) + ": " +
+                (read == engine::ReadResult::Failed || read == engine::ReadResult::Missing
+                     ? "cannot read it (" + std::string(std::strerror(errno)) + ")"
+                     : engine::describe(read, engine::kMaxLibraryBytes));
         return nullptr;
     }
     // The reader explains a bad file in a log line; here it belongs in ours.
@@ -59,7 +58,7 @@ engine::Dictionary* readLibrary(const std::string& path, std::string& error) {
                 reason = message;
         });
     bool ok = false;
-    engine::Dictionary* library = engine::readPlistString(bytes.str(), &ok);
+    engine::Dictionary* library = engine::readPlistString(bytes, &ok);
     engine::setLogSink(previous);
     if (!ok) {
         // "property list: not a readable property list (why); using an empty one"
@@ -76,6 +75,10 @@ engine::Dictionary* readLibrary(const std::string& path, std::string& error) {
     }
     if (!library->arrayForKey("blocks")) {
         error = "--library " + quoted(path) + ": no \"blocks\" array in it";
+        return nullptr;
+    }
+    if (std::string why; !GameManager::isLibraryWithinLimits(library, why)) {
+        error = "--library " + quoted(path) + ": " + why;
         return nullptr;
     }
     return library;

@@ -1,7 +1,15 @@
 #include "engine/data/FileUtils.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/data/AtomicFile.h"
 
 namespace engine {
 
@@ -57,11 +65,51 @@ bool FileUtils::isFileExist(const std::string& fullPath) const {
     return !fullPath.empty() && fs::is_regular_file(fullPath, ec);
 }
 
+FileUtils::~FileUtils() {
+    releaseLock();
+}
+
+void FileUtils::releaseLock() {
+    if (lockFd_ >= 0)
+        ::close(lockFd_);  // closing drops the lock
+    lockFd_ = -1;
+    readOnly_ = false;
+}
+
 void FileUtils::setWritablePath(const std::string& path) {
+    releaseLock();
     writable_ = withSlash(path);
+    if (writable_.empty())
+        return;
     std::error_code ec;
-    if (!writable_.empty())
-        fs::create_directories(writable_, ec);
+    fs::create_directories(writable_, ec);
+
+    const std::string lockPath = writable_ + kLockFileName;
+    // Never through a link: whatever one points at is not ours to create.
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == ELOOP && ::unlink(lockPath.c_str()) == 0)
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        // A folder we cannot even make a lock file in: the saves will fail
+        // and say so on their own.
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            readOnly_ = true;
+            log(LogPriority::Warn, "files",
+                writable_ +
+                    ": another game is using this folder; running read-only, "
+                    "nothing is saved");
+        }
+        return;
+    }
+    lockFd_ = fd;
+    // Only the holder of the lock may clear temporaries: another game's
+    // could be a save in progress.
+    removeStaleTempFiles(writable_);
 }
 
 std::string FileUtils::defaultResourceRoot(const std::string& built, const char* argv0) {

@@ -12,6 +12,9 @@ namespace engine {
 class FileUtils {
   public:
     FileUtils() = default;
+    ~FileUtils();
+    FileUtils(const FileUtils&) = delete;
+    FileUtils& operator=(const FileUtils&) = delete;
 
     void setResourceRoot(const std::string& root);
     const std::string& getResourceRoot() const { return root_; }
@@ -25,9 +28,16 @@ class FileUtils {
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& fullPath) const;
 
-    // Writable folder, ending in '/'. Created on demand.
+    // Writable folder, ending in '/'. Created on demand. The first game on a
+    // folder holds an advisory lock on its lock file and clears the temporary
+    // files that killed saves left there; a second game on the same folder
+    // finds the lock taken and runs read-only (one log line says so), so two
+    // games never race over the same files.
     void setWritablePath(const std::string& path);
     const std::string& getWritablePath() const { return writable_; }
+    static constexpr const char* kLockFileName = "zelvor.lock";
+    // True when another game holds the writable folder: stores are not written.
+    bool isWritableReadOnly() const { return readOnly_; }
 
     // True when the name stays inside whatever folder it is looked up in.
     static bool isSafeRelativeName(const std::string& name);
@@ -39,9 +49,13 @@ class FileUtils {
     static std::string defaultResourceRoot(const std::string& built, const char* argv0);
 
   private:
+    void releaseLock();
+
     std::string root_;
     std::vector<std::string> searchPaths_;
     std::string writable_;
+    int lockFd_ = -1;
+    bool readOnly_ = false;
 };
 
 }  // namespace engine

@@ -2,57 +2,93 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine/core/Log.h"
-#include "engine/data/AtomicFile.h"
+#include "engine/data/XmlText.h"
 
 namespace engine {
 
 namespace {
 
-Ref* readValue(const pugi::xml_node& node);
+// Blanks are kept where they are the whole text of an element: a name of
+// spaces reads back as spaces, not as "".
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
-Dictionary* readDict(const pugi::xml_node& node) {
-    Dictionary* dict = Dictionary::create();
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element || std::string(child.name()) != "key")
-            continue;
-        pugi::xml_node value = child.next_sibling();
-        while (value && value.type() != pugi::node_element)
-            value = value.next_sibling();
-        if (!value)
-            break;
-        if (Ref* v = readValue(value))
-            dict->setObject(v, child.text().get());
-        child = value;
-    }
-    return dict;
-}
+struct Reader {
+    bool tooDeep = false;
 
-Ref* readValue(const pugi::xml_node& node) {
-    const std::string name = node.name();
-    if (name == "dict")
-        return readDict(node);
-    if (name == "array") {
-        Array* arr = Array::create();
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-            if (c.type() == pugi::node_element)
-                if (Ref* v = readValue(c))
-                    arr->addObject(v);
-        return arr;
+    Dictionary* readDict(const pugi::xml_node& node, int depth) {
+        Dictionary* dict = Dictionary::create();
+        for (pugi::xml_node child = node.first_child(); child && !tooDeep;
+             child = child.next_sibling()) {
+            if (child.type() != pugi::node_element || std::string(child.name()) != "key")
+                continue;
+            pugi::xml_node value = child.next_sibling();
+            while (value && value.type() != pugi::node_element)
+                value = value.next_sibling();
+            if (!value)
+                break;
+            if (Ref* v = readValue(value, depth + 1))
+                dict->setObject(v, child.text().get());
+            child = value;
+        }
+        return dict;
     }
-    if (name == "true" || name == "false")
-        return String::create(name);
-    // string, integer, real, date, data: every scalar is held as its text.
-    return String::create(node.text().get());
+
+    Ref* readValue(const pugi::xml_node& node, int depth) {
+        const std::string name = node.name();
+        if (name == "dict" || name == "array") {
+            // Deeper than any file of ours: refused before the stack is at risk.
+            if (depth > kMaxPlistDepth) {
+                tooDeep = true;
+                return nullptr;
+            }
+            if (name == "dict")
+                return readDict(node, depth);
+            Array* arr = Array::create();
+            for (pugi::xml_node c = node.first_child(); c && !tooDeep; c = c.next_sibling())
+                if (c.type() == pugi::node_element)
+                    if (Ref* v = readValue(c, depth + 1))
+                        arr->addObject(v);
+            return arr;
+        }
+        if (name == "true" || name == "false")
+            return String::create(name);
+        // string, integer, real, date, data: every scalar is held as its text.
+        return String::create(node.text().get());
+    }
+};
+
+// The nesting of a value, the way the reader counts it; stops counting past the limit.
+int depthOf(const Ref* value, int depth) {
+    if (depth > kMaxPlistDepth)
+        return depth;
+    int deepest = depth;
+    if (auto* d = dynamic_cast<const Dictionary*>(value)) {
+        for (const auto& [key, v] : *d) {
+            deepest = std::max(deepest, depthOf(v.get(), depth + 1));
+            if (deepest > kMaxPlistDepth)
+                break;
+        }
+    } else if (auto* a = dynamic_cast<const Array*>(value)) {
+        for (const auto& v : *a) {
+            deepest = std::max(deepest, depthOf(v.get(), depth + 1));
+            if (deepest > kMaxPlistDepth)
+                break;
+        }
+    } else {
+        return depth - 1;  // a scalar adds no level
+    }
+    return deepest;
 }
 
 void writeValue(pugi::xml_node parent, const Ref* value) {
     if (auto* d = dynamic_cast<const Dictionary*>(value)) {
         pugi::xml_node node = parent.append_child("dict");
         for (const auto& [key, v] : *d) {
-            node.append_child("key").text().set(key.c_str());
+            node.append_child("key").text().set(xmlSafeText(key).c_str());
             writeValue(node, v.get());
         }
     } else if (auto* a = dynamic_cast<const Array*>(value)) {
@@ -60,7 +96,7 @@ void writeValue(pugi::xml_node parent, const Ref* value) {
         for (const auto& v : *a)
             writeValue(node, v.get());
     } else if (auto* s = dynamic_cast<const String*>(value)) {
-        parent.append_child("string").text().set(s->getCString());
+        parent.append_child("string").text().set(xmlSafeText(s->getString()).c_str());
     }
 }
 
@@ -80,35 +116,50 @@ Dictionary* parse(const pugi::xml_parse_result& result, const pugi::xml_document
         log(LogPriority::Warn, "plist", what + ": no root dictionary; using an empty one");
         return Dictionary::create();
     }
+    Reader reader;
+    Dictionary* values = reader.readDict(dict, 1);
+    if (reader.tooDeep) {
+        log(LogPriority::Warn, "plist",
+            what + ": nested deeper than " + std::to_string(kMaxPlistDepth) +
+                " levels; using an empty one");
+        return Dictionary::create();
+    }
     if (ok)
         *ok = true;
-    return readDict(dict);
+    return values;
+}
+
+Dictionary* parseText(const std::string& xml, bool* ok, const std::string& what) {
+    pugi::xml_document doc;
+    auto result = doc.load_buffer(xml.data(), xml.size(), kParseOptions);
+    return parse(result, doc, what, ok);
 }
 
 }  // namespace
 
-Dictionary* readPlistFile(const std::string& fullPath, bool* ok) {
+Dictionary* readPlistFile(const std::string& fullPath, bool* ok, size_t limit) {
     std::string bytes;
-    if (fullPath.empty() || !readWholeFile(fullPath, bytes)) {
+    const ReadResult read =
+        fullPath.empty() ? ReadResult::Missing : readRegularFile(fullPath, bytes, limit);
+    if (read != ReadResult::Ok) {
         if (ok)
             *ok = false;
         log(LogPriority::Warn, "plist",
-            (fullPath.empty() ? std::string("(no file)") : fullPath) +
-                ": missing; using an empty one");
+            (fullPath.empty() ? std::string("(no file)") : fullPath) + ": " +
+                (read == ReadResult::Missing ? std::string("missing") : describe(read, limit)) +
+                "; using an empty one");
         return Dictionary::create();
     }
-    pugi::xml_document doc;
-    auto result = doc.load_buffer(bytes.data(), bytes.size());
-    return parse(result, doc, fullPath, ok);
+    return parseText(bytes, ok, fullPath);
 }
 
 Dictionary* readPlistString(const std::string& xml, bool* ok) {
-    pugi::xml_document doc;
-    auto result = doc.load_buffer(xml.data(), xml.size());
-    return parse(result, doc, "property list", ok);
+    return parseText(xml, ok, "property list");
 }
 
 std::string writePlistString(const Dictionary* dict) {
+    if (dict && depthOf(dict, 1) > kMaxPlistDepth)
+        return {};
     pugi::xml_document doc;
     auto decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
@@ -128,10 +179,25 @@ std::string writePlistString(const Dictionary* dict) {
     return out.str();
 }
 
-bool writePlistFile(const Dictionary* dict, const std::string& fullPath) {
-    const bool ok = writeFileAtomically(fullPath, writePlistString(dict));
+bool writePlistFile(const Dictionary* dict, const std::string& fullPath, WriteFailure* why) {
+    const std::string text = writePlistString(dict);
+    if (text.empty()) {
+        if (why)
+            *why = WriteFailure::Other;
+        log(LogPriority::Error, "plist",
+            fullPath + ": values nest deeper than " + std::to_string(kMaxPlistDepth) +
+                " levels; not written, the old file is kept");
+        return false;
+    }
+    WriteFailure failure = WriteFailure::None;
+    const bool ok = writeFileAtomically(fullPath, text, &failure);
+    if (why)
+        *why = failure;
     if (!ok)
-        log(LogPriority::Error, "plist", fullPath + ": could not be written; the old file is kept");
+        log(LogPriority::Error, "plist",
+            fullPath + ": could not be written" +
+                (failure == WriteFailure::DiskFull ? std::string(" (disk full)") : std::string()) +
+                "; the old file is kept");
     return ok;
 }
 

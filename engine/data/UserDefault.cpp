@@ -8,27 +8,35 @@
 
 namespace engine {
 
-UserDefault::UserDefault(const std::string& writableFolder) : path_(writableFolder + kFileName) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) {
-        values_ = Dictionary::create();
-        return;
-    }
+UserDefault::UserDefault(const std::string& writableFolder, bool readOnly)
+    : path_(writableFolder + kFileName), readOnly_(readOnly) {
+    values_ = Dictionary::create();
     std::string bytes;
+    const ReadResult read = readRegularFile(path_, bytes, kMaxStoreBytes);
+    if (read == ReadResult::Missing) {
+        // A dangling link is no store either; it is kept aside with the rest.
+        std::error_code ec;
+        if (std::filesystem::symlink_status(path_, ec).type() ==
+            std::filesystem::file_type::not_found)
+            return;
+    }
     bool ok = false;
     Dictionary* loaded = nullptr;
-    if (readWholeFile(path_, bytes))
+    if (read == ReadResult::Ok)
         loaded = readPlistString(bytes, &ok);
-    if (!ok) {
-        const std::string aside = moveAside(path_);
-        log(LogPriority::Warn, "settings",
-            path_ + ": damaged; kept as " +
-                (aside.empty() ? std::string("(could not move)") : aside) +
-                ", starting with defaults");
-        values_ = Dictionary::create();
+    if (ok) {
+        values_ = loaded;
         return;
     }
-    values_ = loaded;
+    const std::string why = read == ReadResult::Ok ? "damaged" : describe(read, kMaxStoreBytes);
+    if (readOnly_) {
+        log(LogPriority::Warn, "settings", path_ + ": " + why + "; starting with defaults");
+        return;
+    }
+    const std::string aside = moveAside(path_);
+    log(LogPriority::Warn, "settings",
+        path_ + ": " + why + "; kept as " +
+            (aside.empty() ? std::string("(could not move)") : aside) + ", starting with defaults");
 }
 
 int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) const {
@@ -63,7 +71,11 @@ bool UserDefault::hasKey(const std::string& key) const {
 }
 
 bool UserDefault::flush() {
-    return writePlistFile(values_.get(), path_);
+    WriteFailure why = WriteFailure::FolderInUse;
+    const bool ok = !readOnly_ && writePlistFile(values_.get(), path_, &why);
+    if (!ok && onFailure_)
+        onFailure_(why);
+    return ok;
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/data/Value.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace engine {
@@ -9,8 +10,14 @@ String* String::create(const std::string& text) {
     return createAutoreleased<String>(text);
 }
 
+long long String::longValue() const {
+    // strtoll already saturates at the 64-bit limits (and sets ERANGE).
+    return std::strtoll(text_.c_str(), nullptr, 10);
+}
+
 int String::intValue() const {
-    return std::atoi(text_.c_str());
+    const long long v = longValue();
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
 Array* Array::create() {

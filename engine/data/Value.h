@@ -22,8 +22,13 @@ class String : public Ref {
     }
     const std::string& getString() const { return text_; }
     const char* getCString() const { return text_.c_str(); }
-    // The C library's atoi rule: optional sign and leading digits, else 0.
+    // The C library's atoi rule (leading blanks, optional sign, leading
+    // digits, else 0), except that a number beyond int saturates at INT_MIN
+    // or INT_MAX instead of wrapping.
     int intValue() const;
+    // The same rule on 64 bits: callers that must tell a huge number from
+    // INT_MAX (a price no player can pay) read this one.
+    long long longValue() const;
     bool isEqual(const std::string& s) const { return text_ == s; }
 
   private:

@@ -64,7 +64,8 @@ Size Director::getFrameSize() const {
 
 UserDefault* Director::getUserDefault() {
     if (!settings_)
-        settings_ = std::make_unique<UserDefault>(files_.getWritablePath());
+        settings_ =
+            std::make_unique<UserDefault>(files_.getWritablePath(), files_.isWritableReadOnly());
     return settings_.get();
 }
 
