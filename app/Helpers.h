@@ -1,6 +1,7 @@
 #pragma once
 // Shared constants and helpers of the whole game.
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 
@@ -33,9 +34,24 @@ struct RandomState {
 RandomState saveRandom();
 void restoreRandom(const RandomState& saved);
 
-// trunc(x): x cut to an integer towards zero.
+// trunc(x): x cut to an integer towards zero. Beyond the int range it
+// saturates (NaN gives 0), so no number from a file is undefined behaviour.
 inline int trunc(double x) {
+    if (!(x == x))
+        return 0;
+    if (x >= 2147483647.0)
+        return INT_MAX;
+    if (x <= -2147483648.0)
+        return INT_MIN;
     return static_cast<int>(x);
+}
+
+// Library coordinates are clamped to this many design points either way
+// before any arithmetic: far beyond any block, far inside int and float.
+inline constexpr int kMaxLibraryCoordinate = 1000000;
+inline int clampLibraryCoordinate(int v) {
+    return v < -kMaxLibraryCoordinate ? -kMaxLibraryCoordinate
+                                      : (v > kMaxLibraryCoordinate ? kMaxLibraryCoordinate : v);
 }
 
 // The font of every TTF label of the game.

@@ -4,6 +4,7 @@
 
 #include "app/Helpers.h"
 #include "editor/LevelOpenLayer.h"
+#include "engine/data/XmlText.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
@@ -21,6 +22,7 @@ constexpr float kTick = 1.0f / 60.0f;
 constexpr int kRowZOrder = 5;
 constexpr float kRowFontSize = 30;
 constexpr float kRowLabelScale = 0.9f;
+constexpr size_t kRowNameChars = 64;
 constexpr double kGlideDecay = 0.95;
 constexpr float kGlideStop = 0.1f;
 
@@ -56,8 +58,10 @@ void LevelOpenScrollNode::addItems(engine::Array* names) {
         int i = 0;
         for (const auto& item : *names) {
             auto* name = dynamic_cast<engine::String*>(item.get());
+            const std::string fullName = name ? name->getString() : std::string();
+            // The row shows the start of a long name and opens the whole one.
             engine::Label* label = engine::Label::createWithSystemFont(
-                name ? name->getString() : std::string(), "Helvetica", kRowFontSize);
+                engine::utf8Prefix(fullName, kRowNameChars), "Helvetica", kRowFontSize);
             if (!label)
                 continue;
             const float labelHeight = label->getContentSize().height;
@@ -68,6 +72,7 @@ void LevelOpenScrollNode::addItems(engine::Array* names) {
                 continue;
             // Directly under the rows before it.
             row->setPosition(0, size.height - maxHeight - labelHeight);
+            row->setName(fullName);
             addChild(row, kRowZOrder);
             label->setPosition(row->getContentSize().width / 2, row->getContentSize().height / 2);
             label->setScale(kRowLabelScale);
@@ -162,9 +167,8 @@ void LevelOpenScrollNode::openLevel(const engine::Vec2& point) {
         const engine::Rect rect(row->getPosition(), row->getContentSize());
         if (!rect.containsPoint(point) || row->getChildrenCount() == 0)
             continue;
-        auto* label = dynamic_cast<engine::Label*>(row->getChildren().front());
-        if (label)
-            GameManager::shared()->openBlock(engine::String::create(label->getString()));
+        if (dynamic_cast<engine::Label*>(row->getChildren().front()))
+            GameManager::shared()->openBlock(engine::String::create(row->getName()));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "elements/DiamondElementNode.h"
 
+#include <climits>
+
 #include "app/Helpers.h"
 #include "elements/ElementKinds.h"
 #include "engine/actions/Action.h"
@@ -98,7 +100,9 @@ void DiamondElementNode::contact() {
 
     // Written through at once: an abrupt end of the run keeps the diamond.
     engine::UserDefault* store = engine::Director::getInstance()->getUserDefault();
-    store->setIntegerForKey(kCountDiamondsKey, store->getIntegerForKey(kCountDiamondsKey, 0) + 1);
+    // The count stops at the largest int rather than wrapping to a debt.
+    const int count = store->getIntegerForKey(kCountDiamondsKey, 0);
+    store->setIntegerForKey(kCountDiamondsKey, count < INT_MAX ? count + 1 : INT_MAX);
     store->flush();
 
     setIsActive(false);

@@ -32,10 +32,10 @@ bool readEntry(engine::Ref* object, LibraryEntry& out, bool needName) {
     const engine::String* name = dict->stringForKey("name");
     if (!x1 || !y1 || !x2 || !y2 || (needName && !name))
         return false;
-    out.x1 = x1->intValue();
-    out.y1 = y1->intValue();
-    out.x2 = x2->intValue();
-    out.y2 = y2->intValue();
+    out.x1 = clampLibraryCoordinate(x1->intValue());
+    out.y1 = clampLibraryCoordinate(y1->intValue());
+    out.x2 = clampLibraryCoordinate(x2->intValue());
+    out.y2 = clampLibraryCoordinate(y2->intValue());
     out.name = name ? name->getString() : std::string();
     return true;
 }

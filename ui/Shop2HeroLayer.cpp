@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/Helpers.h"
+#include "engine/data/XmlText.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/scene/Menu.h"
@@ -19,6 +20,8 @@ constexpr int kColumns = 5;
 // A finger that travels further than this from where it went down is
 // dragging the grid, not choosing a card.
 constexpr float kDragDistance = 10;
+
+constexpr size_t kPriceDigits = 9;
 
 engine::Label* ttfLabel(const std::string& text, float size) {
     return engine::Label::createWithTTF(text, kFontFile, size, engine::Size(),
@@ -165,7 +168,9 @@ void Shop2HeroLayer::addHeroSkins() {
                     card->addChild(picture);
                 }
             } else {
-                if (auto* cost = ttfLabel(price->getString(), 35 * k())) {
+                // A price from the file is drawn at most kPriceDigits long.
+                if (auto* cost =
+                        ttfLabel(engine::utf8Prefix(price->getString(), kPriceDigits), 35 * k())) {
                     cost->setTextColor(engine::Color4B(148, 1, 90, 255));
                     cost->setPosition(0.5f * cw, 0.3f * ch);
                     card->addChild(cost);
@@ -242,12 +247,13 @@ void Shop2HeroLayer::selectSkin(std::string name) {
         if (isOpen->isEqual("true")) {
             selectable = true;
         } else {
-            const int cost = price->intValue();
+            // A negative price costs nothing; one beyond int is never affordable.
+            const long long cost = std::max(0LL, price->longValue());
             // Too expensive: nothing changes, nothing is shown, no sound.
             if (cost > owned)
                 return;
             entry->setString("true", "isOpen");
-            owned -= cost;
+            owned -= static_cast<int>(cost);
             settings->setIntegerForKey("countDiamonds", owned);
             settings->flush();
             gm->saveSkinsDict();

@@ -7,86 +7,135 @@
 
 namespace engine {
 
+// Entries stay in registration order in their vectors (that is the order of
+// the frame); the maps find a target's live entries without a scan. Removed
+// entries are only marked, and swept out in one pass when enough of them
+// have gathered or the frame ends, so that building or clearing a block of
+// thousands of elements costs no more than thousands of steps.
+
+namespace {
+constexpr size_t kSweepAtLeast = 64;
+}  // namespace
+
 void Scheduler::removeAll() {
     std::vector<TimerEntry> old;
     old.swap(timers_);
     updates_.clear();
+    updateIndex_.clear();
+    timerIndex_.clear();
+    removedUpdates_ = 0;
+    removedTimers_ = 0;
 }
 
 void Scheduler::scheduleUpdate(Node* target, bool paused) {
-    for (auto& e : updates_)
-        if (e.target == target && !e.removed)
-            return;
+    if (updateIndex_.count(target))
+        return;
+    updateIndex_.emplace(target, updates_.size());
     updates_.push_back({target, paused, false, frame_});
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
-    for (auto& e : updates_)
-        if (e.target == target)
-            e.removed = true;
-    if (!updating_)
-        updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
-                                      [](const UpdateEntry& e) { return e.removed; }),
-                       updates_.end());
+    auto it = updateIndex_.find(target);
+    if (it == updateIndex_.end())
+        return;
+    updates_[it->second].removed = true;
+    updateIndex_.erase(it);
+    ++removedUpdates_;
+    sweepIfWorthIt();
 }
 
 bool Scheduler::isUpdateScheduled(const Node* target) const {
-    for (const auto& e : updates_)
-        if (e.target == target && !e.removed)
-            return true;
-    return false;
+    return updateIndex_.count(target) != 0;
 }
 
 void Scheduler::schedule(std::function<void(float)> fn, Node* target, float interval,
                          const std::string& key, bool paused) {
     unschedule(key, target);
+    timerIndex_[target].push_back(timers_.size());
     timers_.push_back({std::move(fn), target, interval, key, paused, false, 0.0, frame_});
 }
 
 void Scheduler::unschedule(const std::string& key, Node* target) {
-    for (auto& t : timers_)
-        if (t.target == target && t.key == key)
-            t.removed = true;
-    if (!updating_)
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                     [](const TimerEntry& t) { return t.removed; }),
-                      timers_.end());
+    auto it = timerIndex_.find(target);
+    if (it == timerIndex_.end())
+        return;
+    std::vector<size_t>& live = it->second;
+    for (size_t n = 0; n < live.size();) {
+        if (timers_[live[n]].key == key) {
+            timers_[live[n]].removed = true;
+            ++removedTimers_;
+            live.erase(live.begin() + static_cast<long>(n));
+        } else {
+            ++n;
+        }
+    }
+    if (live.empty())
+        timerIndex_.erase(it);
+    sweepIfWorthIt();
 }
 
 bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
-    for (const auto& t : timers_)
-        if (t.target == target && t.key == key && !t.removed)
+    auto it = timerIndex_.find(target);
+    if (it == timerIndex_.end())
+        return false;
+    for (size_t i : it->second)
+        if (timers_[i].key == key)
             return true;
     return false;
 }
 
 void Scheduler::unscheduleAllForTarget(Node* target) {
-    for (auto& t : timers_)
-        if (t.target == target)
-            t.removed = true;
+    if (auto it = timerIndex_.find(target); it != timerIndex_.end()) {
+        for (size_t i : it->second)
+            timers_[i].removed = true;
+        removedTimers_ += it->second.size();
+        timerIndex_.erase(it);
+    }
     unscheduleUpdate(target);
-    if (!updating_)
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                     [](const TimerEntry& t) { return t.removed; }),
-                      timers_.end());
 }
 
 void Scheduler::pauseTarget(Node* target) {
-    for (auto& e : updates_)
-        if (e.target == target)
-            e.paused = true;
-    for (auto& t : timers_)
-        if (t.target == target)
-            t.paused = true;
+    setPaused(target, true);
 }
 
 void Scheduler::resumeTarget(Node* target) {
-    for (auto& e : updates_)
-        if (e.target == target)
-            e.paused = false;
-    for (auto& t : timers_)
-        if (t.target == target)
-            t.paused = false;
+    setPaused(target, false);
+}
+
+void Scheduler::setPaused(const Node* target, bool paused) {
+    if (auto it = updateIndex_.find(target); it != updateIndex_.end())
+        updates_[it->second].paused = paused;
+    if (auto it = timerIndex_.find(target); it != timerIndex_.end())
+        for (size_t i : it->second)
+            timers_[i].paused = paused;
+}
+
+void Scheduler::sweepIfWorthIt() {
+    if (updating_)
+        return;
+    if (removedUpdates_ >= kSweepAtLeast && removedUpdates_ * 2 >= updates_.size())
+        sweepUpdates();
+    if (removedTimers_ >= kSweepAtLeast && removedTimers_ * 2 >= timers_.size())
+        sweepTimers();
+}
+
+void Scheduler::sweepUpdates() {
+    updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
+                                  [](const UpdateEntry& e) { return e.removed; }),
+                   updates_.end());
+    removedUpdates_ = 0;
+    for (size_t i = 0; i < updates_.size(); ++i)
+        updateIndex_[updates_[i].target] = i;
+}
+
+void Scheduler::sweepTimers() {
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [](const TimerEntry& t) { return t.removed; }),
+                  timers_.end());
+    removedTimers_ = 0;
+    timerIndex_.clear();
+    for (size_t i = 0; i < timers_.size(); ++i)
+        timerIndex_[timers_[i].target].push_back(i);
 }
 
 void Scheduler::update(float dt, unsigned long frame) {
@@ -116,12 +165,10 @@ void Scheduler::update(float dt, unsigned long frame) {
         }
     }
     updating_ = false;
-    updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
-                                  [](const UpdateEntry& e) { return e.removed; }),
-                   updates_.end());
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [](const TimerEntry& t) { return t.removed; }),
-                  timers_.end());
+    if (removedUpdates_ > 0)
+        sweepUpdates();
+    if (removedTimers_ > 0)
+        sweepTimers();
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -36,6 +37,11 @@ class Scheduler {
     void removeAll();
 
   private:
+    void setPaused(const Node* target, bool paused);
+    void sweepIfWorthIt();
+    void sweepUpdates();
+    void sweepTimers();
+
     struct UpdateEntry {
         Node* target;
         bool paused;
@@ -54,6 +60,11 @@ class Scheduler {
     };
     std::vector<UpdateEntry> updates_;
     std::vector<TimerEntry> timers_;
+    // Where each target's live entries are in the vectors above.
+    std::unordered_map<const Node*, size_t> updateIndex_;
+    std::unordered_map<const Node*, std::vector<size_t>> timerIndex_;
+    size_t removedUpdates_ = 0;
+    size_t removedTimers_ = 0;
     unsigned long frame_ = 0;
     bool updating_ = false;
 };

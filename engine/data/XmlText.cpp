@@ -80,4 +80,14 @@ bool isXmlSafeText(const std::string& text) {
     return true;
 }
 
+std::string utf8Prefix(const std::string& text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A character starts at every byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == maxChars)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
 }  // namespace engine

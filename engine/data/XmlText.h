@@ -14,4 +14,9 @@ std::string xmlSafeText(const std::string& text);
 // True when xmlSafeText would return `text` unchanged.
 bool isXmlSafeText(const std::string& text);
 
+// The first `maxChars` UTF-8 characters of `text` (all of it when shorter):
+// what a label shows of a text from a file, so that no file makes the game
+// rasterise a megabyte of text.
+std::string utf8Prefix(const std::string& text, size_t maxChars);
+
 }  // namespace engine

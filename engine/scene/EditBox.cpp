@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/data/XmlText.h"
 #include "engine/director/Director.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Label.h"
@@ -177,10 +178,13 @@ void EditBox::eraseSelection() {
     caret_ = selectionAnchor_ = from;
 }
 
-void EditBox::insertText(const std::string& utf8) {
-    for (unsigned char c : utf8)
+void EditBox::insertText(const std::string& typed) {
+    for (unsigned char c : typed)
         if (c < 0x20 || c == 0x7F)
             return;  // control characters are not text
+    // What a property list cannot hold (U+FFFE, broken UTF-8 ...) never gets
+    // into the box: the name must survive a save.
+    const std::string utf8 = xmlSafeText(typed);
     const int selected = getSelectionEnd() - getSelectionStart();
     if (length() - selected + utf8Length(utf8) > maxLength_)
         return;
