@@ -298,3 +298,25 @@ TEST_F(Block, AddElementRefusesNonKindsAndZeroSize) {
     EXPECT_EQ(rect->getParent(), block);
     EXPECT_EQ(gm->getElements()->count(), before + 1);
 }
+
+TEST_F(Block, CoordinatesFromAFileAreClampedBeforeAnyArithmetic) {
+    // 960 - x overflowed for x = -2147483648 when mirrored; atoi wrapped 99999999999.
+    engine::Dictionary* wild = entry("rect", 0, 0, 0, 0);
+    wild->setString("-2147483648", "x1");
+    wild->setString("99999999999", "x2");
+    wild->setString("-99999999999", "y1");
+    wild->setString("2147483647", "y2");
+    const float M = static_cast<float>(zelvor::kMaxLibraryCoordinate);
+    for (bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as stored");
+        gm->getElements()->removeAllObjects();
+        BlockNode* block = stack(list({wild, entry("rect", 100, 20, 300, 60)}), 0, mirrored);
+        const std::vector<BaseElementNode*> built = builtOf(block);
+        ASSERT_EQ(built.size(), 2u);
+        const float low = mirrored ? 960 - M : -M, high = mirrored ? 960 + M : M;
+        EXPECT_TRUE(built[0]->getP1() == Vec2(std::min(low, high), -M));
+        EXPECT_TRUE(built[0]->getP2() == Vec2(std::max(low, high), M));
+        EXPECT_EQ(block->getContentSize().height, M) << "the height is that of the clamped rect";
+        block->removeFromParent();
+    }
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <string>
@@ -729,4 +730,14 @@ TEST_F(Elements, WithoutTheirImagesElementsStillCarryTheirLines) {
     for (BaseElementNode* e : elements)
         e->contact();
     EXPECT_EQ(engine::UserDefault(writable()).getIntegerForKey("countDiamonds", 0), 1);
+}
+
+TEST_F(Elements, TheDiamondCountStopsAtTheLargestInt) {
+    bootAt(1);
+    engine::UserDefault* store = director()->getUserDefault();
+    store->setIntegerForKey("countDiamonds", INT_MAX);
+    BaseElementNode* diamond = build(zelvor::kKindDiamond, {400, 200}, {400, 250});
+    diamond->contact();
+    EXPECT_EQ(store->getIntegerForKey("countDiamonds", 0), INT_MAX) << "not wrapped to a debt";
+    EXPECT_EQ(engine::UserDefault(writable()).getIntegerForKey("countDiamonds", 0), INT_MAX);
 }

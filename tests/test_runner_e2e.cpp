@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -440,6 +441,50 @@ TEST_F(RunnerE2E, HelpListsTheFlags) {
         EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
     }
     EXPECT_TRUE(r.err.empty()) << r.err;
+}
+
+TEST_F(RunnerE2E, SpecialHugeAndOverfullFilesAreRefusedWithOneLine) {
+    // Each once ate the machine's memory, aborted or blocked forever.
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    std::ofstream(path("huge.plist")) << std::string((16u << 20) + 1, ' ');
+    std::string many = "<plist><dict><key>blocks</key><array>";
+    for (int i = 0; i < 10001; ++i)
+        many += "<dict/>";
+    std::ofstream(path("many.plist")) << many + "</array></dict></plist>";
+    struct Case {
+        std::string flag, file, expected;
+    };
+    const Case cases[] = {
+        {"--library", "/dev/zero", "not a regular file"},
+        {"--library", path("fifo"), "not a regular file"},
+        {"--library", path("huge.plist"), "larger than 16 MiB"},
+        {"--library", path("many.plist"), "10001 blocks, more than 10000"},
+        {"--input", "/dev/zero", "not a regular file"},
+        {"--input", path("fifo"), "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = runHeadless(5, {c.flag, c.file});
+        EXPECT_EQ(r.status, 2) << c.file << "\n" << r.err;
+        const std::vector<std::string> errLines = lines(r.err);
+        ASSERT_EQ(errLines.size(), 1u) << r.err;
+        EXPECT_NE(errLines[0].find(c.flag + " '" + c.file + "': " + c.expected), std::string::npos)
+            << errLines[0];
+    }
+}
+
+TEST_F(RunnerE2E, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    // The PNG writer once reported success on a full disk.
+    for (const std::string& target : {std::string("/dev/full"), path("no/such/folder/x.png")}) {
+        const RunResult r = runHeadless(3, {"--scene", "play", "--screenshot", target});
+        EXPECT_NE(r.status, 0) << target;
+        EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::exists("/dev/full") && !fs::is_regular_file("/dev/full"));
+    const RunResult good = runHeadless(3, {"--scene", "play", "--screenshot", path("shot.png")});
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_GT(fs::file_size(path("shot.png")), 1000u);
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // skin reaching the next play scene.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -374,4 +375,31 @@ TEST_F(Shop, TheBoughtSkinShowsOnTheSkinsButtonAndOnTheHeroOfTheNextRun) {
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(hero->getSprite(), nullptr);
     EXPECT_EQ(hero->getSprite()->getTexture(), hero2);
+}
+
+TEST_F(Shop, PricesBelowZeroCostNothingAndPricesBeyondIntAreNeverAffordable) {
+    const std::string huge(150000, '9');  // once read as -1: buying it added a diamond
+    struct Case {
+        std::string price;
+        int owned;
+        int left;  // -1: not bought
+    };
+    const Case cases[] = {
+        {"-1000", 100, 100},  // once turned 100 diamonds into 1,100
+        {"-2147483648", 100, 100}, {"2147483648", INT_MAX, -1}, {"99999999999", INT_MAX, -1},
+        {huge, INT_MAX, -1},       {"2147483647", INT_MAX, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("price of " + std::to_string(c.price.size()) +
+                     " characters: " + c.price.substr(0, 12));
+        openShop(
+            {{"hero1", "hero1.png", "0", "true"}, {"hero2", "hero2.png", c.price.c_str(), "false"}},
+            c.owned);
+        // A price label never holds more than nine characters of the file's text.
+        for (engine::Label* label : findAllOf<engine::Label>(card("hero2")))
+            EXPECT_LE(label->getString().size(), 9u);
+        tap(centreOf(card("hero2")));
+        EXPECT_EQ(settings()->getIntegerForKey("countDiamonds", -1), c.left < 0 ? c.owned : c.left);
+        EXPECT_EQ(settings()->getStringForKey("currentSkin", ""), c.left < 0 ? "hero1" : "hero2");
+    }
 }

@@ -136,8 +136,9 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, Writ
     }
     if (::close(fd) != 0)
         return abandon(errno);
+    errno = 0;
     if (hook() && !hook()(tempPath))
-        return abandon(EIO);
+        return abandon(errno != 0 ? errno : EIO);
     if (std::rename(tempPath.c_str(), path.c_str()) != 0)
         return abandon(errno);
     syncFolder(dir);

@@ -36,7 +36,8 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes,
 
 // Test seam: called between flushing the temporary file and the rename.
 // Returning false simulates a crash at that instant (the rename is skipped and
-// the temporary removed). Empty by default.
+// the temporary removed); the errno it leaves (if any) says why, so a test
+// can play a full disk with ENOSPC. Empty by default.
 using AtomicWriteHook = std::function<bool(const std::string& tempPath)>;
 AtomicWriteHook setAtomicWriteHook(AtomicWriteHook hook);
 

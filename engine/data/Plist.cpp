@@ -63,23 +63,25 @@ struct Reader {
 
 // The nesting of a value, the way the reader counts it; stops counting past the limit.
 int depthOf(const Ref* value, int depth) {
+    const auto* d = dynamic_cast<const Dictionary*>(value);
+    const auto* a = dynamic_cast<const Array*>(value);
+    if (!d && !a)
+        return depth - 1;  // a scalar adds no level
     if (depth > kMaxPlistDepth)
         return depth;
     int deepest = depth;
-    if (auto* d = dynamic_cast<const Dictionary*>(value)) {
-        for (const auto& [key, v] : *d) {
-            deepest = std::max(deepest, depthOf(v.get(), depth + 1));
-            if (deepest > kMaxPlistDepth)
+    auto visit = [&](const Ref* child) {
+        deepest = std::max(deepest, depthOf(child, depth + 1));
+        return deepest <= kMaxPlistDepth;
+    };
+    if (d) {
+        for (const auto& [key, v] : *d)
+            if (!visit(v.get()))
                 break;
-        }
-    } else if (auto* a = dynamic_cast<const Array*>(value)) {
-        for (const auto& v : *a) {
-            deepest = std::max(deepest, depthOf(v.get(), depth + 1));
-            if (deepest > kMaxPlistDepth)
-                break;
-        }
     } else {
-        return depth - 1;  // a scalar adds no level
+        for (const auto& v : *a)
+            if (!visit(v.get()))
+                break;
     }
     return deepest;
 }

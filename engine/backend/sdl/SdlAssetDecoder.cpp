@@ -3,15 +3,18 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/backend/sdl/SdlSurface.h"
 #include "engine/core/Log.h"
+#include "engine/data/AtomicFile.h"
 
 namespace engine {
 
@@ -187,6 +190,51 @@ bool SdlAssetDecoder::renderText(const FontSpec& wanted, const std::string& text
     return ok;
 }
 
+namespace {
+
+// An SDL stream into a growing buffer: the PNG is made in memory, then
+// written like every other file of ours (checked writes, flush, rename).
+struct PngBuffer {
+    std::string bytes;
+    size_t pos = 0;
+};
+
+Sint64 bufferSize(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<PngBuffer*>(rw->hidden.unknown.data1)->bytes.size());
+}
+
+Sint64 bufferSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    auto* b = static_cast<PngBuffer*>(rw->hidden.unknown.data1);
+    const Sint64 base = whence == RW_SEEK_SET   ? 0
+                        : whence == RW_SEEK_CUR ? static_cast<Sint64>(b->pos)
+                                                : static_cast<Sint64>(b->bytes.size());
+    if (base + offset < 0)
+        return -1;
+    b->pos = static_cast<size_t>(base + offset);
+    return static_cast<Sint64>(b->pos);
+}
+
+size_t bufferRead(SDL_RWops*, void*, size_t, size_t) {
+    return 0;
+}
+
+size_t bufferWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* b = static_cast<PngBuffer*>(rw->hidden.unknown.data1);
+    const size_t n = size * count;
+    if (b->pos + n > b->bytes.size())
+        b->bytes.resize(b->pos + n);
+    std::memcpy(b->bytes.data() + b->pos, data, n);
+    b->pos += n;
+    return count;
+}
+
+int bufferClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+}  // namespace
+
 bool SdlAssetDecoder::encodePng(const Image& image, const std::string& fullPath) {
     if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
         log(LogPriority::Warn, "image", "nothing to write to '" + fullPath + "'");
@@ -200,12 +248,37 @@ bool SdlAssetDecoder::encodePng(const Image& image, const std::string& fullPath)
         log(LogPriority::Warn, "image", "cannot write '" + fullPath + "': " + sdlError());
         return false;
     }
-    const bool ok = IMG_SavePNG(s, fullPath.c_str()) == 0;
+    PngBuffer png;
+    SDL_RWops* rw = SDL_AllocRW();
+    bool ok = rw != nullptr;
+    if (rw) {
+        rw->type = SDL_RWOPS_UNKNOWN;
+        rw->hidden.unknown.data1 = &png;
+        rw->size = bufferSize;
+        rw->seek = bufferSeek;
+        rw->read = bufferRead;
+        rw->write = bufferWrite;
+        rw->close = bufferClose;
+        ok = IMG_SavePNG_RW(s, rw, 1) == 0 && !png.bytes.empty();
+    }
     SDL_FreeSurface(s);
     if (!ok) {
         log(LogPriority::Warn, "image", "cannot write '" + fullPath + "': " + sdlError());
+        return false;
     }
-    return ok;
+    WriteFailure why = WriteFailure::None;
+    if (!writeFileAtomically(fullPath, png.bytes, &why)) {
+        struct stat st {};
+        const bool special = ::stat(fullPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        log(LogPriority::Warn, "image",
+            "cannot write '" + fullPath + "': " +
+                (special                            ? "not a regular file"
+                 : why == WriteFailure::DiskFull    ? "disk full"
+                 : why == WriteFailure::NotWritable ? "not writable"
+                                                    : "the write failed"));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace engine

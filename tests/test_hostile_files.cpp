@@ -1,0 +1,467 @@
+// Files from elsewhere and damaged disks: deep nesting, huge numbers, special
+// files, planted links, two games on one folder, saves killed half-way.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "EngineFixture.h"
+#include "app/Helpers.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Log.h"
+#include "engine/data/AtomicFile.h"
+#include "engine/data/FileUtils.h"
+#include "engine/data/Plist.h"
+#include "engine/data/UserDefault.h"
+#include "engine/data/XmlText.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A property list whose root dictionary holds `depth` levels in all
+// (the root is level 1), innermost an array with one string.
+std::string nested(int depth) {
+    std::string xml = "<plist><dict><key>v</key>";
+    for (int i = 1; i < depth; ++i)
+        xml += "<array>";
+    xml += "<string>deep</string>";
+    for (int i = 1; i < depth; ++i)
+        xml += "</array>";
+    return xml + "</dict></plist>";
+}
+
+Dictionary* nestedValue(int depth) {
+    Ref* inner = String::create("deep");
+    for (int i = 1; i < depth; ++i) {
+        Array* a = Array::create();
+        a->addObject(inner);
+        inner = a;
+    }
+    Dictionary* root = Dictionary::create();
+    root->setObject(inner, "v");
+    return root;
+}
+
+// Keeps log lines for the test to read.
+class LogCapture {
+  public:
+    LogCapture() {
+        previous_ = setLogSink([this](LogPriority, const std::string& tag, const std::string& m) {
+            lines.push_back(tag + ": " + m);
+        });
+    }
+    ~LogCapture() { setLogSink(previous_); }
+    std::vector<std::string> lines;
+
+  private:
+    LogSink previous_;
+};
+
+}  // namespace
+
+class HostileFiles : public ::testing::Test {
+  protected:
+    void SetUp() override { dir = testing_support::makeTempFolder("hostile"); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string dir;
+    AutoreleasePool pool;
+};
+
+// --- nesting -------------------------------------------------------------------
+
+TEST_F(HostileFiles, NestingBeyondSixtyFourLevelsIsRefusedAsDamaged) {
+    struct Case {
+        int depth;
+        bool ok;
+    };
+    // 60,000 levels overflowed the stack of a reader that recursed per level.
+    for (const Case c : {Case{5, true}, Case{kMaxPlistDepth, true}, Case{kMaxPlistDepth + 1, false},
+                         Case{60000, false}}) {
+        SCOPED_TRACE("depth " + std::to_string(c.depth));
+        LogCapture log;
+        bool ok = !c.ok;
+        Dictionary* d = readPlistString(nested(c.depth), &ok);
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(d->count(), c.ok ? 1u : 0u);
+        EXPECT_EQ(log.lines.size(), c.ok ? 0u : 1u);
+    }
+}
+
+TEST_F(HostileFiles, TheWriterNeverWritesWhatTheReaderRefuses) {
+    const std::string path = dir + "deep.plist";
+    ASSERT_TRUE(writePlistFile(nestedValue(kMaxPlistDepth), path));
+    bool ok = false;
+    readPlistFile(path, &ok);
+    EXPECT_TRUE(ok);
+    const std::string before = readFile(path);
+
+    // 5,000 levels once became a 50 MB file the game then refused.
+    for (int depth : {kMaxPlistDepth + 1, 5000}) {
+        EXPECT_EQ(writePlistString(nestedValue(depth)), "");
+        WriteFailure why = WriteFailure::None;
+        EXPECT_FALSE(writePlistFile(nestedValue(depth), path, &why));
+        EXPECT_NE(why, WriteFailure::None);
+        EXPECT_EQ(readFile(path), before) << "the old file stays";
+    }
+}
+
+// --- text that survives a save --------------------------------------------------
+
+TEST_F(HostileFiles, NamesOfBlanksAndCharactersXmlCannotHold) {
+    Dictionary* d = Dictionary::create();
+    d->setString("   ", "blanks");
+    d->setString(" a b ", "padded");
+    d->setString(
+        "a\xEF\xBF\xBE"
+        "b\xEF\xBF\xBF"
+        "c\x01"
+        "d\xC3"
+        "e",
+        "unsafe");  // U+FFFE, U+FFFF
+    d->setString("\xC3\xA9t\xC3\xA9 \xF0\x9F\x90\xA2", "utf8");
+    const std::string path = dir + "names.plist";
+    ASSERT_TRUE(writePlistFile(d, path));
+
+    bool ok = false;
+    Dictionary* back = readPlistFile(path, &ok);
+    ASSERT_TRUE(ok) << readFile(path);
+    EXPECT_EQ(back->stringForKey("blanks")->getString(), "   ");
+    EXPECT_EQ(back->stringForKey("padded")->getString(), " a b ");
+    EXPECT_EQ(back->stringForKey("unsafe")->getString(), "abcde");
+    EXPECT_EQ(back->stringForKey("utf8")->getString(), "\xC3\xA9t\xC3\xA9 \xF0\x9F\x90\xA2");
+    EXPECT_TRUE(isXmlSafeText(readFile(path)));
+}
+
+TEST_F(HostileFiles, XmlSafeTextDropsOnlyWhatXmlCannotHold) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain name", "plain name"},
+        {"tab\tline\ncr\r", "tab\tline\ncr\r"},
+        {std::string("nul\0x", 5), "nulx"},
+        {"\x1F\x7F", "\x7F"},
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},  // U+FFFD stays
+        {"\xED\xA0\x80", ""},              // a lone surrogate
+        {"\xC0\xAF", ""},                  // overlong '/'
+        {"\xF4\x90\x80\x80", ""},          // beyond U+10FFFF
+        {"cut\xE2\x82", "cut"},            // a character cut short
+    };
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(xmlSafeText(in), out);
+        EXPECT_EQ(isXmlSafeText(in), in == out);
+    }
+    EXPECT_EQ(utf8Prefix("\xC3\xA9"
+                         "abc",
+                         2),
+              "\xC3\xA9"
+              "a");
+    EXPECT_EQ(utf8Prefix("ab", 64), "ab");
+    EXPECT_EQ(utf8Prefix(std::string(400000, 'n'), 64).size(), 64u);
+}
+
+// --- numbers ----------------------------------------------------------------------
+
+TEST_F(HostileFiles, NumbersBeyondIntSaturateInsteadOfWrapping) {
+    struct Case {
+        const char* text;
+        int value;
+    };
+    const Case cases[] = {
+        {"12", 12},
+        {"-7", -7},
+        {"  +5x", 5},
+        {"abc", 0},
+        {"", 0},
+        {"2147483647", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"99999999999", INT_MAX},  // atoi wrapped it to 1215752191
+        {"-99999999999", INT_MIN},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(String::create(c.text)->intValue(), c.value) << c.text;
+    const std::string huge(150000, '9');
+    EXPECT_EQ(String::create(huge)->intValue(), INT_MAX);
+    EXPECT_EQ(String::create(huge)->longValue(), LLONG_MAX);
+    EXPECT_EQ(String::create("-" + huge)->longValue(), LLONG_MIN);
+}
+
+TEST_F(HostileFiles, TruncSaturatesAndCoordinatesAreClamped) {
+    struct Case {
+        double x;
+        int cut;
+    };
+    const Case cases[] = {{3.7, 3},
+                          {-3.7, -3},
+                          {1e20, INT_MAX},
+                          {-1e20, INT_MIN},
+                          {2147483647.5, INT_MAX},
+                          {-2147483648.0, INT_MIN},
+                          {std::nan(""), 0},
+                          {HUGE_VAL, INT_MAX}};
+    for (const Case& c : cases)
+        EXPECT_EQ(zelvor::trunc(c.x), c.cut) << c.x;
+    EXPECT_EQ(zelvor::clampLibraryCoordinate(INT_MIN), -zelvor::kMaxLibraryCoordinate);
+    EXPECT_EQ(zelvor::clampLibraryCoordinate(INT_MAX), zelvor::kMaxLibraryCoordinate);
+    EXPECT_EQ(zelvor::clampLibraryCoordinate(960), 960);
+}
+
+// --- what is read -------------------------------------------------------------------
+
+TEST_F(HostileFiles, OnlyRegularFilesWithinTheLimitAreRead) {
+    writeFile(dir + "small", "hello");
+    fs::create_symlink(dir + "small", dir + "link-to-small");
+    ASSERT_EQ(::mkfifo((dir + "fifo").c_str(), 0600), 0);
+    fs::create_directories(dir + "folder");
+    writeFile(dir + "big", std::string(1025, 'x'));
+
+    struct Case {
+        std::string path;
+        ReadResult result;
+    };
+    const Case cases[] = {
+        {dir + "small", ReadResult::Ok},          {dir + "link-to-small", ReadResult::Ok},
+        {dir + "fifo", ReadResult::NotRegular},  // opening it once blocked forever
+        {"/dev/zero", ReadResult::NotRegular},   // reading it once ate 10 GB
+        {dir + "folder", ReadResult::NotRegular}, {dir + "big", ReadResult::TooLarge},
+        {dir + "missing", ReadResult::Missing},
+    };
+    for (const Case& c : cases) {
+        std::string out = "stale";
+        EXPECT_EQ(readRegularFile(c.path, out, 1024), c.result) << c.path;
+        EXPECT_EQ(out, c.result == ReadResult::Ok ? "hello" : "") << c.path;
+    }
+    EXPECT_EQ(describe(ReadResult::TooLarge, kMaxLibraryBytes), "larger than 16 MiB");
+
+    bool ok = true;
+    EXPECT_EQ(readPlistFile("/dev/zero", &ok)->count(), 0u);
+    EXPECT_FALSE(ok);
+}
+
+TEST_F(HostileFiles, ASpecialOrOversizedStoreIsKeptAsideAndDefaultsUsed) {
+    const std::string store = dir + UserDefault::kFileName;
+    const std::vector<std::function<void()>> plant = {
+        [&] { fs::create_symlink("/dev/zero", store); },
+        [&] { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); },
+        [&] { writeFile(store, std::string(kMaxStoreBytes + 1, ' ')); },
+        [&] { fs::create_symlink(dir + "nowhere", store); },
+    };
+    for (size_t i = 0; i < plant.size(); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        plant[i]();
+        LogCapture log;
+        UserDefault settings(dir);
+        EXPECT_EQ(settings.getIntegerForKey("highScore", 3), 3);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(store + ".damaged-1")));
+        EXPECT_EQ(log.lines.size(), 1u);
+        settings.setIntegerForKey("highScore", 9);
+        ASSERT_TRUE(settings.flush());
+        EXPECT_EQ(UserDefault(dir).getIntegerForKey("highScore", 0), 9);
+    }
+}
+
+// --- what is written -----------------------------------------------------------------
+
+TEST_F(HostileFiles, PlantedLinksNeverRedirectAWrite) {
+    const std::string outside = testing_support::makeTempFolder("outside") + "victim";
+    writeFile(outside, "precious");
+    const std::string store = dir + UserDefault::kFileName;
+    // The old fixed temporary name, and the store itself, pointing outside.
+    fs::create_symlink(outside, store + ".tmp");
+    fs::create_symlink(outside, store);
+
+    UserDefault settings(dir);
+    settings.setIntegerForKey("highScore", 1);
+    ASSERT_TRUE(settings.flush());
+    EXPECT_EQ(readFile(outside), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store))) << "the link itself was replaced";
+    EXPECT_EQ(UserDefault(dir).getIntegerForKey("highScore", 0), 1);
+    fs::remove_all(fs::path(outside).parent_path());
+}
+
+TEST_F(HostileFiles, ADeviceOrFolderInTheTargetsPlaceIsNotReplaced) {
+    fs::create_directories(dir + "folder.plist");
+    WriteFailure why = WriteFailure::None;
+    EXPECT_FALSE(writeFileAtomically(dir + "folder.plist", "x", &why));
+    EXPECT_TRUE(fs::is_directory(dir + "folder.plist"));
+    ASSERT_EQ(::mkfifo((dir + "fifo.plist").c_str(), 0600), 0);
+    EXPECT_FALSE(writeFileAtomically(dir + "fifo.plist", "x", &why));
+    EXPECT_TRUE(fs::is_fifo(dir + "fifo.plist"));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_FALSE(isAtomicTempName(entry.path().filename().string())) << "no temporary left";
+}
+
+TEST_F(HostileFiles, AFailedWriteSaysWhyAndKeepsTheOldFile) {
+    const std::string path = dir + "list.plist";
+    ASSERT_TRUE(writeFileAtomically(path, "old"));
+    const std::pair<int, WriteFailure> cases[] = {{ENOSPC, WriteFailure::DiskFull},
+                                                  {EROFS, WriteFailure::NotWritable},
+                                                  {EIO, WriteFailure::Other}};
+    for (const auto& [err, failure] : cases) {
+        setAtomicWriteHook([err = err](const std::string&) {
+            errno = err;
+            return false;
+        });
+        WriteFailure why = WriteFailure::None;
+        EXPECT_FALSE(writeFileAtomically(path, "new", &why));
+        setAtomicWriteHook({});
+        EXPECT_EQ(why, failure);
+        EXPECT_EQ(readFile(path), "old");
+    }
+}
+
+TEST_F(HostileFiles, TwoWritersAtOnceNeverMixTheirFiles) {
+    // One fixed temporary name let one save's tail land after another's end.
+    const std::string path = dir + "zelvor_levelDict.plist";
+    const std::string a(300000, 'a'), b(200000, 'b');
+    ASSERT_TRUE(writeFileAtomically(path, a));
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!stop) {
+            const std::string seen = readFile(path);
+            torn += seen != a && seen != b;
+        }
+    });
+    std::thread w1([&] {
+        for (int i = 0; i < 60; ++i)
+            writeFileAtomically(path, a);
+    });
+    std::thread w2([&] {
+        for (int i = 0; i < 60; ++i)
+            writeFileAtomically(path, b);
+    });
+    w1.join();
+    w2.join();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_EQ(entry.path(), fs::path(path));
+}
+
+TEST_F(HostileFiles, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
+    const std::string path = dir + "UserDefault.xml";
+    // Each version a different length, so a torn file cannot pass for one.
+    auto version = [](int n) {
+        return std::string(4096 + 131 * n, static_cast<char>('a' + n % 26));
+    };
+    ASSERT_TRUE(writeFileAtomically(path, version(0)));
+    std::mt19937 random(19);
+    int kills = 0;
+    for (int round = 1; round <= 120; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int n = round;; n += 1000)
+                writeFileAtomically(path, version(n % 997));
+        }
+        ::usleep(static_cast<useconds_t>(random() % 3000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        kills += WIFSIGNALED(status);
+        const std::string seen = readFile(path);
+        ASSERT_GE(seen.size(), 4096u);
+        ASSERT_EQ(seen, version(static_cast<int>((seen.size() - 4096) / 131))) << "torn file";
+    }
+    EXPECT_EQ(kills, 120);
+    // What the killed writers left behind goes at the next start.
+    FileUtils files;
+    files.setWritablePath(dir);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_FALSE(isAtomicTempName(entry.path().filename().string())) << entry.path();
+}
+
+// --- the writable folder ------------------------------------------------------------
+
+TEST_F(HostileFiles, StaleTemporariesGoAtStartOthersStay) {
+    fs::create_directories(dir + "sub");
+    for (const char* name : {"UserDefault.xml.tmp-a1B2c3", "zelvor_skins.plist.tmp",
+                             "zelvor_levelDict.plist.tmp-XXXXXX", "notes.tmp", "x.tmp-abc",
+                             "zelvor_skins.plist", "sub/y.plist.tmp-a1B2c3"})
+        writeFile(dir + name, "x");
+    const std::string outside = testing_support::makeTempFolder("outside") + "victim";
+    writeFile(outside, "precious");
+    fs::create_symlink(outside, dir + "UserDefault.xml.tmp-zzzzzz");
+
+    FileUtils files;
+    files.setWritablePath(dir);
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        left.insert(fs::relative(entry.path(), dir).string());
+    EXPECT_EQ(left, (std::set<std::string>{"notes.tmp", "x.tmp-abc", "zelvor_skins.plist", "sub",
+                                           "sub/y.plist.tmp-a1B2c3", FileUtils::kLockFileName}));
+    EXPECT_EQ(readFile(outside), "precious");
+    fs::remove_all(fs::path(outside).parent_path());
+}
+
+TEST_F(HostileFiles, ASecondGameOnTheFolderRunsReadOnly) {
+    UserDefault(dir).flush();
+    writeFile(dir + "UserDefault.xml.tmp-a1B2c3", "a save in progress");
+    LogCapture log;
+    auto first = std::make_unique<FileUtils>();
+    first->setWritablePath(dir);
+    EXPECT_FALSE(first->isWritableReadOnly());
+
+    writeFile(dir + "UserDefault.xml.tmp-d4E5f6", "the first game's save in progress");
+    FileUtils second;
+    second.setWritablePath(dir);
+    EXPECT_TRUE(second.isWritableReadOnly());
+    EXPECT_EQ(log.lines.size(), 1u) << "said once";
+    EXPECT_TRUE(fs::exists(dir + "UserDefault.xml.tmp-d4E5f6")) << "not the second game's to clear";
+
+    const std::string before = readFile(dir + UserDefault::kFileName);
+    UserDefault store(dir, second.isWritableReadOnly());
+    WriteFailure heard = WriteFailure::None;
+    store.setWriteFailureHandler([&](WriteFailure why) { heard = why; });
+    store.setIntegerForKey("highScore", 5);
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(heard, WriteFailure::FolderInUse);
+    EXPECT_EQ(readFile(dir + UserDefault::kFileName), before);
+
+    // The first game ends: the next one has the folder to itself.
+    first.reset();
+    FileUtils third;
+    third.setWritablePath(dir);
+    EXPECT_FALSE(third.isWritableReadOnly());
+}
+
+TEST_F(HostileFiles, ALockFileLinkedOutsideIsReplacedNotFollowed) {
+    const std::string outside = testing_support::makeTempFolder("outside") + "victim";
+    writeFile(outside, "precious");
+    fs::create_symlink(outside, dir + FileUtils::kLockFileName);
+    FileUtils files;
+    files.setWritablePath(dir);
+    EXPECT_FALSE(files.isWritableReadOnly());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + FileUtils::kLockFileName)));
+    EXPECT_EQ(readFile(outside), "precious");
+    fs::remove_all(fs::path(outside).parent_path());
+}
