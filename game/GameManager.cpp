@@ -110,18 +110,19 @@ bool GameManager::init() {
     loadSkins();
     loadLibrary();
 
-    // Diamonds, scores and choices go through the store: its failures reach the player here.
-    director->getUserDefault()->setWriteFailureHandler([](engine::WriteFailure why) {
-        if (gInstance)
-            gInstance->noticeSaveFailed(why);
-    });
-
     engine::AudioEngine* audio = director->getAudioEngine();
     audio->preloadEffect(kSoundJump);
     audio->preloadEffect(kSoundButton);
     audio->playBackgroundMusic(kMusic, true);
 
     setEnabledSounds(director->getUserDefault()->getBoolForKey("enabledSounds", true));
+
+    // Diamonds, scores and choices go through the store: from here on its
+    // failures reach the player (the start's own write happens under the splash).
+    director->getUserDefault()->setWriteFailureHandler([](engine::WriteFailure why) {
+        if (gInstance)
+            gInstance->noticeSaveFailed(why);
+    });
 
     // A host without the method simply shows no ad.
     director->getHostBridge()->callStaticVoidMethod("showAd", "()V");
@@ -220,7 +221,7 @@ std::string GameManager::saveFailureText(engine::WriteFailure why) {
         case engine::WriteFailure::NotWritable:
             return "Can't save: disk is read-only";
         case engine::WriteFailure::FolderInUse:
-            return "Can't save: game open twice";
+            return "Can't save: game already open";
         case engine::WriteFailure::None:
         case engine::WriteFailure::Other:
             break;

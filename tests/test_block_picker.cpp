@@ -365,3 +365,20 @@ TEST_F(BlockPicker, APointOnTheBorderOfTwoRowsOpensBothTheLowerLast) {
     EXPECT_EQ(levelName(), blockName(1));
     EXPECT_EQ(elements()[0]->getP2().x, 110);
 }
+
+TEST_F(BlockPicker, ALongNameIsShownCutAndOpensWhole) {
+    // A 400 KB name once took gigabytes to rasterise.
+    const std::string longName = "tower " + std::string(400000, 'x');
+    startEditor(960, 640,
+                editor_fixture::blocksOf({{"short", {element("rect", 40, 0, 100, 40)}},
+                                          {longName, {element("rect", 40, 0, 300, 80)}}}));
+    open();
+    ASSERT_NE(list, nullptr);
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 2u);
+    const std::string shown =
+        static_cast<engine::Label*>(all[1]->getChildren().front())->getString();
+    EXPECT_EQ(shown, longName.substr(0, 64));
+    tap(all[1]->convertToWorldSpace(Vec2(90, all[1]->getContentSize().height / 2)));
+    EXPECT_EQ(levelName(), longName) << "the whole name is opened";
+}

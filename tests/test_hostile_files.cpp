@@ -29,6 +29,9 @@
 #include "engine/data/Plist.h"
 #include "engine/data/UserDefault.h"
 #include "engine/data/XmlText.h"
+#include "engine/scene/Label.h"
+#include "game/GameManager.h"
+#include "play/PlayInterfaceLayer.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -464,4 +467,111 @@ TEST_F(HostileFiles, ALockFileLinkedOutsideIsReplacedNotFollowed) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + FileUtils::kLockFileName)));
     EXPECT_EQ(readFile(outside), "precious");
     fs::remove_all(fs::path(outside).parent_path());
+}
+
+// --- the game when saves fail ------------------------------------------------------
+
+class SaveFailures : public testing_support::EngineFixture {
+  protected:
+    void start() {
+        boot();
+        director()->getFileUtils()->addSearchPath("ipad");
+        gm = zelvor::GameManager::shared();
+        runScene(zelvor::PlayInterfaceLayer::createScene(true));
+    }
+    std::vector<std::string> notices() {
+        std::vector<std::string> out;
+        for (engine::Label* label : findAllOf<engine::Label>())
+            if (label->getString().rfind("Can't save", 0) == 0)
+                out.push_back(label->getString());
+        return out;
+    }
+    zelvor::GameManager* gm = nullptr;
+};
+
+TEST_F(SaveFailures, AFullDiskIsToldOnceAndTheOldFilesStayWhole) {
+    start();
+    gm->setEnabledSounds(true);
+    const std::string store = director()->getUserDefault()->getFilePath();
+    const std::string before = readFile(store);
+    ASSERT_FALSE(before.empty());
+    EXPECT_TRUE(notices().empty());
+
+    setAtomicWriteHook([](const std::string&) {
+        errno = ENOSPC;
+        return false;
+    });
+    gm->setEnabledSounds(false);
+    step();
+    EXPECT_EQ(notices(), std::vector<std::string>{"Can't save: disk full"});
+    gm->setEnabledSounds(true);
+    EXPECT_FALSE(gm->saveSkinsDict());
+    step();
+    EXPECT_EQ(notices().size(), 1u) << "told once";
+    // The editor hears it from saveBlock; the block stays in the library in memory.
+    EXPECT_FALSE(gm->saveBlock("new block"));
+    EXPECT_EQ(gm->getLastSaveFailure(), WriteFailure::DiskFull);
+    EXPECT_NE(
+        zelvor::GameManager::getObjectForTypeAndName(gm->getDataDict(), "blocks", "new block"),
+        nullptr);
+    setAtomicWriteHook({});
+
+    EXPECT_EQ(readFile(store), before);
+    step(5 * 60);
+    EXPECT_TRUE(notices().empty()) << "the notice goes after a few seconds";
+    EXPECT_TRUE(gm->saveBlock("new block"));
+}
+
+TEST_F(SaveFailures, ASecondGameOnTheFolderWritesNothing) {
+    // The first game holds the folder.
+    const int lock =
+        ::open((writable() + FileUtils::kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    start();
+    EXPECT_TRUE(director()->getFileUtils()->isWritableReadOnly());
+    ASSERT_NE(gm->getSkinsDict()->arrayForKey("skins"), nullptr) << "the shop still works";
+    gm->setEnabledSounds(false);
+    step();
+    EXPECT_EQ(notices(), std::vector<std::string>{"Can't save: game already open"});
+    EXPECT_FALSE(gm->saveBlock("mine"));
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(writable()))
+        files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, std::set<std::string>{FileUtils::kLockFileName}) << "nothing written";
+    ::close(lock);
+}
+
+TEST_F(HostileFiles, ALibraryWithTooManyBlocksOrElementsIsRefused) {
+    auto library = [](size_t blocks, size_t elements) {
+        Array* list = Array::create();
+        for (size_t b = 0; b < blocks; ++b) {
+            Dictionary* block = Dictionary::create();
+            block->setString("b" + std::to_string(b), "name");
+            Array* items = Array::create();
+            for (size_t e = 0; e < (b == 0 ? elements : 1); ++e)
+                items->addObject(Dictionary::create());
+            block->setObject(items, "elements");
+            list->addObject(block);
+        }
+        Dictionary* root = Dictionary::create();
+        root->setObject(list, "blocks");
+        return root;
+    };
+    using zelvor::GameManager;
+    struct Case {
+        size_t blocks, elements;
+        const char* why;  // "" when within the limits
+    };
+    const Case cases[] = {
+        {GameManager::kMaxLibraryBlocks, GameManager::kMaxBlockElements, ""},
+        {GameManager::kMaxLibraryBlocks + 1, 1, "10001 blocks, more than 10000"},
+        {3, GameManager::kMaxBlockElements + 1, "block \"b0\" has 2001 elements, more than 2000"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(GameManager::isLibraryWithinLimits(library(c.blocks, c.elements), why),
+                  *c.why == '\0');
+        EXPECT_EQ(why, c.why);
+    }
 }
