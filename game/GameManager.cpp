@@ -14,7 +14,7 @@
 #include "engine/data/FileUtils.h"
 #include "engine/data/Plist.h"
 #include "engine/director/Director.h"
-#include "engine/scene/Label.h"
+#include "engine/scene/Notice.h"
 #include "engine/scene/Scene.h"
 #include "play/HeroNode.h"
 #include "play/PlayInterfaceLayer.h"
@@ -50,7 +50,6 @@ engine::Dictionary* readResourcePlist(const std::string& name, bool* ok) {
 }
 
 constexpr float kNoticeSeconds = 3.0f;
-constexpr int kNoticeZ = 1000;  // over every overlay
 
 std::string formatCoordinate(float v) {
     char text[64];
@@ -238,20 +237,10 @@ void GameManager::noticeSaveFailed(engine::WriteFailure why) {
     if (!scene)
         return;
     saveNoticeShown = true;
-    const std::string text = saveFailureText(why);
     const engine::Size win = director->getWinSize();
-    const float kk = k();
-    if (engine::Label* label = engine::Label::createWithTTF(text, kFontFile, 32 * kk)) {
-        label->setColor(engine::Color3B(149, 0, 92));
-        label->setPosition(0.5f * win.width, win.height - 120 * kk);
-        label->setOpacity(0);
-        scene->addChild(label, kNoticeZ);
-        label->runAction(engine::Sequence::create(
-            engine::FadeTo::create(0.3f, 255), engine::DelayTime::create(kNoticeSeconds),
-            engine::FadeTo::create(0.5f, 0), engine::RemoveSelf::create()));
-    }
-    if (observer)
-        observer->onNotice(text);
+    engine::Notice::show(scene, saveFailureText(why),
+                         engine::Vec2(0.5f * win.width, win.height - 120 * k()),
+                         engine::Color3B::WHITE, kNoticeSeconds);
 }
 
 bool GameManager::useSavedLibrary() {

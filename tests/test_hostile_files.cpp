@@ -29,7 +29,7 @@
 #include "engine/data/Plist.h"
 #include "engine/data/UserDefault.h"
 #include "engine/data/XmlText.h"
-#include "engine/scene/Label.h"
+#include "engine/scene/Notice.h"
 #include "game/GameManager.h"
 #include "play/PlayInterfaceLayer.h"
 
@@ -481,9 +481,8 @@ class SaveFailures : public testing_support::EngineFixture {
     }
     std::vector<std::string> notices() {
         std::vector<std::string> out;
-        for (engine::Label* label : findAllOf<engine::Label>())
-            if (label->getString().rfind("Can't save", 0) == 0)
-                out.push_back(label->getString());
+        for (engine::Notice* notice : findAllOf<engine::Notice>())
+            out.push_back(notice->getText());
         return out;
     }
     zelvor::GameManager* gm = nullptr;

@@ -248,6 +248,15 @@ bool SdlAssetDecoder::encodePng(const Image& image, const std::string& fullPath)
         log(LogPriority::Warn, "image", "cannot write '" + fullPath + "': " + sdlError());
         return false;
     }
+    // A picture goes where it is asked to, into a folder that is there.
+    const size_t slash = fullPath.rfind('/');
+    struct stat folder {};
+    if (slash != std::string::npos && slash > 0 &&
+        (::stat(fullPath.substr(0, slash).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))) {
+        SDL_FreeSurface(s);
+        log(LogPriority::Warn, "image", "cannot write '" + fullPath + "': no such folder");
+        return false;
+    }
     PngBuffer png;
     SDL_RWops* rw = SDL_AllocRW();
     bool ok = rw != nullptr;
