@@ -250,10 +250,16 @@ bool GameManager::useSavedLibrary() {
         return false;
     bool ok = false;
     engine::Dictionary* copy = engine::readPlistFile(path, &ok);
-    if (ok && copy->arrayForKey("blocks")) {
+    std::string why;
+    if (ok && copy->arrayForKey("blocks") && isLibraryWithinLimits(copy, why)) {
         setDataDict(copy);
         return true;
     }
+    if (!why.empty())
+        engine::log(engine::LogPriority::Warn, "game", path + ": " + why);
+    // Another game holds the folder: its file is not ours to move.
+    if (files->isWritableReadOnly())
+        return false;
     // Saving over it would lose what it held: keep it for whoever can mend it.
     const std::string aside = engine::moveAside(path);
     engine::log(engine::LogPriority::Warn, "game",
