@@ -265,8 +265,9 @@ void LevelLayer::buildElements(const engine::Array* elements) {
                 gm->setCurrentEditorMode(mode);
         }
         if (x1 && y1 && x2 && y2)
-            addElement(clampLibraryCoordinate(x1->intValue()), clampLibraryCoordinate(y1->intValue()),
-                       clampLibraryCoordinate(x2->intValue()), clampLibraryCoordinate(y2->intValue()));
+            addElement(
+                clampLibraryCoordinate(x1->intValue()), clampLibraryCoordinate(y1->intValue()),
+                clampLibraryCoordinate(x2->intValue()), clampLibraryCoordinate(y2->intValue()));
     }
 }
 
