@@ -54,19 +54,31 @@ async function lastFrameLine(page) {
   });
 }
 
-test('the start screen loads without a console error and matches the desktop software render', async () => {
-  const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=1136x640&frames=90`, {width: 1136, height: 640});
-  await waitReady(page);
-  await page.waitForFunction(() => window.zelvorFinished, {timeout: 30000});
-  await page.evaluate(() => { document.getElementById('fullscreen').style.display = 'none'; });
-  const web = Buffer.from(await page.screenshot({encoding: 'base64'}), 'base64');
-  const desktop = runDesktop(['--scene', 'play', '--seed', '1', '--frames', '90', '--window', '1136x640'], {screenshot: true});
-  const diff = await meanDifference(page, web, desktop.screenshot);
-  assert.deepEqual(errors, []);
-  assert.ok(diff.mean !== undefined, `sizes differ: ${diff.size}`);
-  assert.ok(diff.mean <= 2, `mean difference ${diff.mean.toFixed(3)} of 255`);
-  await page.close();
-});
+// Frames drawn by both: the start screen, and the tiled fade into the shop
+// (drawn through render targets) halfway.
+const PICTURES = [
+  {name: 'the start screen', frames: 90, input: null},
+  {name: 'the tiled fade into the shop, halfway', frames: 70, input: 'tests/web/fixtures/to-shop.txt'},
+];
+for (const pic of PICTURES) {
+  test(`${pic.name} loads without a console error and matches the desktop software render`, async (t) => {
+    const query = `seed=1&window=1136x640&frames=${pic.frames}` + (pic.input ? `&input=/web-fixtures/${path.basename(pic.input)}` : '');
+    const {page, errors} = await openPage(browser, `${origin}/?${query}`, {width: 1136, height: 640});
+    await waitReady(page);
+    await page.waitForFunction(() => window.zelvorFinished, {timeout: 30000});
+    await page.evaluate(() => { document.getElementById('fullscreen').style.display = 'none'; });
+    const web = Buffer.from(await page.screenshot({encoding: 'base64'}), 'base64');
+    const args = ['--scene', 'play', '--seed', '1', '--frames', String(pic.frames), '--window', '1136x640'];
+    if (pic.input) args.push('--input', path.join(repo, pic.input));
+    const desktop = runDesktop(args, {screenshot: true});
+    const diff = await meanDifference(page, web, desktop.screenshot);
+    assert.deepEqual(errors, []);
+    assert.ok(diff.mean !== undefined, `sizes differ: ${diff.size}`);
+    assert.ok(diff.mean <= 2, `mean difference ${diff.mean.toFixed(3)} of 255`);
+    t.diagnostic(`mean difference ${diff.mean.toFixed(3)} of 255`);
+    await page.close();
+  });
+}
 
 test('the canvas keeps the game\'s aspect ratio in any window and draws at the device\'s pixels', async () => {
   const {page} = await openPage(browser, `${origin}/?seed=1`, {width: 800, height: 800, scale: 2});
