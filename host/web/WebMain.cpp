@@ -4,6 +4,7 @@
 // frames drive the same fixed-step loop as the desktop, and the page hands
 // pointer and key events to the exported functions below.
 
+#include <GLES2/gl2.h>
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -90,6 +91,7 @@ struct WebGame {
     Options options;
     InputScript script;
     bool fast = false;
+    bool timeDrawing = false;  // wait for the drawing to finish before timing a frame
 
     std::unique_ptr<engine::WebRenderDevice> device;
     engine::WebAssetDecoder decoder{kSystemFont};
@@ -139,8 +141,14 @@ struct WebGame {
         const double started = emscripten_get_now();
         const long before = frames;
         advance();
-        if (frames != before)
+        if (frames != before) {
+            if (timeDrawing) {
+                // Reading a pixel back waits until the browser has drawn it all.
+                uint8_t pixel[4];
+                glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+            }
             sample(tickMs, emscripten_get_now() - started);
+        }
     }
 
     void advance() {
@@ -210,6 +218,8 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
             trace = true;
         else if (a == "--page-fast")
             g.fast = true;
+        else if (a == "--page-time-drawing")
+            g.timeDrawing = true;
         else
             runnerArgs.push_back(a);
     }

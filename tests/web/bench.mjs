@@ -20,7 +20,7 @@ try {
   // Frames as a player sees them: the scripted run of the golden case, drawn
   // at 60 frames a second in a 1136 x 640 page.
   const run = 'scene=play&seed=5&library=/golden/library.plist&input=/golden/taps.txt';
-  const {page} = await openPage(browser, `${origin}/?${run}&window=1136x640&frames=600`, {width: 1136, height: 640});
+  const {page} = await openPage(browser, `${origin}/?${run}&window=1136x640&frames=600&timedrawing=1`, {width: 1136, height: 640});
   await waitReady(page);
   const intervals = await page.evaluate(() => new Promise((resolve) => {
     const times = [];
@@ -33,7 +33,7 @@ try {
   }));
   intervals.sort((a, b) => a - b);
   const frameMs = await page.evaluate(() => window.zelvor.stats(0));
-  console.log(`median frame work (simulate + draw): ${frameMs.toFixed(2)} ms over ${await page.evaluate(() => window.zelvor.stats(2))} frames; ` +
+  console.log(`median frame (simulate, draw and wait for the drawing): ${frameMs.toFixed(2)} ms over ${await page.evaluate(() => window.zelvor.stats(2))} frames; ` +
     `median animation frame interval ${intervals[Math.floor(intervals.length / 2)].toFixed(2)} ms`);
   await page.close();
 

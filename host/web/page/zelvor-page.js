@@ -7,6 +7,7 @@
 //        ?input=URL (an input script of the runner's format)  ?library=URL
 //        ?trace=1 (the runner's trace lines in window.zelvorTrace)
 //        ?fast=1 (frames as fast as the page allows, for tests)
+//        ?timedrawing=1 (frame times include the drawing's completion, for the benchmark)
 'use strict';
 
 (function() {
@@ -93,6 +94,7 @@
     window.zelvorTrace = [];
   }
   if (params.get('fast') === '1') args.push('--page-fast');
+  if (params.get('timedrawing') === '1') args.push('--page-time-drawing');
 
   var game = 0;
   var Module = window.Module = {
