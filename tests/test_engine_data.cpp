@@ -141,3 +141,24 @@ TEST_F(DataFiles, SearchPathsRootFirstThenAppendedFoldersInOrder) {
     EXPECT_EQ(files.fullPathForFilename("../res/c.png"), "");
     EXPECT_EQ(files.fullPathForFilename(dir + "res/c.png"), "");
 }
+
+TEST_F(DataFiles, RememberedLookupsGoWhenTheSearchChanges) {
+    writeFile(dir + "res/ipad/a.png", "ipad");
+    writeFile(dir + "res/iphone5/a.png", "iphone5");
+    writeFile(dir + "other/a.png", "other");
+    FileUtils files;
+    files.setResourceRoot(dir + "res");
+    EXPECT_EQ(files.fullPathForFilename("a.png"), "");  // not in the root itself
+    files.addSearchPath("ipad");
+    EXPECT_EQ(readFile(files.fullPathForFilename("a.png")), "ipad");
+    files.clearSearchPaths();
+    files.addSearchPath("iphone5");
+    EXPECT_EQ(readFile(files.fullPathForFilename("a.png")), "iphone5");
+    files.setResourceRoot(dir + "other");
+    EXPECT_EQ(readFile(files.fullPathForFilename("a.png")), "other");
+    files.clearSearchPaths();
+    files.setResourceRoot(dir + "res");
+    EXPECT_EQ(files.fullPathForFilename("a.png"), "");
+    EXPECT_EQ(files.fullPathForFilename("../other/a.png"), "");  // refused, remembered or not
+    EXPECT_EQ(files.fullPathForFilename("../other/a.png"), "");
+}

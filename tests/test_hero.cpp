@@ -536,3 +536,64 @@ TEST_F(Hero, DyingTwiceEndsTheRunOnce) {
     EXPECT_EQ(trace.gameOvers, 1);
     EXPECT_EQ(squares(), 0u) << "the squares are gone after their flight";
 }
+
+// The pass keeps what it worked out about the elements from pass to pass;
+// whatever changes in between must count at once.
+TEST_F(Hero, EveryPassSeesTheElementsAsTheyAreThen) {
+    HeroNode* hero = looseHero();
+    auto standsAfterPass = [&] {
+        hero->setMotion(HeroNode::Motion());  // the flags a step clears first
+        hero->checkContactForArray(gm->getElements(), {300, 300}, {303, 300});
+        return hero->getOnGround();
+    };
+    EXPECT_FALSE(standsAfterPass());
+    BaseElementNode* floor = addProbe({Line({250, 290}, {350, 290}, zelvor::kLineSolid)});
+    EXPECT_TRUE(standsAfterPass()) << "added";
+    floor->setIsActive(false);
+    EXPECT_FALSE(standsAfterPass()) << "made inactive";
+    floor->setIsActive(true);
+    EXPECT_TRUE(standsAfterPass()) << "active again";
+    gm->getElements()->removeObject(floor);
+    EXPECT_FALSE(standsAfterPass()) << "removed";
+
+    // Lines that come after the element joined the array.
+    auto* late = ProbeElement::create({Line({250, 292}, {350, 292}, zelvor::kLineSolid)});
+    late->initWithPoints({0, 0}, {1, 1});
+    gm->getElements()->addObject(late);
+    EXPECT_FALSE(standsAfterPass()) << "no lines yet";
+    late->initLines();
+    EXPECT_TRUE(standsAfterPass()) << "its lines count once it has them";
+    EXPECT_FLOAT_EQ(hero->getDownHit().y, 292);
+}
+
+// A reaction may reach code that changes the element array in the middle of
+// a pass; the pass goes on over the array as it has become.
+TEST_F(Hero, APassGoesOnOverTheElementsAReactionLeaves) {
+    struct Remover : zelvor::GameObserver {
+        engine::Array* elements = nullptr;
+        engine::Ref* doomed = nullptr;
+        engine::Ref* added = nullptr;
+        void onDead() override {
+            elements->removeObject(doomed);
+            elements->addObject(added);
+        }
+    };
+    addProbe({Line({250, 290}, {350, 290}, zelvor::kLineDeadly)});
+    BaseElementNode* doomed = addProbe({Line({250, 285}, {350, 285}, zelvor::kLineSolid)});
+    engine::RefPtr<BaseElementNode> keep(doomed);
+    auto* added = ProbeElement::create({Line({250, 288}, {350, 288}, zelvor::kLineSolid)});
+    added->initWithPoints({0, 0}, {1, 1});
+    added->initLines();
+    Remover remover;
+    remover.elements = gm->getElements();
+    remover.doomed = doomed;
+    remover.added = added;
+    gm->setObserver(&remover);
+    HeroNode* hero = looseHero();
+    hero->checkContactForArray(gm->getElements(), {300, 300}, {303, 300});
+    gm->setObserver(&trace);
+    EXPECT_TRUE(hero->getIsDead());
+    EXPECT_TRUE(hero->getOnGround());
+    EXPECT_FLOAT_EQ(hero->getDownHit().y, 288)
+        << "the floor put in its place counts, not the old one";
+}

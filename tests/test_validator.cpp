@@ -69,6 +69,64 @@ class ValidatorTest : public ::testing::Test {
     engine::RefPtr<engine::Dictionary> library_;
 };
 
+// Blocks checked side by side in copies of the process come back as the
+// same reports, in file order, as blocks checked one after the other.
+TEST_F(ValidatorTest, WorkersReportWhatOneProcessReports) {
+    engine::RefPtr<engine::Dictionary> climbable(load("validate_climbable.plist"));
+    engine::Dictionary* library = load("validate_unclimbable.plist");
+    engine::Array* blocks = library->arrayForKey("blocks");
+    for (const auto& item : *climbable->arrayForKey("blocks")) {
+        blocks->addObject(item.get());
+        // And once more under another name, so that three copies share the work.
+        auto* block = dynamic_cast<engine::Dictionary*>(item.get());
+        ASSERT_NE(block, nullptr);
+        engine::Dictionary* again = engine::Dictionary::create();
+        for (const auto& [key, value] : *block)
+            again->setObject(value.get(), key);
+        again->setString("climbable again", "name");
+        blocks->addObject(again);
+    }
+    ASSERT_GE(blocks->count(), 3u);
+
+    auto run = [&](int workers) {
+        zelvor::ValidatorOptions options;
+        options.workers = workers;
+        LibraryValidator validator(game_->director());
+        return validator.validate(library, options);
+    };
+    const std::vector<BlockReport> alone = run(1);
+    const std::vector<BlockReport> together = run(3);
+    ASSERT_EQ(alone.size(), blocks->count());
+    ASSERT_EQ(together.size(), alone.size());
+    bool somePass = false, someFail = false;
+    for (size_t i = 0; i < alone.size(); ++i) {
+        const BlockReport& a = alone[i];
+        const BlockReport& b = together[i];
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(b.name, a.name);
+        EXPECT_EQ(b.index, a.index);
+        EXPECT_EQ(b.passed(), a.passed());
+        for (const zelvor::BlockEntry& e : a.entries) {
+            somePass = somePass || e.result.reached;
+            someFail = someFail || !e.result.reached;
+        }
+        EXPECT_EQ(zelvor::formatBlock(b, false), zelvor::formatBlock(a, false));
+        ASSERT_EQ(b.entries.size(), a.entries.size());
+        for (size_t e = 0; e < a.entries.size(); ++e) {
+            const zelvor::ClimbResult& x = a.entries[e].result;
+            const zelvor::ClimbResult& y = b.entries[e].result;
+            EXPECT_EQ(y.tapFrames, x.tapFrames);
+            EXPECT_EQ(y.arrivalFrame, x.arrivalFrame);
+            EXPECT_EQ(y.framesSimulated, x.framesSimulated);
+            EXPECT_EQ(y.standings, x.standings);
+            EXPECT_EQ(y.highestFoot, x.highestFoot);
+            EXPECT_EQ(b.entries[e].above, a.entries[e].above);
+            EXPECT_EQ(b.entries[e].replayAgrees, a.entries[e].replayAgrees);
+        }
+    }
+    EXPECT_TRUE(somePass && someFail) << "the library should hold ways in of both kinds";
+}
+
 TEST_F(ValidatorTest, ClimbsASimpleBlockEveryWayIn) {
     const std::vector<BlockReport> reports = validate(load("validate_climbable.plist"));
     ASSERT_EQ(reports.size(), 1u);

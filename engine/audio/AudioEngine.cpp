@@ -8,8 +8,10 @@
 namespace engine {
 
 void AudioEngine::preloadEffect(const std::string& name) {
+    if (!device_)
+        return;
     const std::string path = files_->fullPathForFilename(name);
-    if (device_ && !path.empty())
+    if (!path.empty())
         device_->preloadEffect(path);
 }
 
@@ -17,16 +19,21 @@ unsigned AudioEngine::playEffect(const std::string& name, bool loop, float pitch
                                  float gain) {
     if (observer_)
         observer_(name);
+    // Without a device nothing is played: no need to find the file.
+    if (!device_)
+        return 0;
     const std::string path = files_->fullPathForFilename(name);
-    if (!device_ || path.empty())
+    if (path.empty())
         return 0;
     return device_->playEffect(path, loop, pitch, pan, gain);
 }
 
 void AudioEngine::playBackgroundMusic(const std::string& name, bool loop) {
     music_ = name;
+    if (!device_)
+        return;
     const std::string path = files_->fullPathForFilename(name);
-    if (device_ && !path.empty())
+    if (!path.empty())
         device_->playBackgroundMusic(path, loop);
 }
 

@@ -25,12 +25,14 @@ std::string withSlash(std::string p) {
 
 void FileUtils::setResourceRoot(const std::string& root) {
     root_ = withSlash(root);
+    found_.clear();
 }
 
 void FileUtils::addSearchPath(const std::string& folder) {
     if (!isSafeRelativeName(folder))
         return;
     searchPaths_.push_back(withSlash(folder));
+    found_.clear();
 }
 
 bool FileUtils::isSafeRelativeName(const std::string& name) {
@@ -46,6 +48,16 @@ bool FileUtils::isSafeRelativeName(const std::string& name) {
 }
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    if (const auto it = found_.find(name); it != found_.end())
+        return it->second;
+    // A bound on what names from files can make it hold.
+    constexpr size_t kMostRemembered = 4096;
+    if (found_.size() >= kMostRemembered)
+        found_.clear();
+    return found_.emplace(name, lookUp(name)).first->second;
+}
+
+std::string FileUtils::lookUp(const std::string& name) const {
     if (!isSafeRelativeName(name))
         return {};
     std::error_code ec;

@@ -5,6 +5,7 @@
 // path (a folder under the root) in the order appended.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -21,10 +22,15 @@ class FileUtils {
     // Appends a folder (relative to the root) to the end of the search list.
     void addSearchPath(const std::string& folder);
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
-    void clearSearchPaths() { searchPaths_.clear(); }
+    void clearSearchPaths() {
+        searchPaths_.clear();
+        found_.clear();
+    }
 
     // The full path of the first match in search order; "" when not found.
-    // Refuses absolute names and names that climb out with "..".
+    // Refuses absolute names and names that climb out with "..". Answers are
+    // remembered (resources do not come and go while the game runs) until the
+    // resource root or the search paths change.
     std::string fullPathForFilename(const std::string& name) const;
     bool isFileExist(const std::string& fullPath) const;
 
@@ -50,9 +56,11 @@ class FileUtils {
 
   private:
     void releaseLock();
+    std::string lookUp(const std::string& name) const;
 
     std::string root_;
     std::vector<std::string> searchPaths_;
+    mutable std::unordered_map<std::string, std::string> found_;
     std::string writable_;
     int lockFd_ = -1;
     bool readOnly_ = false;

@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <type_traits>
 
 #include "app/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
+#include "engine/data/FileUtils.h"
 #include "engine/director/Director.h"
 #include "game/GameManager.h"
 #include "play/BlockNode.h"
 #include "play/HeroNode.h"
+#include "tools/validate/Workers.h"
 
 namespace zelvor {
 
@@ -141,6 +146,109 @@ int playHeight(engine::Array* elements) {
     }
     gm->setElements(keep.get());
     return height;
+}
+
+// A report as bytes, for a block checked in another copy of the process.
+class Wire {
+  public:
+    std::string bytes;
+    size_t at = 0;
+    bool ok = true;
+
+    template <typename T>
+    void put(const T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    void put(const std::string& v) {
+        put(static_cast<uint64_t>(v.size()));
+        bytes += v;
+    }
+    template <typename T>
+    void get(T& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (bytes.size() - at < sizeof v) {
+            ok = false;
+            return;
+        }
+        std::memcpy(&v, bytes.data() + at, sizeof v);
+        at += sizeof v;
+    }
+    void get(std::string& v) {
+        uint64_t size = 0;
+        get(size);
+        if (!ok || bytes.size() - at < size) {
+            ok = false;
+            return;
+        }
+        v.assign(bytes, at, size);
+        at += size;
+    }
+    // A count of what follows, no larger than the bytes left could hold.
+    size_t count() {
+        uint64_t n = 0;
+        get(n);
+        if (n > bytes.size() - at)
+            ok = false;
+        return ok ? static_cast<size_t>(n) : 0;
+    }
+};
+
+template <typename T>
+void io(Wire& wire, T& v, bool reading) {
+    if (reading)
+        wire.get(v);
+    else
+        wire.put(v);
+}
+
+void ioCount(Wire& wire, size_t& n, bool reading) {
+    if (reading)
+        n = wire.ok ? wire.count() : 0;
+    else
+        wire.put(static_cast<uint64_t>(n));
+}
+
+// Both directions from one list of fields, so that they cannot drift apart.
+void fields(Wire& wire, BlockReport& r, bool reading) {
+    auto each = [&](auto&... values) { (io(wire, values, reading), ...); };
+    each(r.name, r.index, r.height, r.topPlatform, r.problem);
+    BorderCheck& b = r.border;
+    each(b.storedDown, b.storedUp, b.savedDown, b.savedUp, b.typesMatch, b.firstRewrite,
+         b.rewrites);
+    size_t n = r.entries.size();
+    ioCount(wire, n, reading);
+    r.entries.resize(n);
+    for (BlockEntry& e : r.entries) {
+        each(e.label, e.before, e.above, e.mirrored, e.base, e.goal, e.replayed, e.replayAgrees,
+             e.seconds);
+        ClimbResult& c = e.result;
+        each(c.reached, c.taps, c.arrivalFrame, c.arrival, c.highestFoot, c.highestCentre,
+             c.framesSimulated, c.standings, c.deaths, c.budgetSpent);
+        size_t taps = c.tapFrames.size();
+        ioCount(wire, taps, reading);
+        c.tapFrames.resize(taps);
+        for (long& t : c.tapFrames)
+            io(wire, t, reading);
+        size_t path = c.path.size();
+        ioCount(wire, path, reading);
+        c.path.resize(path);
+        for (engine::Vec2& p : c.path)
+            io(wire, p, reading);
+    }
+}
+
+std::string encodeReport(BlockReport& report) {
+    Wire wire;
+    fields(wire, report, false);
+    return wire.bytes;
+}
+
+bool decodeReport(const std::string& bytes, BlockReport& report) {
+    Wire wire;
+    wire.bytes = bytes;
+    fields(wire, report, true);
+    return wire.ok && wire.at == wire.bytes.size();
 }
 
 }  // namespace
@@ -396,105 +504,134 @@ std::vector<BlockReport> LibraryValidator::validate(engine::Dictionary* library,
     engine::Array* blocks = GameManager::getObjectForType(library, "blocks");
     if (!blocks)
         return reports;
+    collectLedges(blocks);
+
+    // The blocks asked for, in file order; each is checked on a stage of its own.
+    std::vector<size_t> chosen;
+    for (size_t i = 0; i < blocks->count(); ++i) {
+        auto* block = dynamic_cast<engine::Dictionary*>(blocks->getObjectAtIndex(i));
+        if (block && !options.only.empty() &&
+            std::find(options.only.begin(), options.only.end(), text(block, "name")) ==
+                options.only.end())
+            continue;
+        chosen.push_back(i);
+    }
+    auto check = [&](size_t job) {
+        BlockReport report = checkBlock(blocks, chosen[job], options);
+        clearStage();
+        return encodeReport(report);
+    };
+    // Checking a block saves it the editor's way; each copy keeps its saves apart.
+    engine::FileUtils* files = director_.getFileUtils();
+    const std::string writable = files->getWritablePath();
+    auto start = [files, writable](int worker) {
+        files->setWritablePath(writable + "worker-" + std::to_string(worker) + "/");
+    };
+    const std::vector<std::optional<std::string>> sent =
+        runInWorkers(chosen.size(), options.workers, check, start);
+    for (size_t job = 0; job < chosen.size(); ++job) {
+        BlockReport report;
+        // A block no copy checked (one worker, or a copy that died) is checked here.
+        if (!sent[job] || !decodeReport(*sent[job], report))
+            report = checkBlock(blocks, chosen[job], options);
+        reports.push_back(std::move(report));
+    }
+    clearStage();
+    return reports;
+}
+
+BlockReport LibraryValidator::checkBlock(engine::Array* blocks, size_t i,
+                                         const ValidatorOptions& options) {
     const float kk = k();
     const float halfW = 20 * kk;
     const float run = 3 * kk;
-    collectLedges(blocks);
     auto blockAt = [blocks](int index) {
         return dynamic_cast<engine::Dictionary*>(
             blocks->getObjectAtIndex(static_cast<size_t>(index)));
     };
 
-    for (size_t i = 0; i < blocks->count(); ++i) {
-        BlockReport report;
-        report.index = static_cast<int>(i);
-        auto* block = dynamic_cast<engine::Dictionary*>(blocks->getObjectAtIndex(i));
-        if (!block) {
-            report.name = "#" + std::to_string(i + 1);
-            report.problem = "not a dictionary";
-            reports.push_back(report);
-            continue;
-        }
-        report.name = text(block, "name");
-        if (!options.only.empty() &&
-            std::find(options.only.begin(), options.only.end(), report.name) == options.only.end())
-            continue;
-        engine::Array* elements = block->arrayForKey("elements");
-        report.border = checkBorders(block, &report.topPlatform);
-        report.height = playHeight(elements);
-        const float top = report.topPlatform * kk;
-        const std::string down = text(block, "downType");
-        const std::string up = text(block, "upType");
-        const bool turns = hasText(block, "downType") && hasText(block, "upType");
-
-        // The ways in: on the ground line as the first block of a run, where the
-        // level puts the hero; or standing at the wall on the top platform of a
-        // block that can come before it, which the level mirrors this block for
-        // when its down type equals the up type it remembers. Meanwhile the
-        // level stacks the next block on top, whose lowest platform the hero
-        // may meet near the top.
-        struct Way {
-            std::string label;
-            const Ledge* shelf;
-            bool mirrored;
-        };
-        std::vector<Way> ways = {{"ground", nullptr, false}};
-        for (const Ledge& shelf : shelves_) {
-            ways.push_back(
-                {std::string("after a ") + (shelf.upType == "right" ? "right" : "left") + " top",
-                 &shelf, turns && shelf.upType == down});
-        }
-
-        for (const Way& way : ways) {
-            const std::string remembered = !turns         ? std::string()
-                                           : way.mirrored ? mirroredType(up)
-                                                          : up;
-            std::vector<const Ledge*> above = nextBlocks(remembered);
-            if (above.empty())
-                above.push_back(nullptr);
-            for (const Ledge* next : above) {
-                clearStage();
-                Standing start;
-                float base = 0;
-                float lostBelow = -kFallOut;
-                if (!way.shelf) {
-                    addBlock(elements, 0, way.mirrored);
-                    start.position = engine::Vec2(450 * kk, 20 * kk);
-                    start.speedX = run;
-                } else {
-                    const Ledge& shelf = *way.shelf;
-                    base = kStageBase;
-                    addBlock(blockAt(shelf.block)->arrayForKey("elements"),
-                             base - static_cast<float>(shelf.height), shelf.mirrored);
-                    addBlock(elements, base, way.mirrored);
-                    const float shelfTop = base + shelf.p2.y;
-                    start.position.y = shelfTop + halfW;
-                    if (shelf.upType == "right") {
-                        start.position.x = std::min(shelf.p2.x, 920 * kk) - halfW;
-                        start.speedX = -run;
-                    } else {
-                        start.position.x = std::max(shelf.p1.x, 40 * kk) + halfW;
-                        start.speedX = run;
-                    }
-                    lostBelow = shelfTop - kFallOut;
-                }
-                if (next) {
-                    addBlock(blockAt(next->block)->arrayForKey("elements"),
-                             base + static_cast<float>(report.height), next->mirrored);
-                }
-                BlockEntry entry =
-                    climb(way.label, way.mirrored, base, base + top, start, lostBelow, options);
-                if (way.shelf)
-                    entry.before = way.shelf->blockName + (way.shelf->mirrored ? " mirrored" : "");
-                if (next)
-                    entry.above = next->blockName + (next->mirrored ? " mirrored" : "");
-                report.entries.push_back(entry);
-            }
-        }
-        reports.push_back(report);
+    BlockReport report;
+    report.index = static_cast<int>(i);
+    auto* block = dynamic_cast<engine::Dictionary*>(blocks->getObjectAtIndex(i));
+    if (!block) {
+        report.name = "#" + std::to_string(i + 1);
+        report.problem = "not a dictionary";
+        return report;
     }
-    clearStage();
-    return reports;
+    report.name = text(block, "name");
+    engine::Array* elements = block->arrayForKey("elements");
+    report.border = checkBorders(block, &report.topPlatform);
+    report.height = playHeight(elements);
+    const float top = report.topPlatform * kk;
+    const std::string down = text(block, "downType");
+    const std::string up = text(block, "upType");
+    const bool turns = hasText(block, "downType") && hasText(block, "upType");
+
+    // The ways in: on the ground line as the first block of a run, where the
+    // level puts the hero; or standing at the wall on the top platform of a
+    // block that can come before it, which the level mirrors this block for
+    // when its down type equals the up type it remembers. Meanwhile the
+    // level stacks the next block on top, whose lowest platform the hero
+    // may meet near the top.
+    struct Way {
+        std::string label;
+        const Ledge* shelf;
+        bool mirrored;
+    };
+    std::vector<Way> ways = {{"ground", nullptr, false}};
+    for (const Ledge& shelf : shelves_) {
+        ways.push_back(
+            {std::string("after a ") + (shelf.upType == "right" ? "right" : "left") + " top",
+             &shelf, turns && shelf.upType == down});
+    }
+
+    for (const Way& way : ways) {
+        const std::string remembered = !turns         ? std::string()
+                                       : way.mirrored ? mirroredType(up)
+                                                      : up;
+        std::vector<const Ledge*> above = nextBlocks(remembered);
+        if (above.empty())
+            above.push_back(nullptr);
+        for (const Ledge* next : above) {
+            clearStage();
+            Standing start;
+            float base = 0;
+            float lostBelow = -kFallOut;
+            if (!way.shelf) {
+                addBlock(elements, 0, way.mirrored);
+                start.position = engine::Vec2(450 * kk, 20 * kk);
+                start.speedX = run;
+            } else {
+                const Ledge& shelf = *way.shelf;
+                base = kStageBase;
+                addBlock(blockAt(shelf.block)->arrayForKey("elements"),
+                         base - static_cast<float>(shelf.height), shelf.mirrored);
+                addBlock(elements, base, way.mirrored);
+                const float shelfTop = base + shelf.p2.y;
+                start.position.y = shelfTop + halfW;
+                if (shelf.upType == "right") {
+                    start.position.x = std::min(shelf.p2.x, 920 * kk) - halfW;
+                    start.speedX = -run;
+                } else {
+                    start.position.x = std::max(shelf.p1.x, 40 * kk) + halfW;
+                    start.speedX = run;
+                }
+                lostBelow = shelfTop - kFallOut;
+            }
+            if (next) {
+                addBlock(blockAt(next->block)->arrayForKey("elements"),
+                         base + static_cast<float>(report.height), next->mirrored);
+            }
+            BlockEntry entry =
+                climb(way.label, way.mirrored, base, base + top, start, lostBelow, options);
+            if (way.shelf)
+                entry.before = way.shelf->blockName + (way.shelf->mirrored ? " mirrored" : "");
+            if (next)
+                entry.above = next->blockName + (next->mirrored ? " mirrored" : "");
+            report.entries.push_back(entry);
+        }
+    }
+    return report;
 }
 
 }  // namespace zelvor

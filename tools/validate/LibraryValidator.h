@@ -65,6 +65,9 @@ struct ValidatorOptions {
     // Only the blocks with these names (all when empty); every block still
     // counts as a block that can come before them.
     std::vector<std::string> only;
+    // Blocks checked side by side in this many copies of the process (see
+    // Workers.h); the reports come in file order all the same.
+    int workers = 1;
 };
 
 class LibraryValidator {
@@ -94,6 +97,8 @@ class LibraryValidator {
     class BlockNode* addBlock(engine::Array* elements, float y, bool mirrored);
     BlockEntry climb(const std::string& label, bool mirrored, float base, float goal,
                      const Standing& start, float lostBelow, const ValidatorOptions& options);
+    // One block of the library, every way in.
+    BlockReport checkBlock(engine::Array* blocks, size_t index, const ValidatorOptions& options);
 
     engine::Director& director_;
     engine::RefPtr<engine::Scene> scene_;

@@ -7,8 +7,10 @@
 //
 // Exit status: 0 all blocks pass, 1 a block fails, 2 bad command line or files.
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,7 @@
 #include "tools/validate/HeadlessGame.h"
 #include "tools/validate/LibraryValidator.h"
 #include "tools/validate/Report.h"
+#include "tools/validate/Workers.h"
 
 namespace {
 
@@ -35,17 +38,19 @@ struct Options {
     bool quiet = false;
     bool verbose = false;
     bool replay = true;
+    int jobs = 0;  // 0: every core
     std::vector<std::string> only;
 };
 
 const char* kUsage =
     "usage: zelvor_validate [--resources DIR] [--library FILE] [--block NAME]... "
     "[--quiet|--verbose]\n"
-    "                       [--no-replay]\n"
+    "                       [--no-replay] [--jobs N]\n"
     "       zelvor_validate [--resources DIR] [--library FILE] --sheet FILE.png\n"
     "Checks that every block of the block library can be climbed and carries the border\n"
     "types the editor would save (exit 1 when one fails), or draws every block into one\n"
-    "picture. The library is the resource plists/zelvor_levelDict.plist unless --library.\n";
+    "picture. The library is the resource plists/zelvor_levelDict.plist unless --library.\n"
+    "Blocks are checked side by side on N cores (all of them unless --jobs).\n";
 
 // False with a message for a bad command line.
 bool parse(int argc, char** argv, Options& o, std::string& error, bool& help) {
@@ -81,6 +86,18 @@ bool parse(int argc, char** argv, Options& o, std::string& error, bool& help) {
             o.verbose = true;
         } else if (arg == "--no-replay") {
             o.replay = false;
+        } else if (arg == "--jobs") {
+            std::string n;
+            if (!value(n))
+                return false;
+            char* end = nullptr;
+            errno = 0;
+            const long jobs = std::strtol(n.c_str(), &end, 10);
+            if (n.empty() || *end != '\0' || errno != 0 || jobs < 1 || jobs > 1024) {
+                error = "--jobs needs a number of workers from 1 to 1024, not '" + n + "'";
+                return false;
+            }
+            o.jobs = static_cast<int>(jobs);
         } else {
             error = "unknown argument '" + arg + "'";
             return false;
@@ -168,6 +185,7 @@ int main(int argc, char** argv) {
     zelvor::ValidatorOptions validatorOptions;
     validatorOptions.replay = options.replay;
     validatorOptions.only = options.only;
+    validatorOptions.workers = options.jobs > 0 ? options.jobs : zelvor::availableCores();
     std::vector<zelvor::BlockReport> reports;
     {
         zelvor::LibraryValidator validator(game.director());
