@@ -1,0 +1,233 @@
+// Reference pictures: seeded runs whose last frame was drawn once by the
+// plain renderer (tests/pictures/cases.txt, recorded by record.sh) and drawn
+// again by every build. Faster drawing may move an edge by a pixel or round a
+// colour differently; it may not change what the player sees.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "engine/backend/sdl/SdlAssetDecoder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPictureDir = std::string(ZELVOR_SOURCE_DIR) + "/tests/pictures/";
+
+// A pixel may be off by more than this only on an edge (see compare).
+constexpr int kMaxPixelOff = 16;
+// Mean absolute difference allowed per channel, in 1/255.
+constexpr double kMaxMeanOff = 1.0;
+
+struct PictureCase {
+    std::string name;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<PictureCase> readCases() {
+    std::vector<PictureCase> cases;
+    std::ifstream in(kPictureDir + "cases.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        PictureCase c;
+        if (!(words >> c.name) || c.name[0] == '#')
+            continue;
+        for (std::string w; words >> w;) {
+            const bool isFile =
+                w.rfind("--", 0) != 0 && (w.ends_with(".txt") || w.ends_with(".plist"));
+            c.args.push_back(isFile ? kPictureDir + w : w);
+        }
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int runQuietly(std::vector<std::string> all, const std::string& logPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int channelOff(const uint8_t* a, const uint8_t* b) {
+    int most = 0;
+    for (int c = 0; c < 4; ++c)
+        most = std::max(most, std::abs(int(a[c]) - int(b[c])));
+    return most;
+}
+
+// Empty when `drawn` passes for `reference`: the mean difference of each
+// channel is within kMaxMeanOff, and a pixel off by more than kMaxPixelOff is
+// on an edge, i.e. it matches a neighbour of its place in the reference (an
+// edge that moved by a pixel).
+std::string compare(const engine::Image& reference, const engine::Image& drawn) {
+    if (reference.width != drawn.width || reference.height != drawn.height)
+        return "drawn " + std::to_string(drawn.width) + "x" + std::to_string(drawn.height) +
+               ", recorded " + std::to_string(reference.width) + "x" +
+               std::to_string(reference.height);
+    double sum[4] = {0, 0, 0, 0};
+    long offEdge = 0;
+    std::string first;
+    for (int y = 0; y < drawn.height; ++y) {
+        for (int x = 0; x < drawn.width; ++x) {
+            const uint8_t* want = reference.pixel(x, y);
+            const uint8_t* got = drawn.pixel(x, y);
+            for (int c = 0; c < 4; ++c)
+                sum[c] += std::abs(int(want[c]) - int(got[c]));
+            if (channelOff(want, got) <= kMaxPixelOff)
+                continue;
+            bool nearEdge = false;
+            for (int dy = -1; dy <= 1 && !nearEdge; ++dy) {
+                for (int dx = -1; dx <= 1 && !nearEdge; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx < 0 || ny < 0 || nx >= drawn.width || ny >= drawn.height)
+                        continue;
+                    nearEdge = channelOff(reference.pixel(nx, ny), got) <= kMaxPixelOff;
+                }
+            }
+            if (nearEdge)
+                continue;
+            if (offEdge++ == 0) {
+                std::ostringstream s;
+                s << "first at (" << x << ", " << y << "): recorded " << int(want[0]) << ","
+                  << int(want[1]) << "," << int(want[2]) << "," << int(want[3]) << ", drawn "
+                  << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << "," << int(got[3]);
+                first = s.str();
+            }
+        }
+    }
+    std::ostringstream out;
+    const double pixels = static_cast<double>(drawn.width) * drawn.height;
+    for (int c = 0; c < 4; ++c) {
+        if (sum[c] / pixels > kMaxMeanOff)
+            out << "channel "
+                << "RGBA"[c] << " is off by " << sum[c] / pixels << "/255 on average; ";
+    }
+    if (offEdge > 0)
+        out << offEdge << " pixels off by more than " << kMaxPixelOff << " away from any edge, "
+            << first;
+    return out.str();
+}
+
+class ReferencePicture : public ::testing::TestWithParam<PictureCase> {
+  protected:
+    void SetUp() override { dir_ = testing_support::makeTempFolder("pictures"); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string dir_;
+};
+
+TEST_P(ReferencePicture, IsDrawnAsRecorded) {
+    const PictureCase& c = GetParam();
+    engine::SdlAssetDecoder decoder;
+    engine::Image reference, drawn;
+    std::string error;
+    ASSERT_TRUE(decoder.decodeImage(kPictureDir + c.name + ".png", reference, error)) << error;
+
+    std::vector<std::string> all = {ZELVOR_BINARY, "--headless"};
+    all.insert(all.end(), c.args.begin(), c.args.end());
+    const std::string shot = dir_ + "shot.png";
+    all.insert(all.end(), {"--writable", dir_ + "writable", "--screenshot", shot});
+    const std::string log = dir_ + "log.txt";
+    ASSERT_EQ(runQuietly(all, log), 0) << readFile(log);
+    ASSERT_TRUE(decoder.decodeImage(shot, drawn, error)) << error;
+
+    const std::string difference = compare(reference, drawn);
+    if (!difference.empty()) {
+        // Kept for a look beside the recording.
+        const fs::path kept = fs::temp_directory_path() / ("zelvor-picture-" + c.name + ".png");
+        std::error_code ec;
+        fs::copy_file(shot, kept, fs::copy_options::overwrite_existing, ec);
+        ADD_FAILURE() << c.name << ": " << difference << " (drawn picture: " << kept.string()
+                      << ")";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorded, ReferencePicture, ::testing::ValuesIn(readCases()),
+                         [](const ::testing::TestParamInfo<PictureCase>& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+// The comparison itself, on small made-up pictures.
+engine::Image flat(int w, int h, uint8_t grey) {
+    engine::Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba.assign(static_cast<size_t>(w) * h * 4, grey);
+    for (size_t i = 3; i < img.rgba.size(); i += 4)
+        img.rgba[i] = 255;
+    return img;
+}
+
+TEST(PictureComparison, AllowsAMovedEdgeButNotAWrongPixelOrAColourShift) {
+    // Left half black, right half white, edge at x = 256.
+    engine::Image reference = flat(512, 32, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 256; x < 512; ++x)
+            std::fill_n(reference.pixel(x, y), 3, uint8_t(255));
+    EXPECT_EQ(compare(reference, reference), "");
+
+    engine::Image moved = reference;
+    for (int y = 0; y < 32; ++y)
+        std::fill_n(moved.pixel(256, y), 3, uint8_t(0));
+    EXPECT_EQ(compare(reference, moved), "") << "the edge one pixel over";
+
+    engine::Image speck = reference;
+    std::fill_n(speck.pixel(4, 4), 3, uint8_t(200));
+    EXPECT_NE(compare(reference, speck).find("1 pixels off"), std::string::npos);
+
+    engine::Image tinted = reference;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 512; ++x)
+            tinted.pixel(x, y)[1] = static_cast<uint8_t>(x < 256 ? 2 : 253);
+    EXPECT_NE(compare(reference, tinted).find("channel G"), std::string::npos);
+
+    EXPECT_NE(compare(reference, flat(32, 16, 0)).find("drawn 32x16"), std::string::npos);
+}
+
+}  // namespace
