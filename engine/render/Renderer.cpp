@@ -12,6 +12,13 @@ void Renderer::setViewGeometry(const Size& designSize, float scaleX, float scale
     scaleY_ = scaleY;
 }
 
+Size Renderer::getPixelScale() const {
+    if (!device_ || designSize_.width <= 0 || designSize_.height <= 0)
+        return {1, 1};
+    return {static_cast<float>(device_->pixelWidth()) / designSize_.width,
+            static_cast<float>(device_->pixelHeight()) / designSize_.height};
+}
+
 void Renderer::addTriangles(Texture2D* texture, BlendMode blend, const WorldVertex* v, int count) {
     if (count <= 0)
         return;

@@ -30,6 +30,8 @@ class Renderer {
     // (design points to frame points); set by the director.
     void setViewGeometry(const Size& designSize, float scaleX, float scaleY);
     const Size& getDesignSize() const { return designSize_; }
+    // Output pixels per design point, across and up (1 × 1 without a device).
+    Size getPixelScale() const;
 
     // Triangles in world space. `texture` may be null (plain colour).
     void addTriangles(Texture2D* texture, BlendMode blend, const WorldVertex* vertices, int count);

@@ -1,7 +1,9 @@
 #pragma once
 // Scenes and layers.
 
+#include "engine/core/RefPtr.h"
 #include "engine/render/RenderDevice.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -51,6 +53,12 @@ class GradientLayer : public Layer {
   private:
     Color3B start_, end_;
     uint8_t startOpacity_ = 255, endOpacity_ = 255;
+    // The gradient as one column of texels, a texel per output row, made
+    // again only when its colours or its height change: a stretched copy
+    // costs a renderer far less than shading every pixel.
+    RefPtr<Texture2D> column_;
+    Color4B columnTop_, columnBottom_;
+    int columnRows_ = 0;
 };
 
 }  // namespace engine

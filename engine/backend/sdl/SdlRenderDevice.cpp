@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -134,6 +136,11 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, SDL_Surface* surface, b
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
+    for (auto& [key, b] : baked_) {
+        if (b.texture) {
+            SDL_DestroyTexture(b.texture);
+        }
+    }
     for (auto& [id, t] : textures_) {
         SDL_DestroyTexture(t.texture);
     }
@@ -195,7 +202,7 @@ TextureId SdlRenderDevice::createTexture(const Image& image) {
         opaque = image.rgba[i] == 255;
     }
     const TextureId id = ++nextId_;
-    textures_.emplace(id, DeviceTexture{tex, opaque});
+    textures_.emplace(id, DeviceTexture{tex, opaque, false, image.width, image.height});
     return id;
 }
 
@@ -209,6 +216,9 @@ void SdlRenderDevice::destroyTexture(TextureId id) {
     }
     SDL_DestroyTexture(it->second.texture);
     textures_.erase(it);
+    // Its pictures are copies and may stay until they age out; its texels
+    // may not (a later texture never has its id, but keep the map small).
+    std::erase_if(texels_, [id](const auto& e) { return (e.first >> 32) == id; });
 }
 
 TextureId SdlRenderDevice::createRenderTarget(int width, int height) {
@@ -231,7 +241,7 @@ TextureId SdlRenderDevice::createRenderTarget(int width, int height) {
     SDL_SetRenderTarget(renderer_, previous);
     applyScissor();
     const TextureId id = ++nextId_;
-    textures_.emplace(id, DeviceTexture{tex, false});
+    textures_.emplace(id, DeviceTexture{tex, false, true, width, height});
     return id;
 }
 
@@ -246,6 +256,8 @@ void SdlRenderDevice::applyScissor() {
 
 void SdlRenderDevice::beginFrame(const Color4B& clear) {
     drawCalls_ = 0;
+    ++frame_;
+    forgetOldPictures();
     target_ = 0;
     SDL_SetRenderTarget(renderer_, nullptr);
     // A window's drawable can change between frames (moved to another
@@ -290,17 +302,59 @@ void SdlRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
     if (scissor_ && (scissor_->w <= 0 || scissor_->h <= 0)) {
         return;
     }
-    SDL_Texture* tex = nullptr;
+    const DeviceTexture* t = nullptr;
     if (texture) {
-        const DeviceTexture* t = lookup(texture);
+        t = lookup(texture);
         if (!t) {
             return;  // a texture this device never made (or already destroyed)
         }
-        tex = t->texture;
+    }
+    SDL_Texture* tex = t ? t->texture : nullptr;
+    drewSomething_ = false;
+    if (!software_) {
+        drawGeometry(tex, blend, vertices, count);
+    } else {
+        // Runs of triangles that are not quads go to SDL's filler together.
+        int pending = 0;
+        int i = 0;
+        while (i + 6 <= count) {
+            Quad quad;
+            if (!readQuad(vertices + i, t, quad)) {
+                i += 3;
+                continue;
+            }
+            if (pending < i) {
+                drawGeometry(tex, blend, vertices + pending, i - pending);
+            }
+            if (!drawQuad(texture, t, blend, quad)) {
+                drawGeometry(tex, blend, vertices + i, 6);
+            }
+            i += 6;
+            pending = i;
+        }
+        if (pending < count) {
+            drawGeometry(tex, blend, vertices + pending, count - pending);
+        }
+    }
+    if (drewSomething_ && !inOverlay_) {
+        ++drawCalls_;
+    }
+}
+
+void SdlRenderDevice::drawGeometry(SDL_Texture* tex, BlendMode blend, const Vertex* vertices,
+                                   int count) {
+    if (tex) {
         SDL_BlendMode mode = sdlBlend(blend);
         // Opaque texels under opaque vertices blend to themselves; copying
         // them is several times faster for the software blitter.
-        if (blend == BlendMode::Alpha && t->opaque) {
+        const DeviceTexture* t = nullptr;
+        for (const auto& [id, d] : textures_) {
+            if (d.texture == tex) {
+                t = &d;
+                break;
+            }
+        }
+        if (blend == BlendMode::Alpha && t && t->opaque) {
             bool opaqueVertices = true;
             for (int i = 0; i < count && opaqueVertices; ++i) {
                 opaqueVertices = vertices[i].color.a == 255;
@@ -318,6 +372,10 @@ void SdlRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
                                          reinterpret_cast<const SDL_Color*>(&vertices[0].color),
                                          kStride, tex ? &vertices[0].u : nullptr, tex ? kStride : 0,
                                          count, nullptr, 0, 0);
+    report(rc);
+}
+
+void SdlRenderDevice::report(int rc) {
     if (rc != 0) {
         if (!drawFailureReported_) {  // once: it would repeat every frame
             drawFailureReported_ = true;
@@ -325,9 +383,340 @@ void SdlRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
         }
         return;
     }
-    if (!inOverlay_) {
-        ++drawCalls_;
+    drewSomething_ = true;
+}
+
+// --- quads the software renderer can copy --------------------------------------------
+
+namespace {
+
+// The eight ways a picture can lie in an axis-aligned rectangle: SDL's angle
+// (clockwise) and mirror, the mirror applied first.
+struct Orientation {
+    double angle;
+    SDL_RendererFlip flip;
+};
+constexpr Orientation kOrientations[8] = {
+    {0, SDL_FLIP_NONE},        {0, SDL_FLIP_HORIZONTAL},   {90, SDL_FLIP_NONE},
+    {90, SDL_FLIP_HORIZONTAL}, {180, SDL_FLIP_NONE},       {180, SDL_FLIP_HORIZONTAL},
+    {270, SDL_FLIP_NONE},      {270, SDL_FLIP_HORIZONTAL},
+};
+
+// Where the picture's corner (tx, ty) (0 or 1 each, top left = 0, 0) lands
+// on the rectangle under orientation `o`.
+void placeCorner(int o, int tx, int ty, int& sx, int& sy) {
+    if (kOrientations[o].flip == SDL_FLIP_HORIZONTAL) {
+        tx = 1 - tx;
     }
+    switch (static_cast<int>(kOrientations[o].angle)) {
+        case 90:
+            sx = 1 - ty;
+            sy = tx;
+            break;
+        case 180:
+            sx = 1 - tx;
+            sy = 1 - ty;
+            break;
+        case 270:
+            sx = ty;
+            sy = 1 - tx;
+            break;
+        default:
+            sx = tx;
+            sy = ty;
+            break;
+    }
+}
+
+bool sameVertex(const Vertex& a, const Vertex& b) {
+    return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.color.r == b.color.r &&
+           a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a;
+}
+
+bool sameColor(const Color4B& a, const Color4B& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+uint32_t packColor(const Color4B& c) {
+    return uint32_t(c.r) << 24 | uint32_t(c.g) << 16 | uint32_t(c.b) << 8 | c.a;
+}
+
+// A texel coordinate that should be whole (a frame's edge); false when the
+// texture coordinates do not land on texel edges.
+bool wholeTexel(float uv, int size, int& out) {
+    const float x = uv * static_cast<float>(size);
+    const long r = std::lround(x);
+    if (std::fabs(x - static_cast<float>(r)) > 0.01f) {
+        return false;
+    }
+    out = static_cast<int>(r);
+    return true;
+}
+
+// Pictures kept for quads that stop being drawn are let go after this many
+// frames; all of them together stay under a few screens of pixels.
+constexpr unsigned long kPictureFrames = 120;
+constexpr size_t kPictureScreens = 6;
+
+}  // namespace
+
+size_t SdlRenderDevice::BakeKeyHash::operator()(const BakeKey& k) const {
+    size_t h = k.texture;
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, static_cast<int>(k.orientation)}) {
+        h = h * 1000003u ^ static_cast<size_t>(v);
+    }
+    return h * 1000003u ^ k.color;
+}
+
+// Two triangles (a, b, c) (c, b, d) covering an axis-aligned rectangle in one
+// colour, showing a rectangle of texels (or one texel) in any of the eight
+// orientations.
+bool SdlRenderDevice::readQuad(const Vertex* v, const DeviceTexture* texture, Quad& quad) const {
+    if (!sameVertex(v[2], v[3]) || !sameVertex(v[1], v[4])) {
+        return false;
+    }
+    const Vertex* corners[4] = {&v[0], &v[1], &v[2], &v[5]};
+    const Color4B c = v[0].color;
+    float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
+    for (const Vertex* p : corners) {
+        if (!sameColor(p->color, c)) {
+            return false;
+        }
+        minX = std::min(minX, p->x);
+        maxX = std::max(maxX, p->x);
+        minY = std::min(minY, p->y);
+        maxY = std::max(maxY, p->y);
+    }
+    if (!(maxX > minX) || !(maxY > minY)) {
+        return false;
+    }
+    int screen[4][2];
+    int seen = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vertex* p = corners[i];
+        if ((p->x != minX && p->x != maxX) || (p->y != minY && p->y != maxY)) {
+            return false;
+        }
+        screen[i][0] = p->x == maxX;
+        screen[i][1] = p->y == maxY;
+        seen |= 1 << (screen[i][0] + 2 * screen[i][1]);
+    }
+    // All four corners, the first and last opposite each other.
+    if (seen != 0xF || screen[0][0] == screen[3][0] || screen[0][1] == screen[3][1]) {
+        return false;
+    }
+    quad.x = minX;
+    quad.y = minY;
+    quad.w = maxX - minX;
+    quad.h = maxY - minY;
+    quad.color = c;
+    quad.orientation = 0;
+    quad.singleTexel = false;
+    quad.sx = quad.sy = 0;
+    quad.sw = quad.sh = 1;
+    if (!texture) {
+        return true;
+    }
+    float minU = v[0].u, maxU = v[0].u, minV = v[0].v, maxV = v[0].v;
+    for (const Vertex* p : corners) {
+        minU = std::min(minU, p->u);
+        maxU = std::max(maxU, p->u);
+        minV = std::min(minV, p->v);
+        maxV = std::max(maxV, p->v);
+    }
+    if (minU < 0 || minV < 0 || maxU > 1 || maxV > 1) {
+        return false;
+    }
+    if (minU == maxU && minV == maxV) {
+        quad.singleTexel = true;
+        quad.sx = std::min(texture->width - 1, static_cast<int>(minU * texture->width));
+        quad.sy = std::min(texture->height - 1, static_cast<int>(minV * texture->height));
+        return true;
+    }
+    int x0, x1, y0, y1;
+    if (!wholeTexel(minU, texture->width, x0) || !wholeTexel(maxU, texture->width, x1) ||
+        !wholeTexel(minV, texture->height, y0) || !wholeTexel(maxV, texture->height, y1) ||
+        x1 <= x0 || y1 <= y0) {
+        return false;
+    }
+    quad.sx = x0;
+    quad.sy = y0;
+    quad.sw = x1 - x0;
+    quad.sh = y1 - y0;
+    for (int o = 0; o < 8; ++o) {
+        bool fits = true;
+        for (int i = 0; i < 4 && fits; ++i) {
+            const Vertex* p = corners[i];
+            if ((p->u != minU && p->u != maxU) || (p->v != minV && p->v != maxV)) {
+                return false;
+            }
+            int sx = 0, sy = 0;
+            placeCorner(o, p->u == maxU, p->v == maxV, sx, sy);
+            fits = sx == screen[i][0] && sy == screen[i][1];
+        }
+        if (fits) {
+            quad.orientation = o;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode blend,
+                               const Quad& quad) {
+    const SDL_FRect dst{quad.x, quad.y, quad.w, quad.h};
+    const Color4B c = quad.color;
+    if (!t || quad.singleTexel) {
+        Color4B fill = c;
+        if (t) {
+            Color4B texel;
+            if (t->renderTarget || !texelColor(id, *t, quad.sx, quad.sy, texel)) {
+                return false;
+            }
+            // As SDL modulates a texel by the vertex colour.
+            fill = Color4B(static_cast<uint8_t>(texel.r * c.r / 255),
+                           static_cast<uint8_t>(texel.g * c.g / 255),
+                           static_cast<uint8_t>(texel.b * c.b / 255),
+                           static_cast<uint8_t>(texel.a * c.a / 255));
+        }
+        // An opaque fill blends to itself: a plain fill is much faster.
+        const SDL_BlendMode mode =
+            blend == BlendMode::Alpha && fill.a == 255 ? SDL_BLENDMODE_NONE : sdlBlend(blend);
+        SDL_SetRenderDrawBlendMode(renderer_, mode);
+        SDL_SetRenderDrawColor(renderer_, fill.r, fill.g, fill.b, fill.a);
+        report(SDL_RenderFillRectF(renderer_, &dst));
+        return true;
+    }
+    const SDL_Rect src{quad.sx, quad.sy, quad.sw, quad.sh};
+    const int w = static_cast<int>(quad.w), h = static_cast<int>(quad.h);
+    const bool plainCopy = quad.orientation == 0 && quad.sw == w && quad.sh == h;
+    if (plainCopy || t->renderTarget || blend != BlendMode::Alpha) {
+        if (!plainCopy) {
+            return false;  // SDL's own way, as before
+        }
+        SDL_SetTextureBlendMode(t->texture, blend == BlendMode::Alpha && t->opaque && c.a == 255
+                                                ? SDL_BLENDMODE_NONE
+                                                : sdlBlend(blend));
+        SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(t->texture, c.a);
+        report(SDL_RenderCopyF(renderer_, t->texture, &src, &dst));
+        SDL_SetTextureColorMod(t->texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t->texture, 255);
+        return true;
+    }
+    // Scaled, turned or mirrored: drawn once at its size on screen, then
+    // copied, from the second frame that shows it the same way.
+    const BakeKey key{id,          quad.sx, quad.sy, quad.sw,
+                      quad.sh,     w,       h,       static_cast<uint8_t>(quad.orientation),
+                      packColor(c)};
+    auto it = baked_.find(key);
+    if (it == baked_.end()) {
+        baked_.emplace(key, Baked{nullptr, frame_});
+        return false;
+    }
+    Baked& b = it->second;
+    if (!b.texture) {
+        if (b.lastFrame == frame_) {
+            return false;  // twice in one frame is not yet a picture that stays
+        }
+        b.texture = bake(*t, quad);
+        if (!b.texture) {
+            b.lastFrame = frame_;
+            return false;
+        }
+        bakedPixels_ += static_cast<size_t>(w) * h;
+    }
+    b.lastFrame = frame_;
+    report(SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst));
+    return true;
+}
+
+SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const Quad& quad) {
+    const int w = static_cast<int>(quad.w), h = static_cast<int>(quad.h);
+    const size_t limit = kPictureScreens * static_cast<size_t>(outputWidth_) * outputHeight_;
+    if (w <= 0 || h <= 0 || bakedPixels_ + static_cast<size_t>(w) * h > limit) {
+        return nullptr;
+    }
+    SDL_Texture* picture =
+        SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!picture) {
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(picture, scaleModeFor(software_));
+    SDL_SetRenderTarget(renderer_, picture);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    // The colour goes into the picture, so that it is copied without any.
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(t.texture, quad.color.r, quad.color.g, quad.color.b);
+    SDL_SetTextureAlphaMod(t.texture, quad.color.a);
+    const Orientation& o = kOrientations[quad.orientation];
+    const bool across = o.angle == 90 || o.angle == 270;
+    // A quarter turn is about the centre: the unturned rectangle is h × w.
+    const SDL_FRect to = across ? SDL_FRect{(w - h) / 2.0f, (h - w) / 2.0f, static_cast<float>(h),
+                                            static_cast<float>(w)}
+                                : SDL_FRect{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    const SDL_Rect src{quad.sx, quad.sy, quad.sw, quad.sh};
+    const int rc = SDL_RenderCopyExF(renderer_, t.texture, &src, &to, o.angle, nullptr, o.flip);
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, 255);
+    restoreTarget();
+    if (rc != 0) {
+        SDL_DestroyTexture(picture);
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(
+        picture, t.opaque && quad.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    return picture;
+}
+
+bool SdlRenderDevice::texelColor(TextureId id, const DeviceTexture& t, int x, int y, Color4B& out) {
+    const uint64_t key = uint64_t(id) << 32 | uint64_t(uint16_t(y)) << 16 | uint16_t(x);
+    if (auto it = texels_.find(key); it != texels_.end()) {
+        out = it->second;
+        return true;
+    }
+    // Read back once through a one-texel target.
+    SDL_Texture* one = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, 1, 1);
+    if (!one) {
+        return false;
+    }
+    SDL_SetRenderTarget(renderer_, one);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    const SDL_Rect src{x, y, 1, 1};
+    uint8_t rgba[4] = {0, 0, 0, 0};
+    const bool ok = SDL_RenderCopy(renderer_, t.texture, &src, nullptr) == 0 &&
+                    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba, 4) == 0;
+    restoreTarget();
+    SDL_DestroyTexture(one);
+    if (!ok) {
+        return false;
+    }
+    out = Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
+    texels_.emplace(key, out);
+    return true;
+}
+
+void SdlRenderDevice::restoreTarget() {
+    const DeviceTexture* bound = target_ ? lookup(target_) : nullptr;
+    SDL_SetRenderTarget(renderer_, bound ? bound->texture : nullptr);
+    applyScissor();
+}
+
+void SdlRenderDevice::forgetOldPictures() {
+    std::erase_if(baked_, [this](const auto& entry) {
+        const Baked& b = entry.second;
+        if (frame_ - b.lastFrame <= kPictureFrames) {
+            return false;
+        }
+        if (b.texture) {
+            SDL_DestroyTexture(b.texture);
+            bakedPixels_ -= static_cast<size_t>(entry.first.w) * entry.first.h;
+        }
+        return true;
+    });
 }
 
 void SdlRenderDevice::setScissor(const PixelRect* rect) {

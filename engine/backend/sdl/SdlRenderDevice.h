@@ -60,15 +60,58 @@ class SdlRenderDevice : public RenderDevice {
     bool hasVsync() const { return vsync_; }
     size_t textureCount() const { return textures_.size(); }
 
+    // Pictures made from scaled, turned or mirrored quads and kept for the
+    // frames that draw them again (software renderer only).
+    size_t bakedCount() const { return baked_.size(); }
+
   private:
     SdlRenderDevice(SDL_Renderer* renderer, SDL_Surface* surface, bool software, bool vsync);
     void applyScissor();
     void updateOutputSize();
     struct DeviceTexture {
         SDL_Texture* texture;
-        bool opaque;  // every texel has alpha 255
+        bool opaque;        // every texel has alpha 255
+        bool renderTarget;  // drawn into: its texels change between frames
+        int width, height;
     };
     const DeviceTexture* lookup(TextureId id) const;
+
+    // The software renderer fills anything that is not a plain copy pixel by
+    // pixel, so quads it can copy are sent as copies, and scaled, turned or
+    // mirrored ones are drawn once into a picture of their size on screen.
+    struct Quad {
+        float x, y, w, h;    // on the output, as SDL's own quad reading gives it
+        int sx, sy, sw, sh;  // the texels it shows
+        int orientation;     // one of the eight ways a picture lies in a rectangle
+        bool singleTexel;    // every corner samples the same texel
+        Color4B color;
+    };
+    bool readQuad(const Vertex* v, const DeviceTexture* texture, Quad& quad) const;
+    bool drawQuad(TextureId id, const DeviceTexture* texture, BlendMode blend, const Quad& quad);
+    void drawGeometry(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int count);
+    SDL_Texture* bake(const DeviceTexture& texture, const Quad& quad);
+    bool texelColor(TextureId id, const DeviceTexture& texture, int x, int y, Color4B& out);
+    void restoreTarget();
+    void forgetOldPictures();
+    struct BakeKey {
+        TextureId texture;
+        int sx, sy, sw, sh;  // texels
+        int w, h;            // output pixels
+        uint8_t orientation;
+        uint32_t color;
+        bool operator==(const BakeKey&) const = default;
+    };
+    struct BakeKeyHash {
+        size_t operator()(const BakeKey& k) const;
+    };
+    struct Baked {
+        SDL_Texture* texture = nullptr;  // null: seen once, not drawn yet
+        unsigned long lastFrame = 0;
+    };
+    std::unordered_map<BakeKey, Baked, BakeKeyHash> baked_;
+    std::unordered_map<uint64_t, Color4B> texels_;  // (texture, x, y) → colour
+    size_t bakedPixels_ = 0;
+    unsigned long frame_ = 0;
 
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;  // offscreen only; owned
@@ -82,6 +125,8 @@ class SdlRenderDevice : public RenderDevice {
     std::optional<PixelRect> scissor_;
     int drawCalls_ = 0;
     bool inOverlay_ = false;
+    bool drewSomething_ = false;  // in this drawTriangles call
+    void report(int rc);
     bool drawFailureReported_ = false;
     std::function<void(SdlRenderDevice&)> overlay_;
 };
