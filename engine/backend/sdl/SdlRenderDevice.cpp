@@ -472,10 +472,35 @@ size_t SdlRenderDevice::BakeKeyHash::operator()(const BakeKey& k) const {
 // colour, showing a rectangle of texels (or one texel) in any of the eight
 // orientations.
 bool SdlRenderDevice::readQuad(const Vertex* v, const DeviceTexture* texture, Quad& quad) const {
-    if (!sameVertex(v[2], v[3]) || !sameVertex(v[1], v[4])) {
+    // The second triangle repeats two corners of the first (the diagonal)
+    // and adds the fourth.
+    int matched[3] = {-1, -1, -1};
+    int shared = 0, fresh = -1;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3 && matched[i] < 0; ++j) {
+            if (sameVertex(v[3 + i], v[j])) {
+                matched[i] = j;
+            }
+        }
+        if (matched[i] >= 0) {
+            ++shared;
+        } else {
+            fresh = 3 + i;
+        }
+    }
+    if (shared != 2 || matched[0] == matched[1] || matched[1] == matched[2] ||
+        matched[0] == matched[2]) {
         return false;
     }
-    const Vertex* corners[4] = {&v[0], &v[1], &v[2], &v[5]};
+    int lone = -1;
+    for (int j = 0; j < 3; ++j) {
+        if (matched[0] != j && matched[1] != j && matched[2] != j) {
+            lone = j;
+        }
+    }
+    const int s1 = lone == 0 ? 1 : 0, s2 = lone == 2 ? 1 : 2;
+    // First and last are opposite corners.
+    const Vertex* corners[4] = {&v[lone], &v[s1], &v[s2], &v[fresh]};
     const Color4B c = v[0].color;
     float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
     for (const Vertex* p : corners) {
@@ -555,8 +580,11 @@ bool SdlRenderDevice::readQuad(const Vertex* v, const DeviceTexture* texture, Qu
             fits = sx == screen[i][0] && sy == screen[i][1];
         }
         if (fits) {
+            // Quarter turns stay with SDL, which draws them as the triangles
+            // say; its turned copies do not always land the same way.
+            const double angle = kOrientations[o].angle;
             quad.orientation = o;
-            return true;
+            return angle != 90 && angle != 270;
         }
     }
     return false;
@@ -587,48 +615,65 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
         report(SDL_RenderFillRectF(renderer_, &dst));
         return true;
     }
-    const SDL_Rect src{quad.sx, quad.sy, quad.sw, quad.sh};
     const int w = static_cast<int>(quad.w), h = static_cast<int>(quad.h);
     const bool plainCopy = quad.orientation == 0 && quad.sw == w && quad.sh == h;
     if (plainCopy || t->renderTarget || blend != BlendMode::Alpha) {
-        if (!plainCopy) {
+        if (!plainCopy && quad.orientation == 0) {
             return false;  // SDL's own way, as before
         }
-        SDL_SetTextureBlendMode(t->texture, blend == BlendMode::Alpha && t->opaque && c.a == 255
-                                                ? SDL_BLENDMODE_NONE
-                                                : sdlBlend(blend));
-        SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
-        SDL_SetTextureAlphaMod(t->texture, c.a);
-        report(SDL_RenderCopyF(renderer_, t->texture, &src, &dst));
-        SDL_SetTextureColorMod(t->texture, 255, 255, 255);
-        SDL_SetTextureAlphaMod(t->texture, 255);
-        return true;
+        return copyQuad(*t, blend, quad);
     }
     // Scaled, turned or mirrored: drawn once at its size on screen, then
     // copied, from the second frame that shows it the same way.
     const BakeKey key{id,          quad.sx, quad.sy, quad.sw,
                       quad.sh,     w,       h,       static_cast<uint8_t>(quad.orientation),
                       packColor(c)};
+    // SDL's own reading of a turned quad does not always keep it turned:
+    // those are drawn through a picture from their first frame on.
     auto it = baked_.find(key);
     if (it == baked_.end()) {
-        baked_.emplace(key, Baked{nullptr, frame_});
-        return false;
+        it = baked_.emplace(key, Baked{nullptr, quad.orientation == 0 ? frame_ : 0}).first;
     }
     Baked& b = it->second;
     if (!b.texture) {
-        if (b.lastFrame == frame_) {
-            return false;  // twice in one frame is not yet a picture that stays
-        }
-        b.texture = bake(*t, quad);
+        // Twice in one frame is not yet a picture that stays.
+        b.texture = b.lastFrame == frame_ ? nullptr : bake(*t, quad);
         if (!b.texture) {
             b.lastFrame = frame_;
-            return false;
+            return quad.orientation != 0 && copyQuad(*t, blend, quad);
         }
         bakedPixels_ += static_cast<size_t>(w) * h;
     }
     b.lastFrame = frame_;
     report(SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst));
     return true;
+}
+
+bool SdlRenderDevice::copyQuad(const DeviceTexture& t, BlendMode blend, const Quad& quad) {
+    const Color4B c = quad.color;
+    SDL_SetTextureBlendMode(t.texture, blend == BlendMode::Alpha && t.opaque && c.a == 255
+                                           ? SDL_BLENDMODE_NONE
+                                           : sdlBlend(blend));
+    SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t.texture, c.a);
+    const Orientation& o = kOrientations[quad.orientation];
+    // A quarter turn is about the centre: the unturned rectangle is h × w.
+    const bool across = o.angle == 90 || o.angle == 270;
+    const SDL_FRect to = across ? SDL_FRect{quad.x + (quad.w - quad.h) / 2,
+                                            quad.y + (quad.h - quad.w) / 2, quad.h, quad.w}
+                                : SDL_FRect{quad.x, quad.y, quad.w, quad.h};
+    const SDL_Rect src{quad.sx, quad.sy, quad.sw, quad.sh};
+    report(quad.orientation == 0
+               ? SDL_RenderCopyF(renderer_, t.texture, &src, &to)
+               : SDL_RenderCopyExF(renderer_, t.texture, &src, &to, o.angle, nullptr, o.flip));
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, 255);
+    return true;
+}
+
+size_t SdlRenderDevice::bakedCount() const {
+    return static_cast<size_t>(std::count_if(baked_.begin(), baked_.end(),
+                                             [](const auto& e) { return e.second.texture; }));
 }
 
 SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const Quad& quad) {
@@ -770,6 +815,11 @@ bool SdlRenderDevice::readPixels(Image& out) {
         setRenderTarget(target, nullptr);
     }
     if (ok) {
+        // The output is a screen: opaque whatever the blitter left in its
+        // alpha (the fast blends round it down from 255).
+        for (size_t i = 3; i < img.rgba.size(); i += 4) {
+            img.rgba[i] = 255;
+        }
         out = std::move(img);
     }
     return ok;

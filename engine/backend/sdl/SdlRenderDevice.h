@@ -45,7 +45,8 @@ class SdlRenderDevice : public RenderDevice {
     void setScissor(const PixelRect* rect) override;
     // Runs the overlay (if any), then shows the frame in the window.
     void endFrame() override;
-    // Reads the output. On a window only meaningful before endFrame presents.
+    // Reads the output, every pixel opaque. On a window only meaningful
+    // before endFrame presents.
     bool readPixels(Image& out) override;
 
     // Draw calls since the last beginFrame (the overlay's own are not counted).
@@ -62,7 +63,7 @@ class SdlRenderDevice : public RenderDevice {
 
     // Pictures made from scaled, turned or mirrored quads and kept for the
     // frames that draw them again (software renderer only).
-    size_t bakedCount() const { return baked_.size(); }
+    size_t bakedCount() const;
 
   private:
     SdlRenderDevice(SDL_Renderer* renderer, SDL_Surface* surface, bool software, bool vsync);
@@ -89,6 +90,7 @@ class SdlRenderDevice : public RenderDevice {
     bool readQuad(const Vertex* v, const DeviceTexture* texture, Quad& quad) const;
     bool drawQuad(TextureId id, const DeviceTexture* texture, BlendMode blend, const Quad& quad);
     void drawGeometry(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int count);
+    bool copyQuad(const DeviceTexture& texture, BlendMode blend, const Quad& quad);
     SDL_Texture* bake(const DeviceTexture& texture, const Quad& quad);
     bool texelColor(TextureId id, const DeviceTexture& texture, int x, int y, Color4B& out);
     void restoreTarget();
