@@ -457,6 +457,7 @@ bool wholeTexel(float uv, int size, int& out) {
 // frames; all of them together stay under a few screens of pixels.
 constexpr unsigned long kPictureFrames = 120;
 constexpr size_t kPictureScreens = 6;
+constexpr int kTintedPixelsToKeep = 128 * 128;
 
 }  // namespace
 
@@ -617,7 +618,11 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     }
     const int w = static_cast<int>(quad.w), h = static_cast<int>(quad.h);
     const bool plainCopy = quad.orientation == 0 && quad.sw == w && quad.sh == h;
-    if (plainCopy || t->renderTarget || blend != BlendMode::Alpha) {
+    // SDL blends a tinted or faded copy with slow code; a large one (a
+    // background tile) is worth a picture with its colour in it.
+    const bool tinted = packColor(c) != 0xFFFFFFFFu;
+    const bool keep = !plainCopy || (tinted && w * h >= kTintedPixelsToKeep);
+    if (!keep || t->renderTarget || blend != BlendMode::Alpha) {
         if (!plainCopy && quad.orientation == 0) {
             return false;  // SDL's own way, as before
         }
