@@ -1,6 +1,8 @@
 #include "editor/LevelOpenScrollNode.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/Helpers.h"
 #include "editor/LevelOpenLayer.h"
@@ -25,6 +27,40 @@ constexpr float kRowLabelScale = 0.9f;
 constexpr size_t kRowNameChars = 64;
 constexpr double kGlideDecay = 0.95;
 constexpr float kGlideStop = 0.1f;
+constexpr float kRowMargin = 4;
+constexpr float kWheelStep = 30;
+
+// The characters of a UTF-8 text, each as its bytes.
+std::vector<std::string> characters(const std::string& s) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 || out.empty())
+            out.emplace_back();
+        out.back() += s[i];
+    }
+    return out;
+}
+
+// Shortens the label's text in the middle ("long…name") until it fits.
+void fitToRow(engine::Label* label, const std::string& name, float width) {
+    if (label->getContentSize().width * kRowLabelScale <= width)
+        return;
+    label->setName(name);
+    const std::vector<std::string> chars = characters(name);
+    // Never more than a row can show: a huge name is not drawn whole first.
+    for (size_t keep = std::min<size_t>(chars.size() - 1, kRowNameChars); keep > 1; --keep) {
+        const size_t head = (keep + 1) / 2, tail = keep / 2;
+        std::string text;
+        for (size_t i = 0; i < head; ++i)
+            text += chars[i];
+        text += "\xe2\x80\xa6";
+        for (size_t i = chars.size() - tail; i < chars.size(); ++i)
+            text += chars[i];
+        label->setString(text);
+        if (label->getContentSize().width * kRowLabelScale <= width)
+            return;
+    }
+}
 
 }  // namespace
 
@@ -48,6 +84,19 @@ bool LevelOpenScrollNode::init() {
     touchListener->onTouchCancelled = [this](engine::Touch* t) { onTouchCancelled(t); };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
         touchListener.get(), this);
+
+    // The wheel scrolls the list while the pointer is over it.
+    mouseListener = engine::EventListenerMouse::create();
+    mouseListener->onMouseScroll = [this](const engine::MouseEvent& m) {
+        const engine::Vec2 p = convertToNodeSpace(m.location);
+        const engine::Size size = getContentSize();
+        if (!engine::Rect(0, -getPositionY(), size.width, size.height).containsPoint(p))
+            return false;
+        setPosition(getPositionX(), getPositionY() - m.scroll.y * kWheelStep);
+        return true;
+    };
+    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+        mouseListener.get(), this);
     return true;
 }
 
@@ -64,6 +113,10 @@ void LevelOpenScrollNode::addItems(engine::Array* names) {
                 engine::utf8Prefix(fullName, kRowNameChars), "Helvetica", kRowFontSize);
             if (!label)
                 continue;
+            // A name too long for the row keeps its two ends; the row still
+            // opens the block by its whole name.
+            if (name)
+                fitToRow(label, name->getString(), size.width - 2 * kRowMargin);
             const float labelHeight = label->getContentSize().height;
             const auto grey = static_cast<uint8_t>(bkgColor - 10 * (i % 2));
             auto* row = engine::ColorLayer::create(engine::Color4B(grey, grey, grey, 255),

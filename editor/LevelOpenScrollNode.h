@@ -56,6 +56,7 @@ class LevelOpenScrollNode : public engine::Node {
     bool moved = false;
     float speed = 0;
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener;
+    engine::RefPtr<engine::EventListenerMouse> mouseListener;
 };
 
 }  // namespace zelvor

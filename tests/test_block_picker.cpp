@@ -378,7 +378,42 @@ TEST_F(BlockPicker, ALongNameIsShownCutAndOpensWhole) {
     ASSERT_EQ(all.size(), 2u);
     const std::string shown =
         static_cast<engine::Label*>(all[1]->getChildren().front())->getString();
-    EXPECT_EQ(shown, longName.substr(0, 64));
+    // Both ends, shortened in the middle.
+    EXPECT_EQ(shown.rfind("tower x", 0), 0u) << shown.substr(0, 80);
+    EXPECT_NE(shown.find("\xe2\x80\xa6"), std::string::npos);
+    EXPECT_LE(shown.size(), 64u);
     tap(all[1]->convertToWorldSpace(Vec2(90, all[1]->getContentSize().height / 2)));
     EXPECT_EQ(levelName(), longName) << "the whole name is opened";
+}
+
+TEST_F(BlockPicker, LongNamesKeepBothEndsAndStillOpenTheirBlock) {
+    const std::string longName = "a-very-long-block-name-for-the-tower-of-stepping-stones";
+    startEditor(960, 640,
+                editor_fixture::blocksOf({{longName, {element("rect", 40, 0, 300, 40)}},
+                                          {"short", {element("rect", 40, 0, 200, 40)}}}));
+    open();
+    auto* label = static_cast<engine::Label*>(rows()[0]->getChildren().front());
+    const std::string shown = label->getString();
+    EXPECT_NE(shown, longName);
+    EXPECT_EQ(shown.rfind("a-very", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\xe2\x80\xa6"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 5), "tones") << shown;
+    EXPECT_LE(label->getContentSize().width * label->getScale(), 180);
+    EXPECT_EQ(static_cast<engine::Label*>(rows()[1]->getChildren().front())->getString(), "short");
+    tap(inList(10));
+    EXPECT_EQ(toolbar->getNameBlock(), longName);
+    EXPECT_EQ(elements().size(), 1u);
+}
+
+TEST_F(BlockPicker, TheWheelScrollsTheListUnderThePointer) {
+    start(30);
+    open();
+    const float before = list->getPositionY();
+    director()->queueWheel(Vec2(0, -2), inList(100));  // towards the user: later rows
+    step();
+    EXPECT_EQ(list->getPositionY(), before + 60);
+    // Over the canvas, not the list: the list stays.
+    director()->queueWheel(Vec2(0, -2), Vec2(300, 300));
+    step();
+    EXPECT_EQ(list->getPositionY(), before + 60);
 }

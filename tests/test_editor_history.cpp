@@ -300,3 +300,60 @@ TEST_F(EditorHistory, ARecoveryCopyIsOfferedAtTheNextStartWhenNotSaved) {
     step();
     EXPECT_EQ(toolbar->getPrompt(), nullptr);
 }
+
+TEST_F(EditorHistory, EscapeInARunStartedHereComesBackToTheBlockAndItsHistory) {
+    start();
+    open("other");
+    press(KeyCode::F);
+    const BlockSnapshot flipped = now();
+    tap(Vec2(480, 620));  // play
+    step(40);
+    ASSERT_EQ(find<zelvor::InterfaceLayer>(), nullptr);
+    press(KeyCode::Escape);
+    step(40);
+    toolbar = find<zelvor::InterfaceLayer>();
+    ASSERT_NE(toolbar, nullptr);
+    canvas = toolbar->getCanvas();
+    EXPECT_TRUE(now().sameBlock(flipped));
+    EXPECT_EQ(toolbar->getNameBlock(), "other");
+    EXPECT_TRUE(markShown());
+    undo();  // the flip, from before the run
+    EXPECT_FALSE(markShown());
+    EXPECT_EQ(gm()->getEditorSession(), nullptr);
+}
+
+TEST_F(EditorHistory, ZoomAndScrollMoveTheViewNotTheBlock) {
+    start();
+    open("stairs");
+    const BlockSnapshot opened = now();
+    press(KeyCode::Plus);
+    EXPECT_FLOAT_EQ(canvas->getZoom(), 1.25f);
+    EXPECT_FLOAT_EQ(canvas->getScale(), 1.25f);
+    keyDown(KeyCode::Ctrl);
+    step();
+    for (int i = 0; i < 20; ++i)
+        director()->queueWheel(Vec2(0, 1), Vec2(400, 300));
+    step();
+    keyUp(KeyCode::Ctrl);
+    step();
+    EXPECT_FLOAT_EQ(canvas->getZoom(), zelvor::LevelLayer::kMaxZoom);
+    for (int i = 0; i < 10; ++i)
+        press(KeyCode::Minus);
+    EXPECT_FLOAT_EQ(canvas->getZoom(), zelvor::LevelLayer::kMinZoom);
+    EXPECT_TRUE(now().sameBlock(opened));
+
+    // Zoomed out, a drag still lands on the grid points under the finger.
+    setMode(zelvor::kKindRect);
+    drag(Vec2(100, 300), Vec2(300, 340));
+    ASSERT_EQ(elements().size(), 5u);
+    EXPECT_EQ(elements().back()->getP1(), Vec2(100, 300));
+    EXPECT_EQ(elements().back()->getP2(), Vec2(300, 340));
+
+    // The wheel scrolls: away from the user shows what is higher up.
+    const float y = canvas->getPositionY();
+    director()->queueWheel(Vec2(0, 2), Vec2(400, 300));
+    step();
+    EXPECT_FLOAT_EQ(canvas->getPositionY(), y - 80);
+    press(KeyCode::Home);
+    EXPECT_FLOAT_EQ(canvas->getPositionY(), 0);
+}

@@ -32,7 +32,9 @@ struct GoldenCase {
     bool longRun = false;
 };
 
-void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The optimised tree replays every case; a debug or sanitizer build, where a
 // frame costs ten times as much, skips the long ones.
