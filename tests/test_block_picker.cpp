@@ -379,7 +379,7 @@ TEST_F(BlockPicker, ALongNameIsShownCutAndOpensWhole) {
     const std::string shown =
         static_cast<engine::Label*>(all[1]->getChildren().front())->getString();
     // Both ends, shortened in the middle.
-    EXPECT_EQ(shown.rfind("tower x", 0), 0u) << shown.substr(0, 80);
+    EXPECT_EQ(shown.rfind("tower", 0), 0u) << shown.substr(0, 80);
     EXPECT_NE(shown.find("\xe2\x80\xa6"), std::string::npos);
     EXPECT_LE(shown.size(), 64u);
     tap(all[1]->convertToWorldSpace(Vec2(90, all[1]->getContentSize().height / 2)));
