@@ -306,7 +306,8 @@ void HeroNode::addParticle(int dx) {
 engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::Vec2& from,
                                             const engine::Vec2& to) {
     engine::Vec2 result;
-    if (!array)
+    // Play has no editor guides: that pass costs nothing.
+    if (!array || array->count() == 0)
         return result;
 
     const float w = getContentSize().width;
