@@ -5,6 +5,7 @@
 #   scripts/setup.sh --asan     also build the sanitizer tree (build-asan/)
 #   scripts/setup.sh --web      also the web build (build-web/) and what its
 #                               browser tests need (emscripten, chromium, npm ci)
+#   scripts/setup.sh --fuzz     also clang and libFuzzer, for scripts/fuzz.sh
 # Flags combine. scripts/run.sh, scripts/test.sh and scripts/web.sh call it first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,11 +19,13 @@ PACKAGES=(
 
 ASAN=0
 WEB=0
+FUZZ=0
 for arg in "$@"; do
   case "$arg" in
     --asan) ASAN=1 ;;
     --web) WEB=1 ;;
-    *) echo "setup.sh: unknown flag '$arg' (use --asan, --web)" >&2; exit 2 ;;
+    --fuzz) FUZZ=1 ;;
+    *) echo "setup.sh: unknown flag '$arg' (use --asan, --web, --fuzz)" >&2; exit 2 ;;
   esac
 done
 
@@ -36,6 +39,9 @@ if [ "$WEB" = 1 ]; then
   command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
   command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 fi
+
+# The fuzz targets are built by clang (libFuzzer lives in its runtime).
+if [ "$FUZZ" = 1 ]; then PACKAGES+=(clang-14 libclang-rt-14-dev); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,11 +2,12 @@
 # Installs what is missing, builds the game and the sanitizer tree, checks
 # that every shipped block can be climbed and that the autopilot climbs a
 # seeded twenty-minute run, plays the web build in headless Chromium against
-# the desktop runner, then runs every test under AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer.
+# the desktop runner, runs every test under AddressSanitizer,
+# UndefinedBehaviorSanitizer and LeakSanitizer, and fuzzes each reader of
+# files from elsewhere for 20 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --asan --web
+scripts/setup.sh --asan --web --fuzz
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -24,4 +25,7 @@ echo "== Tests (ASan, UBSan, LSan)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure -j"$JOBS" --timeout 300 || status=$?
+
+echo "== Fuzzing the file readers (20 s each)"
+scripts/fuzz.sh 20 || status=$?
 exit $status
