@@ -143,8 +143,16 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     engine::DesktopOptions desktop;
     desktop.resourceRoot = setup.resources;
     desktop.writablePath = setup.writable;
-    desktop.windowWidth = o.windowWidth;
-    desktop.windowHeight = o.windowHeight;
+    if (o.windowGiven) {
+        desktop.windowWidth = o.windowWidth;
+        desktop.windowHeight = o.windowHeight;
+    }
+    desktop.iconFile = (fs::path(setup.resources) / "ipadhd" / "hero1.png").string();
+    desktop.windowStateFile =
+        (fs::path(setup.writable.empty() ? engine::FileUtils::defaultWritablePath()
+                                         : setup.writable) /
+         "window.txt")
+            .string();
     desktop.maxFrames = o.frames;
     desktop.afterLaunch = [&](engine::Director& director) {
         registerHostMethods(director, true);

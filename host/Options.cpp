@@ -60,6 +60,7 @@ const std::map<std::string, ValueFlag>& valueFlags() {
                  return "--window wants WxH in points, each side 1 to " +
                         std::to_string(kMaxWindowSide) + ", e.g. 1136x640 (got " + quoted(v) + ")";
              }
+             o.windowGiven = true;
              return {};
          }},
         {"--frames",

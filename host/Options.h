@@ -19,6 +19,7 @@ const char* startSceneName(StartScene scene);
 struct Options {
     int windowWidth = 960;
     int windowHeight = 640;
+    bool windowGiven = false;  // --window was on the command line
     bool headless = false;
     long frames = 0;  // 0: until the window closes (never with --headless)
     StartScene scene = StartScene::Splash;

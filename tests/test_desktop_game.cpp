@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "RunnerE2E.h"
+#include "engine/backend/sdl/SdlAssetDecoder.h"
+#include "engine/backend/sdl/SdlWindowState.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/RefPtr.h"
 #include "engine/data/Plist.h"
 #include "engine/data/Value.h"
+#include "engine/render/Image.h"
 
 namespace {
 
@@ -257,6 +260,71 @@ TEST_F(DesktopGame, AnInstalledGameRunsFromItsPrefix) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(prefix + "/share/zelvor"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("fonts/Square.ttf"), std::string::npos) << r.err;
+}
+
+TEST(WindowState, ReadsWhatItWritesAndIgnoresWhatItCannotUse) {
+    engine::WindowState s;
+    s.x = 40;
+    s.y = -12;
+    s.width = 1136;
+    s.height = 640;
+    s.fullscreen = true;
+    const std::optional<engine::WindowState> back =
+        engine::parseWindowState(engine::formatWindowState(s));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->x, 40);
+    EXPECT_EQ(back->y, -12);
+    EXPECT_EQ(back->width, 1136);
+    EXPECT_EQ(back->height, 640);
+    EXPECT_TRUE(back->fullscreen);
+    for (const char* bad : {"", "width=0\nheight=640\n", "width=abc\nheight=640\n",
+                            "width=99999\nheight=640\n", "\x01\x02garbage"}) {
+        EXPECT_FALSE(engine::parseWindowState(bad)) << bad;
+    }
+}
+
+TEST(WindowState, AWindowLargerThanTheScreenKeepsItsShape) {
+    struct Case {
+        int w, h, maxW, maxH, wantW, wantH;
+    };
+    const Case cases[] = {
+        {960, 640, 1920, 1080, 960, 640},
+        {2048, 1536, 1920, 1080, 1440, 1080},
+        {4000, 1000, 1920, 1080, 1920, 480},
+        {1920, 1080, 1920, 1080, 1920, 1080},
+    };
+    for (const Case& c : cases) {
+        int w = c.w, h = c.h;
+        engine::fitWindowSize(w, h, c.maxW, c.maxH);
+        EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h;
+        EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(DesktopGame, TheWindowKeepsTheLayoutsShapeAndComesBackAsItWasLeft) {
+    const std::vector<std::string> dummy = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    auto shotSize = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"--frames",     "5",          "--scene",
+                                         "play",         "--writable", path("writable"),
+                                         "--screenshot", path("w.png")};
+        args.insert(args.end(), more.begin(), more.end());
+        const RunResult r = run(args, dummy);
+        EXPECT_EQ(r.status, 0) << r.err;
+        engine::SdlAssetDecoder decoder;
+        engine::Image image;
+        std::string error;
+        EXPECT_TRUE(decoder.decodeImage(path("w.png"), image, error)) << error;
+        return std::make_pair(image.width, image.height);
+    };
+    // 800 x 600 is no width class: the 1136 x 640 layout is shown whole, unstretched.
+    EXPECT_EQ(shotSize({"--window", "800x600"}), std::make_pair(800, 450));
+    EXPECT_FALSE(fs::exists(path("writable") + "/window.txt")) << "--window is not remembered";
+
+    EXPECT_EQ(shotSize({}), std::make_pair(960, 640));
+    const std::string state = readFile(path("writable") + "/window.txt");
+    EXPECT_NE(state.find("width=960"), std::string::npos) << state;
+    writeFile(path("writable") + "/window.txt", "x=0\ny=0\nwidth=1024\nheight=768\n");
+    EXPECT_EQ(shotSize({}), std::make_pair(1024, 768)) << "the size it was left at";
 }
 
 // Draws a diamond, names the block and saves it (the toolbar at 960 x 640).

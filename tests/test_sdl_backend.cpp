@@ -1123,7 +1123,7 @@ class CountingApp : public Application {
             d->setView(std::make_unique<View>("zelvor test", Rect(0, 0, 320, 200)));
         }
         frameSize = d->getView()->getFrameSize();
-        if (frameSize.width == 1280) {
+        if (frameSize.width == 1280 || frameSize.width == 1420) {
             d->getView()->setDesignResolutionSize(1136, 640, ResolutionPolicy::ExactFit);
         }
         scene = Scene::create();
@@ -1210,8 +1210,8 @@ TEST(SdlPlatform, WindowInputReachesTheGameAsTouchesAndKeys) {
     CountingApp app;
     DesktopOptions options;
     options.writablePath = dir.path().string();
-    options.windowWidth = 1280;  // not a width class: 1136 × 640 stretched over it
-    options.windowHeight = 720;
+    options.windowWidth = 1420;  // not a width class: 1136 × 640 shown over it
+    options.windowHeight = 800;
     options.maxFrames = 3;
     std::vector<std::pair<char, Vec2>> touches;
     std::vector<std::pair<KeyCode, bool>> keys;
@@ -1231,13 +1231,13 @@ TEST(SdlPlatform, WindowInputReachesTheGameAsTouchesAndKeys) {
         d.getEventDispatcher()->addEventListenerWithFixedPriority(k, 1);
 
         push(mouseButton(SDL_MOUSEBUTTONDOWN, 0, 0));
-        push(mouseMotion(640, 360));
-        push(mouseButton(SDL_MOUSEBUTTONUP, 1280, 720));
+        push(mouseMotion(710, 400));
+        push(mouseButton(SDL_MOUSEBUTTONUP, 1420, 800));
         push(keyEvent(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W));
         push(keyEvent(SDL_KEYDOWN, SDLK_TAB, SDL_SCANCODE_TAB));
         push(keyEvent(SDL_KEYUP, SDLK_w, SDL_SCANCODE_W));
         // A drag cut short by switching away.
-        push(mouseButton(SDL_MOUSEBUTTONDOWN, 320, 180));
+        push(mouseButton(SDL_MOUSEBUTTONDOWN, 355, 200));
         push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
         push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
     };

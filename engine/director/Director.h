@@ -81,10 +81,6 @@ class Director {
     void stopAnimation() { animating_ = false; }
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }
-    // The game asks to end (a player's answer to a quit question); the host
-    // ends its loop after the frame.
-    void requestQuit() { quitRequested_ = true; }
-    bool isQuitRequested() const { return quitRequested_; }
     unsigned long getTotalFrames() const { return frames_done_; }
 
     // --- scenes -----------------------------------------------------------
@@ -166,7 +162,6 @@ class Director {
     HostBridge host_;
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
-    bool quitRequested_ = false;
     unsigned long frames_done_ = 0;
     double lastUpdateSeconds_ = 0;
     double lastDrawSeconds_ = 0;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <set>
 
 #include "engine/director/View.h"
@@ -89,8 +90,12 @@ Vec2 SdlInput::windowToDesign(float x, float y) const {
         ww = frame.width * view_->getFrameZoom();
         wh = frame.height * view_->getFrameZoom();
     }
-    const Vec2 framePoint{ww > 0 ? x * frame.width / ww : x, wh > 0 ? y * frame.height / wh : y};
-    return view_->frameToDesign(framePoint);
+    if (ww <= 0 || wh <= 0 || frame.width <= 0 || frame.height <= 0)
+        return view_->frameToDesign({x, y});
+    // The frame is shown in the largest rectangle of its shape, bars around it.
+    const float s = std::min(ww / frame.width, wh / frame.height);
+    const float left = (ww - frame.width * s) / 2, top = (wh - frame.height * s) / 2;
+    return view_->frameToDesign({(x - left) / s, (y - top) / s});
 }
 
 int SdlInput::freeFingerId() const {
@@ -181,7 +186,10 @@ bool SdlInput::handle(const SDL_Event& e) {
         case SDL_FINGERUP: {
             const Size frame = view_->getFrameSize();
             const Vec2 design =
-                view_->frameToDesign({e.tfinger.x * frame.width, e.tfinger.y * frame.height});
+                windowWidth_ > 0 && windowHeight_ > 0
+                    ? windowToDesign(e.tfinger.x * static_cast<float>(windowWidth_),
+                                     e.tfinger.y * static_cast<float>(windowHeight_))
+                    : view_->frameToDesign({e.tfinger.x * frame.width, e.tfinger.y * frame.height});
             const bool known = fingers_.count(e.tfinger.fingerId) != 0;
             if (e.type == SDL_FINGERDOWN) {
                 if (known) {

@@ -6,15 +6,20 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/backend/sdl/SdlAudioDevice.h"
 #include "engine/backend/sdl/SdlInput.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"
+#include "engine/backend/sdl/SdlWindowState.h"
 #include "engine/core/Log.h"
+#include "engine/data/AtomicFile.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
+#include "engine/render/Image.h"
 
 namespace engine {
 
@@ -151,6 +156,23 @@ bool isRealDisplay() {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
+void setWindowIcon(SDL_Window* window, AssetDecoder& decoder, const std::string& file) {
+    if (file.empty())
+        return;
+    Image icon;
+    std::string error;
+    if (!decoder.decodeImage(file, icon, error) || icon.empty()) {
+        log(LogPriority::Debug, "desktop", "no window icon: " + error);
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        icon.rgba.data(), icon.width, icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface)
+        return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 void setSurfaceAttributes(const SurfaceAttributes& a) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
@@ -192,11 +214,30 @@ int runDesktop(Application& app, const DesktopOptions& options) {
     // start; it takes its real size and title once the application has made
     // its view.
     setSurfaceAttributes(app.surfaceAttributes());
-    const int startW = options.windowWidth > 0 ? options.windowWidth : 960;
-    const int startH = options.windowHeight > 0 ? options.windowHeight : 640;
-    std::unique_ptr<SDL_Window, WindowDeleter> window(SDL_CreateWindow(
-        options.windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, startW, startH,
-        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI));
+    const bool sizeGiven = options.windowWidth > 0 && options.windowHeight > 0;
+    std::optional<WindowState> remembered;
+    if (!sizeGiven && !options.windowStateFile.empty()) {
+        std::string text;
+        if (readWholeFile(options.windowStateFile, text))
+            remembered = parseWindowState(text);
+    }
+    int startW = sizeGiven ? options.windowWidth : remembered ? remembered->width : 960;
+    int startH = sizeGiven ? options.windowHeight : remembered ? remembered->height : 640;
+    int startX = SDL_WINDOWPOS_CENTERED, startY = SDL_WINDOWPOS_CENTERED;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        // Bigger than the screen: the picture is scaled down into what fits.
+        fitWindowSize(startW, startH, usable.w, usable.h);
+        if (remembered && remembered->x >= usable.x && remembered->y >= usable.y &&
+            remembered->x + startW <= usable.x + usable.w &&
+            remembered->y + startH <= usable.y + usable.h) {
+            startX = remembered->x;
+            startY = remembered->y;
+        }
+    }
+    std::unique_ptr<SDL_Window, WindowDeleter> window(
+        SDL_CreateWindow(options.windowTitle.c_str(), startX, startY, startW, startH,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE));
     if (!window) {
         log(LogPriority::Error, "desktop",
             std::string("no display to open a window on (") + SDL_GetError() + ")");
@@ -229,36 +270,77 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         // Declared after the devices: the director's textures and sounds go first.
         Director director(config);
         director.getRenderer()->setDevice(device.get());
-        if (options.windowWidth > 0 && options.windowHeight > 0) {
-            director.setView(
-                std::make_unique<View>(options.windowTitle,
-                                       Rect(0, 0, static_cast<float>(options.windowWidth),
-                                            static_cast<float>(options.windowHeight)),
-                                       1.0f));
+        // The game's frame: the size asked for, else the window's drawable
+        // pixels (on a high-DPI screen more than its points), which decide
+        // the layout and the art's resolution.
+        // Otherwise the application makes its own view, as it would on a
+        // desktop without a host's window, and the window takes its size.
+        const bool highDpi = device->pixelWidth() != startW || device->pixelHeight() != startH;
+        const bool platformView = sizeGiven || remembered || highDpi;
+        if (platformView) {
+            const int frameW = sizeGiven ? options.windowWidth : std::max(1, device->pixelWidth());
+            const int frameH =
+                sizeGiven ? options.windowHeight : std::max(1, device->pixelHeight());
+            director.setView(std::make_unique<View>(
+                options.windowTitle,
+                Rect(0, 0, static_cast<float>(frameW), static_cast<float>(frameH)),
+                static_cast<float>(startW) / static_cast<float>(frameW)));
         }
         if (!app.didFinishLaunching()) {
             log(LogPriority::Error, "desktop", "the application did not start");
             return kDesktopLaunchFailed;
         }
-        const View* view = director.getView();
+        View* view = director.getView();
         if (!view) {
             log(LogPriority::Error, "desktop", "the application made no drawing view");
             return kDesktopLaunchFailed;
         }
+        if (view->getResolutionPolicy() == ResolutionPolicy::ExactFit) {
+            // A window of another shape than the layout: the layout is shown
+            // whole in the largest rectangle of its own shape, never stretched.
+            const Size design = view->getDesignSize();
+            const Size asked = view->getFrameSize();
+            const float s = std::min(asked.width / design.width, asked.height / design.height);
+            view->setFrameSize(Size(std::max(1.0f, std::floor(design.width * s)),
+                                    std::max(1.0f, std::floor(design.height * s))));
+        }
+        if (!platformView) {
+            const float zoom = view->getFrameZoom() > 0 ? view->getFrameZoom() : 1.0f;
+            startW = std::max(1, static_cast<int>(std::lround(view->getFrameSize().width * zoom)));
+            startH = std::max(1, static_cast<int>(std::lround(view->getFrameSize().height * zoom)));
+            SDL_SetWindowSize(window.get(), startW, startH);
+            SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
         const Size frame = view->getFrameSize();
-        const float zoom = view->getFrameZoom() > 0 ? view->getFrameZoom() : 1.0f;
-        SDL_SetWindowTitle(window.get(), view->getTitle().c_str());
-        SDL_SetWindowSize(window.get(),
-                          std::max(1, static_cast<int>(std::lround(frame.width * zoom))),
-                          std::max(1, static_cast<int>(std::lround(frame.height * zoom))));
-        SDL_SetWindowPosition(window.get(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        // Whatever the window becomes (resized, fullscreen), the frame keeps
+        // its shape inside it, with bars; SDL hands the mouse over in frame
+        // points then.
+        device->setLetterbox(static_cast<int>(frame.width), static_cast<int>(frame.height));
+        setWindowIcon(window.get(), decoder, options.iconFile);
         SDL_ShowWindow(window.get());
+        if (remembered && remembered->fullscreen)
+            SDL_SetWindowFullscreen(window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+        WindowState windowed;  // the last size and place outside fullscreen
+        SDL_GetWindowPosition(window.get(), &windowed.x, &windowed.y);
+        windowed.width = startW;
+        windowed.height = startH;
+        auto noteWindowed = [&] {
+            if (SDL_GetWindowFlags(window.get()) &
+                (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))
+                return;
+            SDL_GetWindowPosition(window.get(), &windowed.x, &windowed.y);
+            SDL_GetWindowSize(window.get(), &windowed.width, &windowed.height);
+        };
+        auto toggleFullscreen = [&] {
+            const bool on = SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN;
+            if (!on)
+                noteWindowed();
+            SDL_SetWindowFullscreen(window.get(), on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        };
 
         DirectorInput sink(director, [&] { showOverlay(!overlayOn); });
         SdlInput input(sink, *view);
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window.get(), &ww, &wh);
-        input.setWindowSize(ww, wh);
+        input.setWindowSize(static_cast<int>(frame.width), static_cast<int>(frame.height));
         showOverlay(options.showDrawCalls);
 
         if (options.afterLaunch) {
@@ -287,6 +369,14 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         auto handleEvent = [&](const SDL_Event& e) {
             if (director.getView() && director.getView() != &input.getView()) {
                 input.setView(*director.getView());
+            }
+            // F11 and Alt+Enter are the window's, as in every desktop game.
+            if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+                (e.key.keysym.sym == SDLK_F11 ||
+                 ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
+                  (e.key.keysym.mod & KMOD_ALT)))) {
+                toggleFullscreen();
+                return;
             }
             if (input.handle(e)) {
                 return;
@@ -325,7 +415,14 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                             minimised = false;
                             break;
                         case SDL_WINDOWEVENT_SIZE_CHANGED:
-                            input.setWindowSize(e.window.data1, e.window.data2);
+                        case SDL_WINDOWEVENT_MOVED:
+                            noteWindowed();
+                            break;
+                        case SDL_WINDOWEVENT_EXPOSED:
+                            // Stopped in the background, the picture is still ours
+                            // to show: no smears of other windows on it.
+                            if (!director.isAnimating())
+                                director.drawScene();
                             break;
                         default:
                             break;
@@ -379,7 +476,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 if (options.afterFrame) {
                     options.afterFrame(director);
                 }
-                if (director.isQuitRequested()) {
+                if (director.isEndRequested()) {
                     steps = i + 1;
                     break;
                 }
@@ -388,7 +485,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             if (options.maxFrames > 0 && frames >= options.maxFrames) {
                 break;
             }
-            if (director.isQuitRequested()) {
+            if (director.isEndRequested()) {
                 break;
             }
             if (steps == 0) {
@@ -399,6 +496,13 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                     SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
                 }
             }
+        }
+        if (!sizeGiven && !options.windowStateFile.empty()) {
+            noteWindowed();
+            windowed.fullscreen = SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN;
+            if (!writeFileAtomically(options.windowStateFile, formatWindowState(windowed)))
+                log(LogPriority::Warn, "desktop",
+                    options.windowStateFile + ": cannot remember the window's place");
         }
         device->setOverlay(nullptr);  // the overlay dies before the device
         if (options.beforeShutdown) {

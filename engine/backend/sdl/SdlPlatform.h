@@ -23,7 +23,12 @@ struct DesktopOptions {
     // instead of the one the application makes at launch.
     int windowWidth = 0;
     int windowHeight = 0;
-    std::string windowTitle = "My Game";
+    std::string windowTitle = "Zelvor";
+    // The window's icon, a PNG (empty or unreadable: the system's default).
+    std::string iconFile;
+    // Where the window's size, position and fullscreen state are remembered
+    // between starts (empty: not remembered). Not read when windowWidth is set.
+    std::string windowStateFile;
     // The debug line with draw calls per frame (key D toggles it).
     bool showDrawCalls = false;
     // Stop after this many frames (0 = run until the window closes).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -150,6 +151,11 @@ SdlRenderDevice::~SdlRenderDevice() {
     }
 }
 
+void SdlRenderDevice::setLetterbox(int width, int height) {
+    SDL_RenderSetLogicalSize(renderer_, std::max(0, width), std::max(0, height));
+    updateOutputSize();
+}
+
 void SdlRenderDevice::updateOutputSize() {
     // Asked with no target bound: SDL answers with the target's size otherwise.
     SDL_Texture* bound = SDL_GetRenderTarget(renderer_);
@@ -157,6 +163,12 @@ void SdlRenderDevice::updateOutputSize() {
         SDL_SetRenderTarget(renderer_, nullptr);
     }
     SDL_GetRendererOutputSize(renderer_, &outputWidth_, &outputHeight_);
+    int logicalW = 0, logicalH = 0;
+    SDL_RenderGetLogicalSize(renderer_, &logicalW, &logicalH);
+    if (logicalW > 0 && logicalH > 0) {
+        outputWidth_ = logicalW;
+        outputHeight_ = logicalH;
+    }
     if (bound) {
         SDL_SetRenderTarget(renderer_, bound);
         applyScissor();
@@ -807,7 +819,27 @@ bool SdlRenderDevice::readPixels(Image& out) {
     img.width = pixelWidth();
     img.height = pixelHeight();
     bool ok = !img.empty();
-    if (ok) {
+    int realW = 0, realH = 0;
+    SDL_GetRendererOutputSize(renderer_, &realW, &realH);
+    if (ok && !surface_ && (realW != img.width || realH != img.height)) {
+        // Letterboxed: SDL reads the frame's rectangle at the window's pixels
+        // (never more than the whole output); it is brought back to the frame.
+        std::vector<uint8_t> real(static_cast<size_t>(realW) * realH * 4);
+        ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, real.data(),
+                                  realW * 4) == 0;
+        const float scale =
+            std::min(static_cast<float>(realW) / img.width, static_cast<float>(realH) / img.height);
+        const int shownW = std::clamp(static_cast<int>(img.width * scale), 1, realW);
+        const int shownH = std::clamp(static_cast<int>(img.height * scale), 1, realH);
+        img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
+        for (int y = 0; ok && y < img.height; ++y) {
+            const int sy = std::min(shownH - 1, y * shownH / img.height);
+            for (int x = 0; x < img.width; ++x) {
+                const int sx = std::min(shownW - 1, x * shownW / img.width);
+                std::memcpy(img.pixel(x, y), &real[(static_cast<size_t>(sy) * realW + sx) * 4], 4);
+            }
+        }
+    } else if (ok) {
         img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
         ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(),
                                   img.width * 4) == 0;

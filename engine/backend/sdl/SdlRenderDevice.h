@@ -57,6 +57,12 @@ class SdlRenderDevice : public RenderDevice {
         overlay_ = std::move(overlay);
     }
 
+    // Window devices: the game's frame (width x height) is drawn into the
+    // largest rectangle of its shape that fits the window, with black bars
+    // around it; pixelWidth/pixelHeight then are the frame's. 0 x 0 draws
+    // over the whole output again.
+    void setLetterbox(int width, int height);
+
     bool isSoftware() const { return software_; }
     bool hasVsync() const { return vsync_; }
     size_t textureCount() const { return textures_.size(); }
