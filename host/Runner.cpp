@@ -338,7 +338,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
                     trace.writeFrame(observeFrame(director, frame));
                 framesRun = frame;
                 // The player's answer to the quit question ends the run here too.
-                if (director.isEndRequested())
+                if (director.isQuitRequested())
                     break;
             }
             if (device && !o.drawEveryFrame && framesRun < o.frames)

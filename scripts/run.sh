@@ -5,5 +5,6 @@
 # Without a display the game says so and runs a short headless demo instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+# Only what playing needs: the tests and benchmarks wait for scripts/test.sh.
+ZELVOR_TARGETS="zelvor" scripts/setup.sh
 exec build/zelvor "$@"

@@ -55,7 +55,9 @@ fi
 
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$JOBS"
+# ZELVOR_TARGETS (e.g. "zelvor", from scripts/run.sh) builds only those.
+# shellcheck disable=SC2086
+cmake --build build -j"$JOBS" ${ZELVOR_TARGETS:+--target $ZELVOR_TARGETS}
 
 if [ "$ASAN" = 1 ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZELVOR_SANITIZE=ON -DZELVOR_BENCH=OFF >/dev/null

@@ -54,7 +54,7 @@ bool QuitPromptLayer::init() {
 
 void QuitPromptLayer::answer(bool quit) {
     if (quit) {
-        engine::Director::getInstance()->requestEnd();
+        engine::Director::getInstance()->requestQuit();
         return;
     }
     removeFromParent();

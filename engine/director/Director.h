@@ -123,7 +123,9 @@ class Director {
     bool isCloseGuarded() const { return static_cast<bool>(closeGuard_); }
     bool mayClose() { return !closeGuard_ || closeGuard_(); }
     // Once the game has asked and been answered it ends the program with
-    // requestQuit().
+    // requestQuit(); the host ends its loop after the frame.
+    void requestQuit() { quitRequested_ = true; }
+    bool isQuitRequested() const { return quitRequested_; }
 
     // --- model-view matrix stack, for custom drawing ----------------------
     void pushMatrix();
@@ -162,6 +164,7 @@ class Director {
     HostBridge host_;
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
+    bool quitRequested_ = false;
     unsigned long frames_done_ = 0;
     double lastUpdateSeconds_ = 0;
     double lastDrawSeconds_ = 0;

@@ -452,7 +452,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             const Uint64 now = SDL_GetPerformanceCounter();
             const double elapsed = static_cast<double>(now - last) / ticksPerSecond;
             last = now;
-            if (quit) {
+            if (quit || director.isQuitRequested()) {
                 break;
             }
             if (!director.isAnimating()) {
@@ -476,7 +476,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 if (options.afterFrame) {
                     options.afterFrame(director);
                 }
-                if (director.isEndRequested()) {
+                if (director.isQuitRequested()) {
                     steps = i + 1;
                     break;
                 }
@@ -485,7 +485,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             if (options.maxFrames > 0 && frames >= options.maxFrames) {
                 break;
             }
-            if (director.isEndRequested()) {
+            if (director.isQuitRequested()) {
                 break;
             }
             if (steps == 0) {
