@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,6 +122,82 @@ class DrawCallOverlay {
     int shownCalls_ = -1;
     int width_ = 0, height_ = 0;
     bool complained_ = false;
+};
+
+// Game controllers through SDL's game controller API, plugged in before the
+// start or while the game runs. A (or any face button) is a tap in the
+// window's open middle, Start pauses and resumes (P), B goes back (Escape).
+class Gamepads {
+  public:
+    static constexpr int kTouchId = 100;  // clear of the mouse's and the fingers'
+
+    Gamepads() : ok_(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {}
+    ~Gamepads() {
+        for (auto& [id, pad] : pads_)
+            SDL_GameControllerClose(pad);
+        if (ok_)
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    Gamepads(const Gamepads&) = delete;
+    Gamepads& operator=(const Gamepads&) = delete;
+
+    // True when the event was a controller's.
+    bool handle(const SDL_Event& e, Director& director) {
+        switch (e.type) {
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which)) {
+                    const SDL_JoystickID id =
+                        SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                    if (pads_.count(id))
+                        SDL_GameControllerClose(pad);
+                    else
+                        pads_[id] = pad;
+                }
+                return true;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (auto it = pads_.find(e.cdevice.which); it != pads_.end()) {
+                    SDL_GameControllerClose(it->second);
+                    pads_.erase(it);
+                }
+                return true;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP:
+                button(static_cast<SDL_GameControllerButton>(e.cbutton.button),
+                       e.type == SDL_CONTROLLERBUTTONDOWN, director);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+  private:
+    void button(SDL_GameControllerButton b, bool down, Director& director) {
+        switch (b) {
+            case SDL_CONTROLLER_BUTTON_A:
+            case SDL_CONTROLLER_BUTTON_X:
+            case SDL_CONTROLLER_BUTTON_Y: {
+                if (down == tapDown_)
+                    return;
+                tapDown_ = down;
+                const Size win = director.getWinSize();
+                director.queueTouch(down ? TouchPhase::Began : TouchPhase::Ended, kTouchId,
+                                    Vec2(win.width / 2, win.height * 3 / 5));
+                return;
+            }
+            case SDL_CONTROLLER_BUTTON_B:
+                director.queueKey(KeyCode::Escape, down);
+                return;
+            case SDL_CONTROLLER_BUTTON_START:
+                director.queueKey(KeyCode::P, down);
+                return;
+            default:
+                return;
+        }
+    }
+
+    bool ok_;
+    bool tapDown_ = false;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
 };
 
 struct WindowDeleter {
@@ -338,6 +415,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             SDL_SetWindowFullscreen(window.get(), on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         };
 
+        Gamepads gamepads;
         DirectorInput sink(director, [&] { showOverlay(!overlayOn); });
         SdlInput input(sink, *view);
         input.setWindowSize(static_cast<int>(frame.width), static_cast<int>(frame.height));
@@ -378,7 +456,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 toggleFullscreen();
                 return;
             }
-            if (input.handle(e)) {
+            if (input.handle(e) || gamepads.handle(e, director)) {
                 return;
             }
             switch (e.type) {
