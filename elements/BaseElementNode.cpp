@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/Helpers.h"
+#include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
 #include "play/BlockNode.h"
@@ -70,6 +71,13 @@ void BaseElementNode::appendBoxEdges() {
     lines.emplace_back(engine::Vec2(p1.x, p1.y - d), engine::Vec2(p1.x, p2.y + d), kLineSolid);
     lines.emplace_back(engine::Vec2(p2.x, p1.y - d), engine::Vec2(p2.x, p2.y + d), kLineSolid);
     lines.emplace_back(engine::Vec2(p1.x - d, p2.y), engine::Vec2(p2.x + d, p2.y), kLineSolid);
+}
+
+engine::Texture2D* BaseElementNode::levelAtlas() {
+    engine::Director* director = engine::Director::getInstance();
+    engine::SpriteFrame* frame =
+        director ? director->getSpriteFrameCache()->getSpriteFrameByName("diamond2.png") : nullptr;
+    return frame ? frame->getTexture() : nullptr;
 }
 
 }  // namespace zelvor

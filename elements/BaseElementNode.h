@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "elements/Line.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Node.h"
 
 namespace engine {
@@ -43,6 +44,9 @@ class BaseElementNode : public engine::Node {
     void update(float dt) override;
 
   protected:
+    // The sprite atlas the level's sprites are drawn from (null without it):
+    // colour layers drawn through its white texel batch with them.
+    static engine::Texture2D* levelAtlas();
     // The box rule: lower-left corner (cut to integers) and whole-number size.
     void applyBoxRule(const engine::Vec2& a, const engine::Vec2& b);
     // The point rule: position a, extent b − a.

@@ -32,6 +32,7 @@ void LineWallElementNode::initWithPoints(const engine::Vec2& a, const engine::Ve
                                                25 * kk)) {
         bar->setAnchorPoint(engine::Vec2(0, 0.5f));
         bar->setPosition(0, 0);
+        bar->setBatchTexture(levelAtlas());
         bar->setRotation(-std::atan2(extent.y, extent.x) * engine::kDegreesPerRadian);
         addChild(bar);
     }

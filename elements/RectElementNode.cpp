@@ -39,6 +39,7 @@ void RectElementNode::setContentSize(const engine::Size& size) {
             return;
         frame->setAnchorPoint(engine::Vec2(0, 0));
         frame->setPosition(0, 0);
+        frame->setBatchTexture(levelAtlas());
         addChild(frame);
         frameLayer = frame;
         // A box thinner than its border has no fill to show.
@@ -47,6 +48,7 @@ void RectElementNode::setContentSize(const engine::Size& size) {
         if (auto* fill =
                 engine::ColorLayer::create(engine::Color4B(2, 59, 88, 255), fillW, fillH)) {
             fill->setPosition(3 * kk, 3 * kk);
+            fill->setBatchTexture(levelAtlas());
             addChild(fill);
         }
     }

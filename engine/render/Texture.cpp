@@ -37,6 +37,35 @@ Texture2D::~Texture2D() {
         device_->destroyTexture(id_);
 }
 
+bool Texture2D::findWhiteTexel(Vec2& uv) {
+    if (whiteSearch_ == 0) {
+        whiteSearch_ = -1;
+        auto white = [this](int x, int y) {
+            const uint8_t* p = image_.pixel(x, y);
+            return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
+        };
+        for (int y = 1; y + 1 < image_.height && whiteSearch_ < 0; ++y) {
+            for (int x = 1; x + 1 < image_.width; ++x) {
+                if (!white(x, y))
+                    continue;
+                bool block = true;
+                for (int dy = -1; dy <= 1 && block; ++dy)
+                    for (int dx = -1; dx <= 1 && block; ++dx)
+                        block = white(x + dx, y + dy);
+                if (block) {
+                    white_ = {(x + 0.5f) / static_cast<float>(image_.width),
+                              (y + 0.5f) / static_cast<float>(image_.height)};
+                    whiteSearch_ = 1;
+                    break;
+                }
+            }
+        }
+    }
+    if (whiteSearch_ > 0)
+        uv = white_;
+    return whiteSearch_ > 0;
+}
+
 TextureId Texture2D::deviceId(RenderDevice* device) {
     if (!device)
         return 0;

@@ -28,6 +28,11 @@ class Texture2D : public Ref {
     Size getContentSize() const { return {width_ * pointsPerPixel_, height_ * pointsPerPixel_}; }
     const Image& getImage() const { return image_; }
 
+    // The centre of a plain white texel (inside a 3 × 3 block of them, so
+    // that filtering keeps it white), in texture coordinates; false when the
+    // image has none. Searched once.
+    bool findWhiteTexel(Vec2& uv);
+
     // The device copy, uploaded on first use; 0 without a device.
     TextureId deviceId(RenderDevice* device);
     bool isRenderTarget() const { return renderTarget_; }
@@ -39,6 +44,8 @@ class Texture2D : public Ref {
     RenderDevice* device_ = nullptr;
     TextureId id_ = 0;
     bool renderTarget_ = false;
+    int whiteSearch_ = 0;  // 0 not searched, 1 found, -1 none
+    Vec2 white_;
 };
 
 class AssetDecoder;

@@ -67,16 +67,23 @@ bool ColorLayer::initWithColor(const Color4B& color, float w, float h) {
     return true;
 }
 
+void ColorLayer::setBatchTexture(Texture2D* texture) {
+    Vec2 uv;
+    batchTexture_ = texture && texture->findWhiteTexel(uv) ? texture : nullptr;
+    whiteTexel_ = uv;
+}
+
 void ColorLayer::draw(Renderer& renderer, const AffineTransform& t) {
     if (opacity_ == 0)
         return;
     const Color4B c = withOpacity(color_, opacity_);
     const float w = contentSize_.width, h = contentSize_.height;
-    WorldVertex q[4] = {{t.apply({0, 0}), 0, 0, c},
-                        {t.apply({w, 0}), 0, 0, c},
-                        {t.apply({0, h}), 0, 0, c},
-                        {t.apply({w, h}), 0, 0, c}};
-    renderer.addQuad(nullptr, blend_, q);
+    const float u = whiteTexel_.x, v = whiteTexel_.y;
+    WorldVertex q[4] = {{t.apply({0, 0}), u, v, c},
+                        {t.apply({w, 0}), u, v, c},
+                        {t.apply({0, h}), u, v, c},
+                        {t.apply({w, h}), u, v, c}};
+    renderer.addQuad(batchTexture_.get(), blend_, q);
 }
 
 GradientLayer* GradientLayer::create(const Color4B& start, const Color4B& end) {

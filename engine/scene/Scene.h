@@ -31,9 +31,14 @@ class ColorLayer : public Layer {
     bool initWithColor(const Color4B& color, float width, float height);
     void draw(Renderer& renderer, const AffineTransform& transform) override;
     void setBlendMode(BlendMode b) { blend_ = b; }
+    // Draws the colour through a plain white texel of `texture` (when it has
+    // one), so that the layer joins the batch of the sprites drawn from it.
+    void setBatchTexture(Texture2D* texture);
 
   private:
     BlendMode blend_ = BlendMode::Alpha;
+    RefPtr<Texture2D> batchTexture_;
+    Vec2 whiteTexel_;
 };
 
 // Two colours: the start colour at the top, the end colour at the bottom.

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,7 +64,11 @@ class DrawCallOverlay {
 
     void draw(SdlRenderDevice& device) {
         const int calls = device.drawCalls();
-        if (calls != shownCalls_ || !texture_) {
+        // The time changes every frame: shown a few times a second, readable.
+        const Uint64 now = SDL_GetTicks64();
+        if (calls != shownCalls_ || !texture_ || now - shownAt_ >= 250) {
+            shownAt_ = now;
+            shownMs_ = device.frameMilliseconds();
             refresh(device, calls);
         }
         if (!texture_) {
@@ -104,7 +110,9 @@ class DrawCallOverlay {
         font.size = 16;
         Image image;
         std::string error;
-        if (!decoder_.renderText(font, "draw calls: " + std::to_string(calls), image, error)) {
+        char ms[32];
+        std::snprintf(ms, sizeof ms, "  %.1f ms", shownMs_);
+        if (!decoder_.renderText(font, "draw calls: " + std::to_string(calls) + ms, image, error)) {
             if (!complained_) {
                 complained_ = true;
                 log(LogPriority::Warn, "desktop", "cannot show draw calls: " + error);
@@ -120,6 +128,8 @@ class DrawCallOverlay {
     SDL_Window* window_;
     TextureId texture_ = 0;
     int shownCalls_ = -1;
+    Uint64 shownAt_ = 0;
+    double shownMs_ = 0;
     int width_ = 0, height_ = 0;
     bool complained_ = false;
 };

@@ -268,6 +268,7 @@ void SdlRenderDevice::applyScissor() {
 
 void SdlRenderDevice::beginFrame(const Color4B& clear) {
     drawCalls_ = 0;
+    frameStarted_ = SDL_GetPerformanceCounter();
     ++frame_;
     forgetOldPictures();
     target_ = 0;
@@ -792,6 +793,9 @@ void SdlRenderDevice::setScissor(const PixelRect* rect) {
 
 void SdlRenderDevice::endFrame() {
     if (overlay_) {
+        SDL_RenderFlush(renderer_);  // the queued frame is drawn now, to be timed
+        frameMs_ = static_cast<double>(SDL_GetPerformanceCounter() - frameStarted_) * 1000.0 /
+                   static_cast<double>(SDL_GetPerformanceFrequency());
         if (target_) {
             setRenderTarget(0, nullptr);
         }

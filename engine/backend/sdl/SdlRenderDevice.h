@@ -51,6 +51,9 @@ class SdlRenderDevice : public RenderDevice {
 
     // Draw calls since the last beginFrame (the overlay's own are not counted).
     int drawCalls() const { return drawCalls_; }
+    // Milliseconds from beginFrame until the frame was drawn, before the
+    // overlay (measured only while there is one).
+    double frameMilliseconds() const { return frameMs_; }
     // Drawn last in every frame, on the output, without scissor; for debug
     // lines that must not be part of the game's picture or its counts.
     void setOverlay(std::function<void(SdlRenderDevice&)> overlay) {
@@ -134,6 +137,8 @@ class SdlRenderDevice : public RenderDevice {
     int drawCalls_ = 0;
     bool inOverlay_ = false;
     bool drewSomething_ = false;  // in this drawTriangles call
+    uint64_t frameStarted_ = 0;   // SDL performance counter
+    double frameMs_ = 0;
     void report(int rc);
     bool drawFailureReported_ = false;
     std::function<void(SdlRenderDevice&)> overlay_;
