@@ -2,10 +2,6 @@
 // by tests/golden/record.sh) and replayed through the runner binary on every
 // build. The trace must come back byte for byte: speed work, new backends and
 // mends elsewhere may change how the game gets its results, never the results.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -17,8 +13,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-
-extern char** environ;
+#include "RecordedRuns.h"
 
 namespace {
 
@@ -26,15 +21,9 @@ namespace fs = std::filesystem;
 
 const std::string kGoldenDir = std::string(ZELVOR_SOURCE_DIR) + "/tests/golden/";
 
-struct GoldenCase {
-    std::string name;
-    std::vector<std::string> args;  // file arguments already made absolute
-    bool longRun = false;
-};
-
-void PrintTo(const GoldenCase& c, std::ostream* os) {
-    *os << c.name;
-}
+using GoldenCase = recorded_runs::Case;
+using recorded_runs::readFile;
+using recorded_runs::runQuietly;
 
 // The optimised tree replays every case; a debug or sanitizer build, where a
 // frame costs ten times as much, skips the long ones.
@@ -44,28 +33,6 @@ constexpr bool kRunsLongCases =
 #else
     false;
 #endif
-
-std::vector<GoldenCase> readCases() {
-    std::vector<GoldenCase> cases;
-    std::ifstream in(kGoldenDir + "cases.txt");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        GoldenCase c;
-        if (!(words >> c.name) || c.name[0] == '#')
-            continue;
-        if (c.name == "long") {
-            c.longRun = true;
-            words >> c.name;
-        }
-        for (std::string w; words >> w;) {
-            const bool isFile =
-                w.rfind("--", 0) != 0 && (w.ends_with(".txt") || w.ends_with(".plist"));
-            c.args.push_back(isFile ? kGoldenDir + w : w);
-        }
-        cases.push_back(c);
-    }
-    return cases;
-}
 
 // Reads the whole of a gzip file into `out`; false when it cannot.
 bool readGzip(const std::string& path, std::string& out) {
@@ -79,34 +46,6 @@ bool readGzip(const std::string& path, std::string& out) {
     const bool ok = n == 0;
     gzclose(f);
     return ok;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int runQuietly(std::vector<std::string> all, const std::string& logPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Where two texts part, as "line N" with both lines, for a readable failure.
@@ -154,13 +93,10 @@ TEST_P(GoldenTrace, ReplaysByteForByte) {
         << c.name << " parts from its recording at " << firstDifference(recorded, replayed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Recorded, GoldenTrace, ::testing::ValuesIn(readCases()),
+INSTANTIATE_TEST_SUITE_P(Recorded, GoldenTrace,
+                         ::testing::ValuesIn(recorded_runs::readCases(kGoldenDir)),
                          [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
+                             return recorded_runs::testName(info.param);
                          });
 
 }  // namespace

@@ -2,11 +2,6 @@
 // plain renderer (tests/pictures/cases.txt, recorded by record.sh) and drawn
 // again by every build. Faster drawing may move an edge by a pixel or round a
 // colour differently; it may not change what the player sees.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +13,8 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "RecordedRuns.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,60 +27,9 @@ constexpr int kMaxPixelOff = 16;
 // Mean absolute difference allowed per channel, in 1/255.
 constexpr double kMaxMeanOff = 1.0;
 
-struct PictureCase {
-    std::string name;
-    std::vector<std::string> args;
-};
-
-void PrintTo(const PictureCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-std::vector<PictureCase> readCases() {
-    std::vector<PictureCase> cases;
-    std::ifstream in(kPictureDir + "cases.txt");
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        PictureCase c;
-        if (!(words >> c.name) || c.name[0] == '#')
-            continue;
-        for (std::string w; words >> w;) {
-            const bool isFile =
-                w.rfind("--", 0) != 0 && (w.ends_with(".txt") || w.ends_with(".plist"));
-            c.args.push_back(isFile ? kPictureDir + w : w);
-        }
-        cases.push_back(c);
-    }
-    return cases;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int runQuietly(std::vector<std::string> all, const std::string& logPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using recorded_runs::readFile;
+using recorded_runs::runQuietly;
+using PictureCase = recorded_runs::Case;
 
 int channelOff(const uint8_t* a, const uint8_t* b) {
     int most = 0;
@@ -184,13 +127,10 @@ TEST_P(ReferencePicture, IsDrawnAsRecorded) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Recorded, ReferencePicture, ::testing::ValuesIn(readCases()),
+INSTANTIATE_TEST_SUITE_P(Recorded, ReferencePicture,
+                         ::testing::ValuesIn(recorded_runs::readCases(kPictureDir)),
                          [](const ::testing::TestParamInfo<PictureCase>& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
+                             return recorded_runs::testName(info.param);
                          });
 
 // The comparison itself, on small made-up pictures.
