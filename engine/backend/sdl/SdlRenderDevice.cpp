@@ -747,11 +747,23 @@ bool SdlRenderDevice::texelColor(TextureId id, const DeviceTexture& t, int x, in
     }
     SDL_SetRenderTarget(renderer_, one);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    // The texel as it is: no blending, and none of the tint or fade that the
+    // texture's last copy left on it (a faded background tile shares the atlas).
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    Uint8 r = 255, g = 255, b = 255, a = 255;
+    SDL_GetTextureBlendMode(t.texture, &blend);
+    SDL_GetTextureColorMod(t.texture, &r, &g, &b);
+    SDL_GetTextureAlphaMod(t.texture, &a);
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(t.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t.texture, 255);
     const SDL_Rect src{x, y, 1, 1};
     uint8_t rgba[4] = {0, 0, 0, 0};
     const bool ok = SDL_RenderCopy(renderer_, t.texture, &src, nullptr) == 0 &&
                     SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba, 4) == 0;
+    SDL_SetTextureBlendMode(t.texture, blend);
+    SDL_SetTextureColorMod(t.texture, r, g, b);
+    SDL_SetTextureAlphaMod(t.texture, a);
     restoreTarget();
     SDL_DestroyTexture(one);
     if (!ok) {
