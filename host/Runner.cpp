@@ -22,6 +22,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
 #include "game/GameManager.h"
+#include "host/StartScene.h"
 #include "host/Trace.h"
 #include "host/VerifyProcess.h"
 #include "play/PlayInterfaceLayer.h"
@@ -105,20 +106,6 @@ std::string missingResources(const std::string& root) {
     if (count > 3)
         missing += " and " + std::to_string(count - 3) + " more";
     return missing;
-}
-
-engine::Scene* createStartScene(StartScene scene) {
-    switch (scene) {
-        case StartScene::Splash:
-            return nullptr;
-        case StartScene::Play:
-            return PlayInterfaceLayer::createScene(true);
-        case StartScene::Shop:
-            return Shop2HeroLayer::createScene();
-        case StartScene::Editor:
-            return InterfaceLayer::createScene();
-    }
-    return nullptr;
 }
 
 }  // namespace

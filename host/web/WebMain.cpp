@@ -29,6 +29,7 @@
 #include "game/GameManager.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
+#include "host/StartScene.h"
 #include "host/Trace.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/Shop2HeroLayer.h"
@@ -54,20 +55,6 @@ constexpr const char* kSystemFont = "/system-fonts/LiberationSans-Regular.ttf";
 constexpr int kMaxCatchUpFrames = 5;
 // A fast run (for tests) simulates for this long per animation frame.
 constexpr double kFastBudgetSeconds = 0.012;
-
-engine::Scene* createStartScene(StartScene scene) {
-    switch (scene) {
-        case StartScene::Splash:
-            return nullptr;
-        case StartScene::Play:
-            return PlayInterfaceLayer::createScene(true);
-        case StartScene::Shop:
-            return Shop2HeroLayer::createScene();
-        case StartScene::Editor:
-            return InterfaceLayer::createScene();
-    }
-    return nullptr;
-}
 
 void logToConsole(engine::LogPriority p, const std::string& tag, const std::string& message) {
     const char* letter = p == engine::LogPriority::Error  ? "E"
