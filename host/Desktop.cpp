@@ -1,6 +1,7 @@
 #include "host/Desktop.h"
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -79,6 +80,27 @@ class NoDisplayLine {
     bool taken_ = false;
 };
 
+// The game's application as the platform sees it, telling the recorder when
+// the window goes to the background (a running run pauses then).
+class ObservedApplication : public engine::Application {
+  public:
+    ObservedApplication(engine::Application& app, std::function<void()> onBackground)
+        : app_(app), onBackground_(std::move(onBackground)) {}
+    engine::SurfaceAttributes surfaceAttributes() const override {
+        return app_.surfaceAttributes();
+    }
+    bool didFinishLaunching() override { return app_.didFinishLaunching(); }
+    void didEnterBackground() override {
+        onBackground_();
+        app_.didEnterBackground();
+    }
+    void willEnterForeground() override { app_.willEnterForeground(); }
+
+  private:
+    engine::Application& app_;
+    std::function<void()> onBackground_;
+};
+
 }  // namespace
 
 RunSetup demoSetup(const RunSetup& windowSetup, const std::string& screenshot) {
@@ -91,7 +113,7 @@ RunSetup demoSetup(const RunSetup& windowSetup, const std::string& screenshot) {
         o.scene = StartScene::Play;
     if (o.screenshotFile.empty())
         o.screenshotFile = screenshot;
-    if (o.inputFile.empty()) {
+    if (o.inputFile.empty() && !demo.replay) {
         // Above the middle of the window: on the start overlay's open area,
         // clear of its two buttons at the bottom corners.
         const std::string x = std::to_string(o.windowWidth / 2);
@@ -108,11 +130,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     const Options& o = setup.options;
     const auto started = std::chrono::steady_clock::now();
 
-    if (o.seed) {
-        seedRandom(*o.seed);
-    } else {
-        useSystemRandom();
-    }
+    const uint32_t seed = seedRun(o);
     // On the desktop the host is this program: it loads the game by calling
     // its entry hook, once, and then runs the application object it made.
     zelvorEntryHook();
@@ -136,6 +154,12 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     FrameTimer timer;
     std::shared_ptr<Autopilot> pilot;
     std::unique_ptr<ProcessVerifier> verifier;
+    std::unique_ptr<RunRecorder> recorder;
+    engine::Director* running = nullptr;
+    ObservedApplication observed(*app, [&] {
+        if (recorder && running)
+            recorder->noteBackground(static_cast<long>(running->getTotalFrames()) + 1);
+    });
     std::string writablePath;
     engine::Image shot;
     bool shotTaken = false;
@@ -154,6 +178,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
          "window.txt")
             .string();
     desktop.maxFrames = o.frames;
+    desktop.replay = setup.replay.has_value();
     desktop.afterLaunch = [&](engine::Director& director) {
         registerHostMethods(director, true);
         writablePath = director.getFileUtils()->getWritablePath();
@@ -172,6 +197,8 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
                                                      writablePath, false);
         GameManager::shared()->setBlockVerifier(verifier.get());
         startScene(director, o.scene);
+        running = &director;
+        recorder = recordRun(setup, director, seed);
         if (o.autopilot)
             pilot = std::make_shared<Autopilot>();
 
@@ -196,7 +223,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     desktop.beforeFrame = [&](engine::Director& director) {
         const long frame = static_cast<long>(director.getTotalFrames()) + 1;
         trace.setFrame(frame);
-        setup.script.queueFrame(frame, director);
+        setup.script.queueFrame(frame, director, app);
         if (pilot) {
             const auto searchStarted = std::chrono::steady_clock::now();
             pilot->onFrame(director);
@@ -206,6 +233,9 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
         }
     };
     desktop.beforeShutdown = [&](engine::Director&) {
+        if (recorder)
+            recorder->detach();
+        running = nullptr;
         observers.detach();
         GameManager::shared()->setBlockVerifier(nullptr);
         verifier.reset();
@@ -214,6 +244,8 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
         const long frame = static_cast<long>(director.getTotalFrames());
         if (trace.isOpen())
             trace.writeFrame(observeFrame(director, frame));
+        if (recorder)
+            recorder->afterFrame(director);
         // Only the last frame of a burst is drawn; in a window the drawing
         // includes waiting for the display.
         timer.addStep(director.getLastUpdateSeconds());
@@ -228,10 +260,12 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     int status = 0;
     {
         NoDisplayLine noDisplay(err);
-        status = engine::runDesktop(*app, desktop);
+        status = engine::runDesktop(observed, desktop);
         if (status == engine::kDesktopNoDisplay) {
-            const std::string demoFolder =
-                setup.writable.empty() ? engine::FileUtils::defaultWritablePath() : setup.writable;
+            // The player's folder, even for a replay (which plays in a scratch one).
+            const std::string demoFolder = o.writableDir.empty()
+                                               ? engine::FileUtils::defaultWritablePath()
+                                               : o.writableDir;
             std::error_code ec;
             fs::create_directories(demoFolder, ec);
             const std::string demoShot = (fs::path(demoFolder) / "headless-demo.png").string();

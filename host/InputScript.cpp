@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/data/AtomicFile.h"
+#include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "host/Options.h"
 
@@ -21,8 +22,7 @@ namespace {
 constexpr const char* kBlanks = " \t";
 constexpr const char* kKeyNames =
     "A-Z 0-9 SPACE ALT CTRL SHIFT ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT PAGEUP PAGEDOWN F1 "
-    "F11 "
-    "PLUS MINUS SLASH";
+    "F11 PLUS MINUS SLASH";
 
 std::string_view trimRight(std::string_view s) {
     const size_t end = s.find_last_not_of(kBlanks);
@@ -158,6 +158,14 @@ struct InputScriptParser {
                    std::to_string(kMaxFrames) + ", not " + quoted(std::string(frameWord));
         }
         const std::string_view what = nextWord(rest);
+        if (what == "background") {
+            event.kind = ScriptEvent::Kind::Background;
+            if (const std::string_view extra = nextWord(rest); !extra.empty()) {
+                return "unexpected " + quoted(std::string(extra)) + " after the event";
+            }
+            script.events_.push_back(std::move(event));
+            return {};
+        }
         if (what == "text") {
             const std::string_view text = trimLeft(rest);
             if (text.empty())
@@ -202,8 +210,10 @@ struct InputScriptParser {
                 event.kind = ScriptEvent::Kind::TouchMove;
             } else if (phase == "up") {
                 event.kind = ScriptEvent::Kind::TouchUp;
+            } else if (phase == "cancel") {
+                event.kind = ScriptEvent::Kind::TouchCancel;
             } else {
-                return "touch wants down, move or up, not " + quoted(std::string(phase));
+                return "touch wants down, move, up or cancel, not " + quoted(std::string(phase));
             }
             const std::string_view xWord = nextWord(rest);
             const std::string_view yWord = nextWord(rest);
@@ -214,6 +224,17 @@ struct InputScriptParser {
             }
             if (!parseCoordinate(yWord, event.point.y)) {
                 return "bad y coordinate " + quoted(std::string(yWord));
+            }
+            if (const std::string_view idWord = nextWord(rest); !idWord.empty()) {
+                long id = -1;
+                auto [ptr, ec] =
+                    std::from_chars(idWord.data(), idWord.data() + idWord.size(), id);
+                if (ec != std::errc() || ptr != idWord.data() + idWord.size() || id < 0 ||
+                    id > kMaxTouchId) {
+                    return "the touch id after <x> <y> is a whole number from 0 to " +
+                           std::to_string(kMaxTouchId) + ", not " + quoted(std::string(idWord));
+                }
+                event.id = static_cast<int>(id);
             }
         } else if (what == "key") {
             if (phase == "down") {
@@ -233,7 +254,7 @@ struct InputScriptParser {
             }
         } else {
             return "unknown event " + quoted(std::string(what)) +
-                   " (touch, key, text, wheel or hover)";
+                   " (touch, key, text, wheel, hover or background)";
         }
         if (const std::string_view extra = nextWord(rest); !extra.empty()) {
             return "unexpected " + quoted(std::string(extra)) + " after the event";
@@ -289,20 +310,84 @@ InputScriptResult readInputScript(const std::string& path) {
     return result;
 }
 
-void InputScript::queueFrame(long frame, engine::Director& director) {
+std::string scriptLine(const ScriptEvent& e) {
+    // Coordinates as the shortest text of the double the float widens to:
+    // read back as a double and narrowed, that is the float again, exactly.
+    auto number = [](float v) {
+        char buffer[64];
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer,
+                                             static_cast<double>(v == 0 ? 0.0f : v));
+        return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    };
+    const std::string frame = std::to_string(e.frame) + " ";
+    auto touch = [&](const char* phase) {
+        std::string line = frame + "touch " + phase + " " + number(e.point.x) + " " +
+                           number(e.point.y);
+        if (e.id != 0)
+            line += " " + std::to_string(e.id);
+        return line;
+    };
+    switch (e.kind) {
+        case ScriptEvent::Kind::TouchDown:
+            return touch("down");
+        case ScriptEvent::Kind::TouchMove:
+            return touch("move");
+        case ScriptEvent::Kind::TouchUp:
+            return touch("up");
+        case ScriptEvent::Kind::TouchCancel:
+            return touch("cancel");
+        case ScriptEvent::Kind::KeyDown:
+        case ScriptEvent::Kind::KeyUp: {
+            const std::string name = engine::keyCodeName(e.key);
+            if (name.empty())
+                return {};
+            return frame + "key " + (e.kind == ScriptEvent::Kind::KeyDown ? "down " : "up ") +
+                   name;
+        }
+        case ScriptEvent::Kind::Text: {
+            const std::string_view text = trimRight(trimLeft(e.text));
+            if (text.empty() || text.size() != e.text.size() ||
+                e.text.find('#') != std::string::npos || hasControlCharacters(e.text) ||
+                !isUtf8(e.text)) {
+                return {};
+            }
+            return frame + "text " + e.text;
+        }
+        case ScriptEvent::Kind::Wheel:
+            return frame + "wheel " + number(e.scroll.x) + " " + number(e.scroll.y) + " " +
+                   number(e.point.x) + " " + number(e.point.y);
+        case ScriptEvent::Kind::Hover:
+            return frame + "hover " + number(e.point.x) + " " + number(e.point.y);
+        case ScriptEvent::Kind::Background:
+            return frame + "background";
+    }
+    return {};
+}
+
+void InputScript::queueFrame(long frame, engine::Director& director, engine::Application* app) {
     while (next_ < events_.size() && events_[next_].frame < frame)
         ++next_;
     for (; next_ < events_.size() && events_[next_].frame == frame; ++next_) {
         const ScriptEvent& e = events_[next_];
         switch (e.kind) {
             case ScriptEvent::Kind::TouchDown:
-                director.queueTouch(engine::TouchPhase::Began, 0, e.point);
+                director.queueTouch(engine::TouchPhase::Began, e.id, e.point);
                 break;
             case ScriptEvent::Kind::TouchMove:
-                director.queueTouch(engine::TouchPhase::Moved, 0, e.point);
+                director.queueTouch(engine::TouchPhase::Moved, e.id, e.point);
                 break;
             case ScriptEvent::Kind::TouchUp:
-                director.queueTouch(engine::TouchPhase::Ended, 0, e.point);
+                director.queueTouch(engine::TouchPhase::Ended, e.id, e.point);
+                break;
+            case ScriptEvent::Kind::TouchCancel:
+                director.queueTouch(engine::TouchPhase::Cancelled, e.id, e.point);
+                break;
+            case ScriptEvent::Kind::Background:
+                // Gone and back between two frames, as a recording saw it.
+                if (app) {
+                    app->didEnterBackground();
+                    app->willEnterForeground();
+                }
                 break;
             case ScriptEvent::Kind::KeyDown:
                 director.queueKey(e.key, true);

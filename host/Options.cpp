@@ -114,6 +114,10 @@ const std::map<std::string, ValueFlag>& valueFlags() {
          [](const std::string& v, Options& o) {
              return fileFlag("--screenshot", v, o.screenshotFile, "a PNG file to write");
          }},
+        {"--replay",
+         [](const std::string& v, Options& o) {
+             return fileFlag("--replay", v, o.replayFile, "a recorded run's file or 'best'");
+         }},
     };
     return flags;
 }
@@ -221,7 +225,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
             return result;
         }
     }
-    if (o.headless && o.frames == 0) {
+    if (o.headless && o.frames == 0 && o.replayFile.empty()) {
         result.error = "--headless needs --frames N, the number of frames to run";
     }
     return result;
@@ -236,7 +240,8 @@ std::string helpText(const std::string& program) {
            "\n"
            "  --window WxH       window (frame) size in points             default 960x640\n"
            "  --headless         no window, no audio device; frames run as fast as they can\n"
-           "  --frames N         stop after N frames (required with --headless)\n"
+           "  --frames N         stop after N frames (required with --headless but for a\n"
+           "                     replay, which runs its recorded frames)\n"
            "  --scene NAME       first scene: splash, play, shop or editor  default splash\n"
            "  --library FILE     read the block library from FILE instead of the resources\n"
            "  --resources DIR    resource root                    default the built resources\n"
@@ -251,6 +256,9 @@ std::string helpText(const std::string& program) {
            "                     bottom left; '#' starts a comment\n"
            "  --trace FILE       one JSON line per frame, events before their frame's line\n"
            "  --screenshot FILE  PNG of the last frame\n"
+           "  --replay FILE      play a recorded run exactly as it went: its seed, window,\n"
+           "                     scene and input; 'best' is the best run, kept as\n"
+           "                     best-run.txt in the writable folder\n"
            "  --summary          one JSON line on stdout at exit\n"
            "  --draw-every-frame headless: draw every frame with the software renderer (for\n"
            "                     the summary's timing), not only the last\n"

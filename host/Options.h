@@ -31,6 +31,7 @@ struct Options {
     std::string inputFile;
     std::string traceFile;
     std::string screenshotFile;
+    std::string replayFile;  // a recorded run to play; "best" is the kept best run
     bool summary = false;
     bool drawEveryFrame = false;  // headless: draw (and time) every frame, not only the last
     bool autopilot = false;       // taps chosen by the climbing search, as a player would

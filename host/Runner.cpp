@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/data/Plist.h"
+#include "engine/data/UserDefault.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
@@ -108,6 +110,96 @@ std::string missingResources(const std::string& root) {
     return missing;
 }
 
+// The flags a replay takes from its recording.
+std::string replayConflict(const Options& o) {
+    if (o.seed)
+        return "--seed";
+    if (o.windowGiven)
+        return "--window";
+    if (o.sceneGiven)
+        return "--scene";
+    if (!o.inputFile.empty())
+        return "--input";
+    if (o.autopilot)
+        return "--autopilot";
+    return {};
+}
+
+// Reads the recorded run named by --replay into the setup's options and
+// script. False with a one-line message naming the flag.
+bool readReplay(RunSetup& setup, std::string& error) {
+    Options& o = setup.options;
+    if (const std::string flag = replayConflict(o); !flag.empty()) {
+        error = "--replay plays the recorded run's seed, window, scene and input; leave out " +
+                flag;
+        return false;
+    }
+    const bool best = o.replayFile == "best";
+    const std::string folder =
+        o.writableDir.empty() ? engine::FileUtils::defaultWritablePath() : o.writableDir;
+    const std::string path = best ? (fs::path(folder) / kBestRunFile).string() : o.replayFile;
+    const std::string named = best ? std::string("best") : quoted(path);
+    std::string text;
+    const engine::ReadResult read = engine::readRegularFile(path, text, engine::kMaxStoreBytes);
+    if (read == engine::ReadResult::Missing && best) {
+        error = "--replay best: no best run kept in " + quoted(folder) + " yet";
+        return false;
+    }
+    if (read != engine::ReadResult::Ok) {
+        error = "--replay " + named + ": " +
+                (read == engine::ReadResult::Failed || read == engine::ReadResult::Missing
+                     ? "cannot read it (" + std::string(std::strerror(errno)) + ")"
+                     : engine::describe(read, engine::kMaxStoreBytes));
+        return false;
+    }
+    RecordedRunResult recorded = parseRecordedRun(text);
+    if (!recorded.ok()) {
+        error = "--replay " + named + ": " + recorded.error;
+        return false;
+    }
+    const RecordedRun& run = recorded.run;
+    o.seed = run.seed;
+    o.windowWidth = run.windowWidth;
+    o.windowHeight = run.windowHeight;
+    o.windowGiven = true;
+    o.scene = run.scene;
+    o.sceneGiven = true;
+    if (o.frames == 0)
+        o.frames = run.frames;
+    setup.script = std::move(recorded.script);
+    setup.replay = run;
+    return true;
+}
+
+// A folder of its own for a replay's settings and copies, gone with the run.
+bool makeScratchFolder(RunSetup& setup, std::string& error) {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "zelvor-replay-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) {
+        error = "--replay: cannot make a folder to play it in (" +
+                std::string(std::strerror(errno)) + ")";
+        return false;
+    }
+    setup.writable = pattern + "/";
+    setup.scratch = std::shared_ptr<void>(nullptr, [pattern](void*) {
+        std::error_code ignored;
+        fs::remove_all(pattern, ignored);
+    });
+    // The stored settings the recorded run started with.
+    engine::AutoreleasePool pool;
+    engine::UserDefault store(setup.writable);
+    const StoredSettings& s = setup.replay->settings;
+    store.setIntegerForKey("countDiamonds", s.countDiamonds);
+    store.setIntegerForKey("highScore", s.highScore);
+    store.setBoolForKey("enabledSounds", s.enabledSounds);
+    store.setStringForKey("currentSkin", s.currentSkin);
+    if (!store.flush()) {
+        error = "--replay: cannot write the settings it starts with in " + host::quoted(pattern);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 AutopilotSummary autopilotSummary(const Autopilot::Stats& stats) {
@@ -123,6 +215,8 @@ bool prepareRun(const Options& options, const std::string& defaultResources, Run
                 std::string& error) {
     setup = RunSetup();
     setup.options = options;
+    if (!options.replayFile.empty() && !readReplay(setup, error))
+        return false;
 
     if (!options.inputFile.empty()) {
         InputScriptResult script = readInputScript(options.inputFile);
@@ -171,6 +265,31 @@ bool prepareRun(const Options& options, const std::string& defaultResources, Run
         setup.library = library;
     }
 
+    {
+        const std::string libraryPath =
+            !options.libraryFile.empty()
+                ? options.libraryFile
+                : (fs::path(setup.resources) / "plists" / "zelvor_levelDict.plist").string();
+        std::string why;
+        if (!identifyLibrary(libraryPath, setup.libraryIdentity, why))
+            setup.libraryIdentity = LibraryIdentity();
+        if (setup.replay && !setup.replay->library.sameBytes(setup.libraryIdentity)) {
+            const LibraryIdentity& recorded = setup.replay->library;
+            error = "--replay: the run was played on the block library " +
+                    describeLibrary(recorded) + ", and " +
+                    (setup.libraryIdentity.size == 0 ? quoted(libraryPath) + " cannot be read"
+                                                     : describeLibrary(setup.libraryIdentity) +
+                                                           " is not it") +
+                    (recorded.name != setup.libraryIdentity.name ? " (give it with --library)"
+                                                                 : " (it has changed)");
+            return false;
+        }
+    }
+
+    // A replay keeps nothing: it plays in a folder of its own.
+    if (setup.replay)
+        return makeScratchFolder(setup, error);
+
     // Made last: a run refused for anything above leaves nothing behind.
     if (!options.writableDir.empty()) {
         std::error_code made;
@@ -212,6 +331,38 @@ void useLibrary(const RunSetup& setup) {
         manager->setDataDict(setup.library.get());
     else if (setup.options.scene == StartScene::Editor)
         manager->useSavedLibrary();
+}
+
+uint32_t seedRun(const Options& options) {
+    uint32_t seed = 0;
+    if (options.seed) {
+        seed = *options.seed;
+    } else {
+        useSystemRandom();
+        seed = nextRandom32();
+    }
+    seedRandom(seed);
+    return seed;
+}
+
+std::unique_ptr<RunRecorder> recordRun(const RunSetup& setup, engine::Director& director,
+                                       uint32_t seed) {
+    if (setup.replay || setup.options.scene == StartScene::Editor ||
+        setup.libraryIdentity.size == 0) {
+        return nullptr;
+    }
+    RecordedRun header;
+    header.seed = seed;
+    const engine::Size design = director.getWinSize();
+    header.windowWidth = static_cast<int>(design.width);
+    header.windowHeight = static_cast<int>(design.height);
+    header.scene = setup.options.scene;
+    header.library = setup.libraryIdentity;
+    header.settings = readSettings(*director.getUserDefault());
+    auto recorder = std::make_unique<RunRecorder>(
+        header, (fs::path(director.getFileUtils()->getWritablePath()) / kBestRunFile).string());
+    recorder->attach(director);
+    return recorder;
 }
 
 void startScene(engine::Director& director, StartScene scene) {
@@ -268,11 +419,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
         if (trace.isOpen())
             observers.attach(director);
 
-        if (o.seed) {
-            seedRandom(*o.seed);
-        } else {
-            useSystemRandom();
-        }
+        const uint32_t seed = seedRun(o);
 
         zelvorEntryHook();
         engine::Application* app = zelvorApplication();
@@ -298,6 +445,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             manager->setBlockVerifier(&verifier);
             useLibrary(setup);
             startScene(director, o.scene);
+            std::unique_ptr<RunRecorder> recorder = recordRun(setup, director, seed);
             std::optional<Autopilot> pilot;
             if (o.autopilot)
                 pilot.emplace();
@@ -306,7 +454,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             long framesRun = 0;
             for (long frame = 1; frame <= o.frames; ++frame) {
                 trace.setFrame(frame);
-                setup.script.queueFrame(frame, director);
+                setup.script.queueFrame(frame, director, app);
                 if (pilot) {
                     const auto searchStarted = std::chrono::steady_clock::now();
                     pilot->onFrame(director);
@@ -323,6 +471,8 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
                                   o.drawEveryFrame);
                 if (trace.isOpen())
                     trace.writeFrame(observeFrame(director, frame));
+                if (recorder)
+                    recorder->afterFrame(director);
                 framesRun = frame;
                 // The player's answer to the quit question ends the run here too.
                 if (director.isQuitRequested())
@@ -344,6 +494,8 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             if (pilot)
                 summary.autopilot = autopilotSummary(pilot->getStats());
             manager->setBlockVerifier(nullptr);
+            if (recorder)
+                recorder->detach();
             ran = true;
         }
         observers.detach();

@@ -4,17 +4,22 @@
 // and a summary. Also what the window run shares with it: checking the files
 // a command line names, the host's methods and the choice of first scene.
 
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/RefPtr.h"
 #include "engine/data/Value.h"
+#include "host/BestRun.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
 #include "host/Trace.h"
 #include "tools/validate/Autopilot.h"
 
 namespace engine {
+class Application;
 class Director;
 }
 
@@ -27,6 +32,14 @@ struct RunSetup {
     std::string resources;                       // the resource root in use
     std::string writable;                        // empty: the engine's per-user folder
     engine::RefPtr<engine::Dictionary> library;  // from --library, else null
+    // The block library in use by its bytes (what a recording names); empty
+    // when it could not be read, and then nothing is recorded.
+    LibraryIdentity libraryIdentity;
+    // A replay: the run it plays. Its seed, window, scene, frames and input
+    // are in the options and the script; it plays in a scratch writable
+    // folder, so it keeps no score, diamond or best run of its own.
+    std::optional<RecordedRun> replay;
+    std::shared_ptr<void> scratch;  // removes the scratch folder when the last copy goes
 };
 
 // Reads the input script and the block library, checks the resource folder,
@@ -46,6 +59,16 @@ void registerHostMethods(engine::Director& director, bool logCalls);
 // the editor the designer's saved copy when it reads (the shipped one stays
 // otherwise).
 void useLibrary(const RunSetup& setup);
+
+// Seeds the random source with --seed, or with a seed drawn from the
+// system's random source so that the run can still be replayed. Returns it.
+uint32_t seedRun(const Options& options);
+
+// The recorder of a run that may set a new high score: null for a replay and
+// for the editor's sessions (their library is what the designer changes).
+// Call after the first scene is up; `seed` is seedRun's.
+std::unique_ptr<RunRecorder> recordRun(const RunSetup& setup, engine::Director& director,
+                                       uint32_t seed);
 
 // After the launch: puts up the chosen first scene in place of the splash the
 // launch started (the splash itself stays).

@@ -193,6 +193,8 @@ void Director::deliverInput() {
     std::vector<InputEvent> events;
     events.swap(input_);
     for (const InputEvent& e : events) {
+        if (inputObserver_)
+            inputObserver_(e);
         switch (e.kind) {
             case InputEvent::Kind::Touch: {
                 if (e.id == 0)

@@ -93,6 +93,23 @@ class Director {
     void setSceneObserver(std::function<void(Scene*)> fn) { sceneObserver_ = std::move(fn); }
 
     // --- input, delivered at the start of the next frame --------------------
+    // One queued event as the frame delivers it.
+    struct InputEvent {
+        enum class Kind { Touch, Key, Text, Wheel, MouseMove, MouseButton } kind = Kind::Touch;
+        TouchPhase phase = TouchPhase::Began;
+        int id = 0;
+        Vec2 point;
+        KeyCode key = KeyCode::Unknown;
+        bool pressed = false;
+        std::string text;
+        Vec2 scroll;
+        MouseEvent::Button button = MouseEvent::Button::None;
+    };
+    // Told of every event just before it is delivered, in getTotalFrames()'s
+    // frame (a recording of a run).
+    void setInputObserver(std::function<void(const InputEvent&)> fn) {
+        inputObserver_ = std::move(fn);
+    }
     void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
     void queueKey(KeyCode key, bool pressed);
     void queueText(const std::string& utf8);
@@ -174,21 +191,11 @@ class Director {
     WeakPtr<EditBox> focused_;
     std::function<void(const std::string&)> noticeObserver_;
     std::function<bool()> closeGuard_;
+    std::function<void(const InputEvent&)> inputObserver_;
     Vec2 pointer_;
     bool ctrlDown_ = false;
     std::vector<AffineTransform> matrixStack_{AffineTransform::identity()};
 
-    struct InputEvent {
-        enum class Kind { Touch, Key, Text, Wheel, MouseMove, MouseButton } kind = Kind::Touch;
-        TouchPhase phase = TouchPhase::Began;
-        int id = 0;
-        Vec2 point;
-        KeyCode key = KeyCode::Unknown;
-        bool pressed = false;
-        std::string text;
-        Vec2 scroll;
-        MouseEvent::Button button = MouseEvent::Button::None;
-    };
     std::vector<InputEvent> input_;
     std::vector<RefPtr<Touch>> touches_;  // live touches by id
 };

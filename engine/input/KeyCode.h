@@ -71,6 +71,8 @@ enum class KeyCode : int {
 // "ESC", "ENTER", "DEL", "BACKSPACE", "HOME", "END", "LEFT", "RIGHT",
 // "PAGEUP", "PAGEDOWN", "F1", "F11", "PLUS", "MINUS", "SLASH"; Unknown otherwise.
 KeyCode keyCodeFromName(const std::string& name);
+// The runner's name of a key ("W", "ESC"); empty for Unknown.
+std::string keyCodeName(KeyCode key);
 
 // The letter key for 'A'..'Z' (either case); Unknown for anything else.
 KeyCode letterKey(char letter);

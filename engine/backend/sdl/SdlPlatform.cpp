@@ -270,6 +270,29 @@ void setSurfaceAttributes(const SurfaceAttributes& a) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
+// What the player does to the game (not to the window).
+bool isPlayerInput(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP:
+        case SDL_FINGERMOTION:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // SDL's own messages join ours, so that they are quiet unless asked for
 // (--verbose) like every other debug line; its errors stay warnings.
 void sdlLogLine(void*, int, SDL_LogPriority priority, const char* message) {
@@ -442,6 +465,8 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         // Background is "minimised or not focused"; the application hears
         // each change once.
         auto updateBackground = [&] {
+            if (options.replay)
+                return;  // the recording went to the background where it did
             const bool nowBackground = minimised || !focused;
             if (nowBackground == background) {
                 return;
@@ -466,6 +491,11 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 toggleFullscreen();
                 return;
             }
+            if (options.replay && isPlayerInput(e)) {
+                if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)
+                    quit = true;
+                return;
+            }
             if (input.handle(e) || gamepads.handle(e, director)) {
                 return;
             }
@@ -473,7 +503,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 case SDL_QUIT:
                     // The game may ask first (unsaved work); it ends the
                     // loop itself once answered.
-                    quit = director.mayClose();
+                    quit = options.replay || director.mayClose();
                     break;
                 case SDL_APP_DIDENTERBACKGROUND:
                     minimised = true;
@@ -486,7 +516,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
                         case SDL_WINDOWEVENT_CLOSE:
-                            quit = director.mayClose();
+                            quit = options.replay || director.mayClose();
                             break;
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                             focused = false;

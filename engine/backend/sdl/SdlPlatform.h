@@ -33,6 +33,10 @@ struct DesktopOptions {
     bool showDrawCalls = false;
     // Stop after this many frames (0 = run until the window closes).
     long maxFrames = 0;
+    // A replay: the game hears none of the player's input and never goes to
+    // the background (the recording says when it did); Escape or closing the
+    // window ends it.
+    bool replay = false;
     // Runs once after launch, before the first frame (e.g. to pick a scene).
     std::function<void(Director&)> afterLaunch;
     // Run around every simulation frame, drawn or not: before it (input to

@@ -1,0 +1,325 @@
+#include "host/BestRun.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "engine/core/Log.h"
+#include "engine/data/AtomicFile.h"
+#include "engine/director/Director.h"
+
+namespace zelvor::host {
+
+namespace {
+
+template <typename T>
+bool parseWhole(std::string_view text, T& out, int base = 10) {
+    if (text.empty())
+        return false;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out, base);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+std::string_view trim(std::string_view s) {
+    const size_t start = s.find_first_not_of(" \t\r");
+    if (start == std::string_view::npos)
+        return {};
+    const size_t end = s.find_last_not_of(" \t\r");
+    return s.substr(start, end - start + 1);
+}
+
+// A skin name as the skin list spells them; anything else is not ours.
+bool isSkinName(std::string_view name) {
+    return !name.empty() && name.size() <= 64 &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '_' || c == '-';
+           });
+}
+
+std::string hex8(uint32_t v) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%08x", v);
+    return buffer;
+}
+
+bool parseLibrary(std::string_view v, LibraryIdentity& out) {
+    // "NAME, crc32 HEX, N bytes", read from the right: the name is free text.
+    const size_t crcAt = v.rfind(", crc32 ");
+    if (crcAt == std::string_view::npos || crcAt == 0)
+        return false;
+    out.name = std::string(v.substr(0, crcAt));
+    std::string_view rest = v.substr(crcAt + 8);
+    const size_t comma = rest.find(", ");
+    if (comma == std::string_view::npos)
+        return false;
+    std::string_view size = rest.substr(comma + 2);
+    if (size.size() < 6 || size.substr(size.size() - 6) != " bytes")
+        return false;
+    return rest.substr(0, comma).size() == 8 && parseWhole(rest.substr(0, comma), out.crc32, 16) &&
+           parseWhole(size.substr(0, size.size() - 6), out.size);
+}
+
+bool parseSettings(std::string_view v, StoredSettings& out) {
+    std::map<std::string, std::string, std::less<>> values;
+    while (!v.empty()) {
+        const size_t comma = v.find(',');
+        const std::string_view item = trim(v.substr(0, comma));
+        v = comma == std::string_view::npos ? std::string_view() : v.substr(comma + 1);
+        const size_t space = item.find(' ');
+        if (space == std::string_view::npos)
+            return false;
+        values[std::string(item.substr(0, space))] = std::string(trim(item.substr(space + 1)));
+    }
+    auto whole = [&](const char* key, int& to) {
+        auto it = values.find(key);
+        return it != values.end() && parseWhole(std::string_view(it->second), to) && to >= 0;
+    };
+    int sounds = 0;
+    if (!whole("countDiamonds", out.countDiamonds) || !whole("highScore", out.highScore) ||
+        !whole("enabledSounds", sounds) || sounds > 1) {
+        return false;
+    }
+    out.enabledSounds = sounds == 1;
+    auto skin = values.find("currentSkin");
+    if (skin == values.end() || !isSkinName(skin->second))
+        return false;
+    out.currentSkin = skin->second;
+    return true;
+}
+
+bool parseScene(std::string_view v, StartScene& out) {
+    for (StartScene s : {StartScene::Splash, StartScene::Play, StartScene::Shop}) {
+        if (v == startSceneName(s)) {
+            out = s;
+            return true;
+        }
+    }
+    return false;  // the editor's sessions are not kept
+}
+
+}  // namespace
+
+bool identifyLibrary(const std::string& path, LibraryIdentity& out, std::string& error) {
+    std::string bytes;
+    const engine::ReadResult read = engine::readRegularFile(path, bytes, engine::kMaxLibraryBytes);
+    if (read != engine::ReadResult::Ok) {
+        error = quoted(path) + ": " +
+                (read == engine::ReadResult::Failed || read == engine::ReadResult::Missing
+                     ? "cannot read it (" + std::string(std::strerror(errno)) + ")"
+                     : engine::describe(read, engine::kMaxLibraryBytes));
+        return false;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    out.name = std::filesystem::path(path).filename().string();
+    out.crc32 = static_cast<uint32_t>(crc);
+    out.size = bytes.size();
+    return true;
+}
+
+std::string describeLibrary(const LibraryIdentity& library) {
+    return quoted(library.name) + " (crc32 " + hex8(library.crc32) + ", " +
+           std::to_string(library.size) + " bytes)";
+}
+
+std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEvent>& events) {
+    const StoredSettings& s = run.settings;
+    std::string text = "# zelvor best run: score " + std::to_string(run.score) +
+                       " (replay: zelvor --replay FILE, or --replay best)\n"
+                       "# seed: " +
+                       std::to_string(run.seed) + "\n# window: " + std::to_string(run.windowWidth) +
+                       "x" + std::to_string(run.windowHeight) + "\n# scene: " +
+                       startSceneName(run.scene) + "\n# library: " + run.library.name +
+                       ", crc32 " + hex8(run.library.crc32) + ", " +
+                       std::to_string(run.library.size) +
+                       " bytes\n# settings: countDiamonds " + std::to_string(s.countDiamonds) +
+                       ", highScore " + std::to_string(s.highScore) + ", enabledSounds " +
+                       (s.enabledSounds ? "1" : "0") + ", currentSkin " + s.currentSkin +
+                       "\n# frames: " + std::to_string(run.frames) + "\n";
+    for (const ScriptEvent& e : events) {
+        const std::string line = scriptLine(e);
+        if (!line.empty())
+            text += line + "\n";
+    }
+    return text;
+}
+
+RecordedRunResult parseRecordedRun(std::string_view text) {
+    RecordedRunResult result;
+    RecordedRun& run = result.run;
+    enum Field { Seed, Window, Scene, Library, Settings, Frames, Count };
+    static const char* const kNames[Count] = {"seed",    "window",   "scene",
+                                              "library", "settings", "frames"};
+    bool seen[Count] = {};
+    size_t start = 0;
+    int lineNumber = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = trim(text.substr(start, end - start));
+        start = end + 1;
+        ++lineNumber;
+        if (line.empty())
+            continue;
+        if (line[0] != '#')
+            break;  // the header ends with the first event
+        line = trim(line.substr(1));
+        if (line.rfind("zelvor best run: score ", 0) == 0) {
+            std::string_view score = line.substr(23);
+            score = score.substr(0, score.find(' '));
+            parseWhole(score, run.score);
+            continue;
+        }
+        const size_t colon = line.find(": ");
+        if (colon == std::string_view::npos)
+            continue;  // a comment of someone's own
+        const std::string_view key = line.substr(0, colon), value = trim(line.substr(colon + 2));
+        const auto* name = std::find(std::begin(kNames), std::end(kNames), key);
+        if (name == std::end(kNames))
+            continue;
+        const Field field = static_cast<Field>(name - std::begin(kNames));
+        bool ok = false;
+        switch (field) {
+            case Seed:
+                ok = parseWhole(value, run.seed);
+                break;
+            case Window: {
+                const size_t x = value.find('x');
+                ok = x != std::string_view::npos && parseWhole(value.substr(0, x), run.windowWidth) &&
+                     parseWhole(value.substr(x + 1), run.windowHeight) && run.windowWidth >= 1 &&
+                     run.windowHeight >= 1 && run.windowWidth <= kMaxWindowSide &&
+                     run.windowHeight <= kMaxWindowSide;
+                break;
+            }
+            case Scene:
+                ok = parseScene(value, run.scene);
+                break;
+            case Library:
+                ok = parseLibrary(value, run.library);
+                break;
+            case Settings:
+                ok = parseSettings(value, run.settings);
+                break;
+            case Frames:
+                ok = parseWhole(value, run.frames) && run.frames >= 1 && run.frames <= kMaxFrames;
+                break;
+            case Count:
+                break;
+        }
+        if (!ok) {
+            result.error = "line " + std::to_string(lineNumber) + ": a bad " + kNames[field] +
+                           " in the header: " + quoted(std::string(value));
+            return result;
+        }
+        seen[field] = true;
+    }
+    for (int f = 0; f < Count; ++f) {
+        if (!seen[f]) {
+            result.error = std::string("not a recorded run (its header has no ") + kNames[f] + ")";
+            return result;
+        }
+    }
+    InputScriptResult script = parseInputScript(text);
+    if (!script.ok()) {
+        result.error = script.error;
+        return result;
+    }
+    result.script = std::move(script.script);
+    return result;
+}
+
+RunRecorder::RunRecorder(RecordedRun header, std::string path)
+    : header_(std::move(header)), path_(std::move(path)) {}
+
+RunRecorder::~RunRecorder() { detach(); }
+
+void RunRecorder::attach(engine::Director& director) {
+    director_ = &director;
+    best_ = director.getUserDefault()->getIntegerForKey("highScore", 0);
+    director.setInputObserver([this](const engine::Director::InputEvent& in) {
+        ScriptEvent e;
+        e.frame = static_cast<long>(director_->getTotalFrames());
+        switch (in.kind) {
+            case engine::Director::InputEvent::Kind::Touch:
+                switch (in.phase) {
+                    case engine::TouchPhase::Began:
+                        e.kind = ScriptEvent::Kind::TouchDown;
+                        break;
+                    case engine::TouchPhase::Moved:
+                        e.kind = ScriptEvent::Kind::TouchMove;
+                        break;
+                    case engine::TouchPhase::Ended:
+                        e.kind = ScriptEvent::Kind::TouchUp;
+                        break;
+                    case engine::TouchPhase::Cancelled:
+                        e.kind = ScriptEvent::Kind::TouchCancel;
+                        break;
+                }
+                e.id = std::clamp(in.id, 0, kMaxTouchId);
+                e.point = in.point;
+                break;
+            case engine::Director::InputEvent::Kind::Key:
+                // A key without a name reaches nothing but a text box.
+                if (in.key == engine::KeyCode::Unknown)
+                    return;
+                e.kind = in.pressed ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
+                e.key = in.key;
+                break;
+            default:
+                // Typing, the wheel and the pointer reach only the editor,
+                // whose sessions are not kept.
+                return;
+        }
+        events_.push_back(std::move(e));
+    });
+}
+
+void RunRecorder::detach() {
+    if (director_)
+        director_->setInputObserver(nullptr);
+    director_ = nullptr;
+}
+
+void RunRecorder::noteBackground(long frame) {
+    ScriptEvent e;
+    e.frame = frame;
+    e.kind = ScriptEvent::Kind::Background;
+    events_.push_back(std::move(e));
+}
+
+void RunRecorder::afterFrame(engine::Director& director) {
+    const int stored = director.getUserDefault()->getIntegerForKey("highScore", 0);
+    if (stored <= best_)
+        return;
+    best_ = stored;
+    header_.score = stored;
+    header_.frames = static_cast<long>(director.getTotalFrames()) + kReplayTailFrames;
+    const std::string text = formatRecordedRun(header_, events_);
+    if (text.size() > engine::kMaxStoreBytes) {
+        if (!complained_)
+            engine::log(engine::LogPriority::Warn, "replay",
+                        "the best run is too long to keep for a replay");
+        complained_ = true;
+        return;
+    }
+    if (engine::WriteFailure why; !engine::writeFileAtomically(path_, text, &why)) {
+        if (!complained_)
+            engine::log(engine::LogPriority::Warn, "replay",
+                        path_ + ": cannot keep the best run (" +
+                            (why == engine::WriteFailure::DiskFull      ? "the disk is full"
+                             : why == engine::WriteFailure::NotWritable ? "not writable"
+                                                                        : "cannot write it") +
+                            ")");
+        complained_ = true;
+        return;
+    }
+    engine::log(engine::LogPriority::Info, "replay", "the best run is kept in " + path_);
+}
+
+}  // namespace zelvor::host

@@ -1,0 +1,104 @@
+#pragma once
+// The best run, kept for replays: every run records its seed and the input
+// its frames were given; a run that sets a new high score is written to the
+// writable folder as "best-run.txt", an input script whose header comment
+// says how to start the game again so that the same frames follow:
+//
+//   # zelvor best run: score 41
+//   # seed: 3270139871
+//   # window: 960x640
+//   # scene: play
+//   # library: zelvor_levelDict.plist, crc32 5d0e7a13, 48213 bytes
+//   # settings: countDiamonds 12, highScore 38, enabledSounds 1, currentSkin hero1
+//   # frames: 2954
+//   62 touch down 480 384
+//   ...
+//
+// `window` is the design size, `settings` the stored settings the run started
+// with, `frames` the frames a replay runs: up to the game over, and a little
+// of the game over screen.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/InputScript.h"
+#include "host/Options.h"
+#include "host/Trace.h"
+
+namespace engine {
+class Director;
+}
+
+namespace zelvor::host {
+
+inline constexpr const char* kBestRunFile = "best-run.txt";
+// Frames of the game over screen a replay shows after the run's end.
+inline constexpr long kReplayTailFrames = 180;
+
+// A block library by its bytes; the name is only for messages.
+struct LibraryIdentity {
+    std::string name;  // the file's name, without its folder
+    uint32_t crc32 = 0;
+    uint64_t size = 0;
+    bool sameBytes(const LibraryIdentity& o) const { return crc32 == o.crc32 && size == o.size; }
+};
+// False with a one-line reason when the file cannot be read.
+bool identifyLibrary(const std::string& path, LibraryIdentity& out, std::string& error);
+// "'name' (crc32 5d0e7a13, 48213 bytes)"
+std::string describeLibrary(const LibraryIdentity& library);
+
+// Everything a replay needs besides the input.
+struct RecordedRun {
+    uint32_t seed = 0;
+    int windowWidth = 960, windowHeight = 640;
+    StartScene scene = StartScene::Splash;
+    LibraryIdentity library;
+    StoredSettings settings;
+    long frames = 0;
+    int score = 0;
+};
+
+std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEvent>& events);
+
+struct RecordedRunResult {
+    RecordedRun run;
+    InputScript script;
+    // "what is wrong" (the caller names the file); empty when good.
+    std::string error;
+    bool ok() const { return error.empty(); }
+};
+RecordedRunResult parseRecordedRun(std::string_view text);
+
+// Listens to a run and keeps it in `path` whenever it sets a new high score.
+// The header's seed, window, scene, library and settings are the caller's;
+// the frames and the score are filled in here.
+class RunRecorder {
+  public:
+    RunRecorder(RecordedRun header, std::string path);
+    ~RunRecorder();
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
+
+    // Starts hearing the director's input; the stored high score now is the
+    // one to beat. Detach before the director goes.
+    void attach(engine::Director& director);
+    void detach();
+    // The window went to the background and came back before `frame`.
+    void noteBackground(long frame);
+    // After every frame: a high score the frame stored keeps the run so far.
+    void afterFrame(engine::Director& director);
+
+    const std::string& path() const { return path_; }
+
+  private:
+    RecordedRun header_;
+    std::string path_;
+    engine::Director* director_ = nullptr;
+    std::vector<ScriptEvent> events_;
+    int best_ = 0;
+    bool complained_ = false;
+};
+
+}  // namespace zelvor::host
