@@ -36,11 +36,10 @@ std::string_view trim(std::string_view s) {
 
 // A skin name as the skin list spells them; anything else is not ours.
 bool isSkinName(std::string_view name) {
-    return !name.empty() && name.size() <= 64 &&
-           std::all_of(name.begin(), name.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      c == '_' || c == '-';
-           });
+    return !name.empty() && name.size() <= 64 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_' || c == '-';
+    });
 }
 
 std::string hex8(uint32_t v) {
@@ -131,18 +130,17 @@ std::string describeLibrary(const LibraryIdentity& library) {
 
 std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEvent>& events) {
     const StoredSettings& s = run.settings;
-    std::string text = "# zelvor best run: score " + std::to_string(run.score) +
-                       " (replay: zelvor --replay FILE, or --replay best)\n"
-                       "# seed: " +
-                       std::to_string(run.seed) + "\n# window: " + std::to_string(run.windowWidth) +
-                       "x" + std::to_string(run.windowHeight) + "\n# scene: " +
-                       startSceneName(run.scene) + "\n# library: " + run.library.name +
-                       ", crc32 " + hex8(run.library.crc32) + ", " +
-                       std::to_string(run.library.size) +
-                       " bytes\n# settings: countDiamonds " + std::to_string(s.countDiamonds) +
-                       ", highScore " + std::to_string(s.highScore) + ", enabledSounds " +
-                       (s.enabledSounds ? "1" : "0") + ", currentSkin " + s.currentSkin +
-                       "\n# frames: " + std::to_string(run.frames) + "\n";
+    std::string text =
+        "# zelvor best run: score " + std::to_string(run.score) +
+        " (replay: zelvor --replay FILE, or --replay best)\n"
+        "# seed: " +
+        std::to_string(run.seed) + "\n# window: " + std::to_string(run.windowWidth) + "x" +
+        std::to_string(run.windowHeight) + "\n# scene: " + startSceneName(run.scene) +
+        "\n# library: " + run.library.name + ", crc32 " + hex8(run.library.crc32) + ", " +
+        std::to_string(run.library.size) + " bytes\n# settings: countDiamonds " +
+        std::to_string(s.countDiamonds) + ", highScore " + std::to_string(s.highScore) +
+        ", enabledSounds " + (s.enabledSounds ? "1" : "0") + ", currentSkin " + s.currentSkin +
+        "\n# frames: " + std::to_string(run.frames) + "\n";
     for (const ScriptEvent& e : events) {
         const std::string line = scriptLine(e);
         if (!line.empty())
@@ -191,7 +189,8 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
                 break;
             case Window: {
                 const size_t x = value.find('x');
-                ok = x != std::string_view::npos && parseWhole(value.substr(0, x), run.windowWidth) &&
+                ok = x != std::string_view::npos &&
+                     parseWhole(value.substr(0, x), run.windowWidth) &&
                      parseWhole(value.substr(x + 1), run.windowHeight) && run.windowWidth >= 1 &&
                      run.windowHeight >= 1 && run.windowWidth <= kMaxWindowSide &&
                      run.windowHeight <= kMaxWindowSide;
@@ -237,7 +236,9 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
 RunRecorder::RunRecorder(RecordedRun header, std::string path)
     : header_(std::move(header)), path_(std::move(path)) {}
 
-RunRecorder::~RunRecorder() { detach(); }
+RunRecorder::~RunRecorder() {
+    detach();
+}
 
 void RunRecorder::attach(engine::Director& director) {
     director_ = &director;

@@ -1,8 +1,8 @@
 #include "host/Desktop.h"
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -263,9 +263,8 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
         status = engine::runDesktop(observed, desktop);
         if (status == engine::kDesktopNoDisplay) {
             // The player's folder, even for a replay (which plays in a scratch one).
-            const std::string demoFolder = o.writableDir.empty()
-                                               ? engine::FileUtils::defaultWritablePath()
-                                               : o.writableDir;
+            const std::string demoFolder =
+                o.writableDir.empty() ? engine::FileUtils::defaultWritablePath() : o.writableDir;
             std::error_code ec;
             fs::create_directories(demoFolder, ec);
             const std::string demoShot = (fs::path(demoFolder) / "headless-demo.png").string();

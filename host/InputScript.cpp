@@ -227,8 +227,7 @@ struct InputScriptParser {
             }
             if (const std::string_view idWord = nextWord(rest); !idWord.empty()) {
                 long id = -1;
-                auto [ptr, ec] =
-                    std::from_chars(idWord.data(), idWord.data() + idWord.size(), id);
+                auto [ptr, ec] = std::from_chars(idWord.data(), idWord.data() + idWord.size(), id);
                 if (ec != std::errc() || ptr != idWord.data() + idWord.size() || id < 0 ||
                     id > kMaxTouchId) {
                     return "the touch id after <x> <y> is a whole number from 0 to " +
@@ -315,14 +314,14 @@ std::string scriptLine(const ScriptEvent& e) {
     // read back as a double and narrowed, that is the float again, exactly.
     auto number = [](float v) {
         char buffer[64];
-        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer,
-                                             static_cast<double>(v == 0 ? 0.0f : v));
+        const auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v == 0 ? 0.0f : v));
         return ec == std::errc() ? std::string(buffer, end) : std::string("0");
     };
     const std::string frame = std::to_string(e.frame) + " ";
     auto touch = [&](const char* phase) {
-        std::string line = frame + "touch " + phase + " " + number(e.point.x) + " " +
-                           number(e.point.y);
+        std::string line =
+            frame + "touch " + phase + " " + number(e.point.x) + " " + number(e.point.y);
         if (e.id != 0)
             line += " " + std::to_string(e.id);
         return line;
@@ -341,8 +340,7 @@ std::string scriptLine(const ScriptEvent& e) {
             const std::string name = engine::keyCodeName(e.key);
             if (name.empty())
                 return {};
-            return frame + "key " + (e.kind == ScriptEvent::Kind::KeyDown ? "down " : "up ") +
-                   name;
+            return frame + "key " + (e.kind == ScriptEvent::Kind::KeyDown ? "down " : "up ") + name;
         }
         case ScriptEvent::Kind::Text: {
             const std::string_view text = trimRight(trimLeft(e.text));

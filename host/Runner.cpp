@@ -130,8 +130,8 @@ std::string replayConflict(const Options& o) {
 bool readReplay(RunSetup& setup, std::string& error) {
     Options& o = setup.options;
     if (const std::string flag = replayConflict(o); !flag.empty()) {
-        error = "--replay plays the recorded run's seed, window, scene and input; leave out " +
-                flag;
+        error =
+            "--replay plays the recorded run's seed, window, scene and input; leave out " + flag;
         return false;
     }
     const bool best = o.replayFile == "best";
@@ -277,9 +277,9 @@ bool prepareRun(const Options& options, const std::string& defaultResources, Run
             const LibraryIdentity& recorded = setup.replay->library;
             error = "--replay: the run was played on the block library " +
                     describeLibrary(recorded) + ", and " +
-                    (setup.libraryIdentity.size == 0 ? quoted(libraryPath) + " cannot be read"
-                                                     : describeLibrary(setup.libraryIdentity) +
-                                                           " is not it") +
+                    (setup.libraryIdentity.size == 0
+                         ? quoted(libraryPath) + " cannot be read"
+                         : describeLibrary(setup.libraryIdentity) + " is not it") +
                     (recorded.name != setup.libraryIdentity.name ? " (give it with --library)"
                                                                  : " (it has changed)");
             return false;

@@ -21,7 +21,7 @@
 namespace engine {
 class Application;
 class Director;
-}
+}  // namespace engine
 
 namespace zelvor::host {
 

@@ -93,6 +93,8 @@ TEST_F(DesktopGame, EveryWayOfPausingAndResumingIsInTheTraceAndFreezesTheHero) {
          "40 touch down 480 400\n41 touch up 480 400\n", 21, 41},
         {"Escape, tap", "20 key down ESC\n21 key up ESC\n",
          "40 touch down 480 400\n41 touch up 480 400\n", 20, 41},
+        {"window left and back, tap", "20 background\n",
+         "40 touch down 480 400\n41 touch up 480 400\n", 20, 41},
     };
     for (const Case& c : cases) {
         const std::string input = std::string(kStartTap) + c.pause + c.resume;

@@ -16,15 +16,12 @@ const struct {
     const char* name;
     KeyCode key;
 } kNamed[] = {
-    {"SPACE", KeyCode::Space},    {"ALT", KeyCode::LeftAlt},
-    {"CTRL", KeyCode::Ctrl},      {"SHIFT", KeyCode::Shift},
-    {"ESC", KeyCode::Escape},     {"ENTER", KeyCode::Enter},
-    {"DEL", KeyCode::Delete},     {"BACKSPACE", KeyCode::Backspace},
-    {"HOME", KeyCode::Home},      {"END", KeyCode::End},
-    {"LEFT", KeyCode::LeftArrow}, {"RIGHT", KeyCode::RightArrow},
-    {"PAGEUP", KeyCode::PageUp},  {"PAGEDOWN", KeyCode::PageDown},
-    {"F1", KeyCode::F1},          {"F11", KeyCode::F11},
-    {"PLUS", KeyCode::Plus},      {"MINUS", KeyCode::Minus},
+    {"SPACE", KeyCode::Space},   {"ALT", KeyCode::LeftAlt},         {"CTRL", KeyCode::Ctrl},
+    {"SHIFT", KeyCode::Shift},   {"ESC", KeyCode::Escape},          {"ENTER", KeyCode::Enter},
+    {"DEL", KeyCode::Delete},    {"BACKSPACE", KeyCode::Backspace}, {"HOME", KeyCode::Home},
+    {"END", KeyCode::End},       {"LEFT", KeyCode::LeftArrow},      {"RIGHT", KeyCode::RightArrow},
+    {"PAGEUP", KeyCode::PageUp}, {"PAGEDOWN", KeyCode::PageDown},   {"F1", KeyCode::F1},
+    {"F11", KeyCode::F11},       {"PLUS", KeyCode::Plus},           {"MINUS", KeyCode::Minus},
     {"SLASH", KeyCode::Slash},
 };
 
