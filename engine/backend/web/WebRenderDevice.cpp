@@ -97,10 +97,11 @@ void setSampling() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void clearTo(const Color4B& c) {
-    glDisable(GL_SCISSOR_TEST);
-    glClearColor(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+bool sameRect(const std::optional<PixelRect>& a, const std::optional<PixelRect>& b) {
+    if (!a || !b) {
+        return !a && !b;
+    }
+    return a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h;
 }
 
 }  // namespace
@@ -205,6 +206,8 @@ bool WebRenderDevice::buildProgram() {
     glEnable(GL_BLEND);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    forgetState();
     return true;
 }
 
@@ -225,21 +228,22 @@ TextureId WebRenderDevice::createTexture(const Image& image) {
     if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
         return 0;
     }
+    // Asking GL whether the upload worked would wait for the browser's GPU
+    // process; too large is the failure to expect, so that is checked first.
+    if (image.width > maxTextureSize_ || image.height > maxTextureSize_) {
+        log(LogPriority::Warn, "render",
+            "cannot create a " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                " texture (at most " + std::to_string(maxTextureSize_) + " a side here)");
+        return 0;
+    }
     DeviceTexture t;
     t.width = image.width;
     t.height = image.height;
     glGenTextures(1, &t.texture);
-    glBindTexture(GL_TEXTURE_2D, t.texture);
+    bindTexture(t.texture);
     setSampling();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.rgba.data());
-    if (glGetError() != GL_NO_ERROR) {
-        log(LogPriority::Warn, "render",
-            "cannot create a " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                " texture");
-        glDeleteTextures(1, &t.texture);
-        return 0;
-    }
     const TextureId id = ++nextId_;
     textures_.emplace(id, t);
     return id;
@@ -250,14 +254,17 @@ void WebRenderDevice::destroyTexture(TextureId id) {
     if (it == textures_.end()) {
         return;
     }
+    // What was recorded may draw with it still.
+    flush();
     if (target_ == id) {
-        setRenderTarget(0, nullptr);
+        target_ = 0;
     }
     if (it->second.framebuffer) {
         glDeleteFramebuffers(1, &it->second.framebuffer);
     }
     glDeleteTextures(1, &it->second.texture);
     textures_.erase(it);
+    forgetState();
 }
 
 TextureId WebRenderDevice::createRenderTarget(int width, int height) {
@@ -276,23 +283,28 @@ TextureId WebRenderDevice::createRenderTarget(int width, int height) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.texture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete) {
-        clearTo(Color4B{0, 0, 0, 0});  // a new target starts transparent
+        // A new target starts transparent.
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
+    forgetState();
     if (!complete) {
         log(LogPriority::Warn, "render", "cannot create a render target");
         glDeleteFramebuffers(1, &t.framebuffer);
         glDeleteTextures(1, &t.texture);
-        bindTarget();
         return 0;
     }
     const TextureId id = ++nextId_;
     textures_.emplace(id, t);
-    bindTarget();
     return id;
 }
 
-void WebRenderDevice::bindTarget() {
-    const DeviceTexture* t = target_ ? lookup(target_) : nullptr;
+void WebRenderDevice::bindTarget(TextureId target) {
+    if (gl_.targetKnown && gl_.target == target) {
+        return;
+    }
+    const DeviceTexture* t = target ? lookup(target) : nullptr;
     const int w = t ? t->width : outputWidth_;
     const int h = t ? t->height : outputHeight_;
     glBindFramebuffer(GL_FRAMEBUFFER, t ? t->framebuffer : 0);
@@ -300,32 +312,51 @@ void WebRenderDevice::bindTarget() {
     glUniform2f(sizeUniform_, static_cast<float>(std::max(1, w)),
                 static_cast<float>(std::max(1, h)));
     glUniform1f(flipUniform_, t ? -1.0f : 1.0f);
-    applyScissor();
+    gl_.target = t ? target : 0;
+    gl_.targetKnown = true;
+    gl_.scissorKnown = false;  // its rows count from the target's own edge
 }
 
-void WebRenderDevice::applyScissor() {
-    if (!scissor_) {
+void WebRenderDevice::bindScissor(const std::optional<PixelRect>& scissor) {
+    if (gl_.scissorKnown && sameRect(gl_.scissor, scissor)) {
+        return;
+    }
+    gl_.scissor = scissor;
+    gl_.scissorKnown = true;
+    if (!scissor) {
         glDisable(GL_SCISSOR_TEST);
         return;
     }
-    const DeviceTexture* t = target_ ? lookup(target_) : nullptr;
-    const int w = std::max(0, scissor_->w);
-    const int h = std::max(0, scissor_->h);
+    const int w = std::max(0, scissor->w);
+    const int h = std::max(0, scissor->h);
     // GL counts rows from the bottom; a render target is drawn flipped, so
     // its rows already run from the top.
-    const int y = t ? scissor_->y : outputHeight_ - scissor_->y - h;
+    const int y = gl_.target ? scissor->y : outputHeight_ - scissor->y - h;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(scissor_->x, y, w, h);
+    glScissor(scissor->x, y, w, h);
+}
+
+void WebRenderDevice::bindTexture(unsigned texture) {
+    if (gl_.textureKnown && gl_.texture == texture) {
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    gl_.texture = texture;
+    gl_.textureKnown = true;
 }
 
 void WebRenderDevice::beginFrame(const Color4B& clear) {
+    flush();  // a frame that was never ended is drawn all the same
     drawCalls_ = 0;
     target_ = 0;
     // The page resizes the canvas with the window.
     readOutputSize();
+    forgetState();
     scissor_.reset();
-    bindTarget();
-    clearTo(clear);
+    Command c;
+    c.kind = Command::Kind::Clear;
+    c.clear = clear;
+    commands_.push_back(c);
 }
 
 void WebRenderDevice::setRenderTarget(TextureId target, const Color4B* clear) {
@@ -334,10 +365,12 @@ void WebRenderDevice::setRenderTarget(TextureId target, const Color4B* clear) {
         return;
     }
     target_ = target;
-    bindTarget();
     if (clear) {
-        clearTo(*clear);  // the whole target, whatever the scissor
-        applyScissor();
+        Command c;
+        c.kind = Command::Kind::Clear;
+        c.target = target;
+        c.clear = *clear;  // the whole target, whatever the scissor
+        commands_.push_back(c);
     }
 }
 
@@ -347,29 +380,34 @@ void WebRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
     if (!vertices || count <= 0) {
         return;
     }
-    GLuint tex = whiteTexture_;
-    int texW = 1, texH = 1;
+    Command c;
+    c.texture = whiteTexture_;
     if (texture) {
         const DeviceTexture* t = lookup(texture);
         if (!t) {
             return;  // a texture this device never made (or already destroyed)
         }
-        tex = t->texture;
-        texW = t->width;
-        texH = t->height;
+        c.texture = t->texture;
+        c.texWidth = t->width;
+        c.texHeight = t->height;
     }
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glUniform2f(texSizeUniform_, static_cast<float>(texW), static_cast<float>(texH));
-    setBlend(blend);
-    const size_t bytes = static_cast<size_t>(count) * sizeof(Vertex);
-    if (bytes > bufferBytes_) {
-        bufferBytes_ = std::max(bytes, bufferBytes_ * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bufferBytes_), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices);
-    glDrawArrays(GL_TRIANGLES, 0, count);
+    c.target = target_;
+    c.scissor = scissor_;
+    c.blend = blend;
+    c.first = static_cast<int>(frame_.size());
+    c.count = count;
+    frame_.insert(frame_.end(), vertices, vertices + count);
     ++drawCalls_;
+    if (!commands_.empty()) {
+        Command& last = commands_.back();
+        if (last.kind == Command::Kind::Draw && last.target == c.target &&
+            sameRect(last.scissor, c.scissor) && last.texture == c.texture &&
+            last.blend == c.blend && last.first + last.count == c.first) {
+            last.count += count;
+            return;
+        }
+    }
+    commands_.push_back(c);
 }
 
 void WebRenderDevice::setScissor(const PixelRect* rect) {
@@ -378,24 +416,63 @@ void WebRenderDevice::setScissor(const PixelRect* rect) {
     } else {
         scissor_.reset();
     }
-    applyScissor();
 }
 
 void WebRenderDevice::endFrame() {
+    flush();
     // The browser shows the drawing buffer when the frame's callback returns.
 }
 
-bool WebRenderDevice::readPixels(Image& out) {
-    const TextureId target = target_;
-    if (target) {
-        setRenderTarget(0, nullptr);
+void WebRenderDevice::flush() {
+    if (commands_.empty()) {
+        return;
     }
+    if (!frame_.empty()) {
+        // A fresh store each frame: nothing waits for last frame's draws.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame_.size() * sizeof(Vertex)),
+                     frame_.data(), GL_STREAM_DRAW);
+    }
+    for (const Command& c : commands_) {
+        if (c.target && !lookup(c.target)) {
+            continue;
+        }
+        bindTarget(c.target);
+        if (c.kind == Command::Kind::Clear) {
+            bindScissor(std::nullopt);
+            glClearColor(c.clear.r / 255.0f, c.clear.g / 255.0f, c.clear.b / 255.0f,
+                         c.clear.a / 255.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            continue;
+        }
+        bindScissor(c.scissor);
+        bindTexture(c.texture);
+        if (!gl_.texSizeKnown || gl_.texWidth != c.texWidth || gl_.texHeight != c.texHeight) {
+            glUniform2f(texSizeUniform_, static_cast<float>(c.texWidth),
+                        static_cast<float>(c.texHeight));
+            gl_.texWidth = c.texWidth;
+            gl_.texHeight = c.texHeight;
+            gl_.texSizeKnown = true;
+        }
+        if (!gl_.blendKnown || gl_.blend != c.blend) {
+            setBlend(c.blend);
+            gl_.blend = c.blend;
+            gl_.blendKnown = true;
+        }
+        glDrawArrays(GL_TRIANGLES, c.first, c.count);
+    }
+    commands_.clear();
+    frame_.clear();
+}
+
+bool WebRenderDevice::readPixels(Image& out) {
+    flush();
     Image img;
     img.width = outputWidth_;
     img.height = outputHeight_;
     if (img.empty()) {
         return false;
     }
+    bindTarget(0);
     img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
     glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
     // GL reads bottom row first; images run top to bottom.
@@ -407,9 +484,6 @@ bool WebRenderDevice::readPixels(Image& out) {
         std::copy(a, a + row, swap.data());
         std::copy(b, b + row, a);
         std::copy(swap.data(), swap.data() + row, b);
-    }
-    if (target) {
-        setRenderTarget(target, nullptr);
     }
     out = std::move(img);
     return true;

@@ -3,6 +3,12 @@
 // coloured and textured triangles, render targets as framebuffer textures,
 // the scissor test. Every drawTriangles is one draw call, as on the desktop.
 //
+// A frame is recorded and played at its end: its vertices go up in one
+// buffer upload before the first draw, textures made while drawing are
+// uploaded before it too, and state is set only where it changes. Browsers
+// drawing in software (and tiled GPUs) pay for every upload between draws
+// with a pass over the whole picture.
+//
 // It draws into the WebGL context current when it is made; the output is the
 // canvas's drawing buffer, whose size is read at each frame's start.
 
@@ -10,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/render/RenderDevice.h"
 
@@ -48,24 +55,53 @@ class WebRenderDevice : public RenderDevice {
         unsigned framebuffer = 0;  // render targets only
         int width = 0, height = 0;
     };
+    // One recorded step of a frame.
+    struct Command {
+        enum class Kind : uint8_t { Clear, Draw } kind = Kind::Draw;
+        TextureId target = 0;                // 0: the canvas
+        std::optional<PixelRect> scissor;    // draws only; clears take the whole target
+        Color4B clear;                       // Clear
+        unsigned texture = 0;                // Draw: the GL texture
+        int texWidth = 1, texHeight = 1;     // Draw
+        BlendMode blend = BlendMode::Alpha;  // Draw
+        int first = 0, count = 0;            // Draw: vertices in frame_
+    };
+    // What GL is set to now, so that playing a frame changes only what
+    // differs; a false flag means "not known, set it".
+    struct GlState {
+        bool targetKnown = false, scissorKnown = false, textureKnown = false, texSizeKnown = false,
+             blendKnown = false;
+        TextureId target = 0;
+        std::optional<PixelRect> scissor;
+        unsigned texture = 0;
+        int texWidth = 0, texHeight = 0;
+        BlendMode blend = BlendMode::Alpha;
+    };
 
     explicit WebRenderDevice(intptr_t context);
     bool buildProgram();
     void readOutputSize();
-    void bindTarget();  // framebuffer, viewport, projection and scissor of target_
-    void applyScissor();
     const DeviceTexture* lookup(TextureId id) const;
+    // Plays the recorded frame so far and forgets it.
+    void flush();
+    void bindTarget(TextureId target);
+    void bindScissor(const std::optional<PixelRect>& scissor);
+    void bindTexture(unsigned texture);
+    void forgetState() { gl_ = GlState{}; }
 
     intptr_t context_;
     unsigned program_ = 0, buffer_ = 0, whiteTexture_ = 0;
     int sizeUniform_ = -1, texSizeUniform_ = -1, flipUniform_ = -1, samplerUniform_ = -1;
+    int maxTextureSize_ = 0;
     std::unordered_map<TextureId, DeviceTexture> textures_;
     TextureId nextId_ = 0;
-    TextureId target_ = 0;
+    TextureId target_ = 0;  // as recorded
     int outputWidth_ = 0, outputHeight_ = 0;
-    std::optional<PixelRect> scissor_;
+    std::optional<PixelRect> scissor_;  // as recorded
+    std::vector<Vertex> frame_;
+    std::vector<Command> commands_;
+    GlState gl_;
     int drawCalls_ = 0;
-    size_t bufferBytes_ = 0;
 };
 
 }  // namespace engine
