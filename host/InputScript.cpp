@@ -14,6 +14,7 @@
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "host/Options.h"
+#include "host/Trace.h"
 
 namespace zelvor::host {
 
@@ -313,10 +314,18 @@ std::string scriptLine(const ScriptEvent& e) {
     // Coordinates as the shortest text of the double the float widens to:
     // read back as a double and narrowed, that is the float again, exactly.
     auto number = [](float v) {
+        const double wide = v == 0 ? 0.0 : static_cast<double>(v);
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
         char buffer[64];
-        const auto [end, ec] =
-            std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v == 0 ? 0.0f : v));
+        const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, wide);
         return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+#else
+        if (std::isnan(wide))
+            return std::string("nan");
+        if (std::isinf(wide))
+            return std::string(wide < 0 ? "-inf" : "inf");
+        return shortestDoubleText(wide);
+#endif
     };
     const std::string frame = std::to_string(e.frame) + " ";
     auto touch = [&](const char* phase) {

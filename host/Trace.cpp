@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 #include "app/Helpers.h"
 #include "app/IntroLayer.h"
@@ -89,18 +91,28 @@ std::string jsonNumber(float value) {
 #endif
 }
 
-std::string shortestFloatText(float value) {
-    // The fewest significant digits that read back as the same float...
-    char digits[32];
+namespace {
+
+// The fewest significant digits that read back as the same value, written
+// plainly or in exponent form, whichever is shorter (plain on a tie), as
+// to_chars does.
+template <typename Real>
+std::string shortestText(Real value) {
+    constexpr int kMaxDigits = std::numeric_limits<Real>::max_digits10;
+    const auto readBack = [](const char* text) {
+        if constexpr (std::is_same_v<Real, float>)
+            return std::strtof(text, nullptr);
+        else
+            return std::strtod(text, nullptr);
+    };
+    char digits[40];
     int precision = 1;
-    for (; precision < 9; ++precision) {
+    for (; precision < kMaxDigits; ++precision) {
         std::snprintf(digits, sizeof digits, "%.*e", precision - 1, static_cast<double>(value));
-        if (std::strtof(digits, nullptr) == value)
+        if (readBack(digits) == value)
             break;
     }
     std::snprintf(digits, sizeof digits, "%.*e", precision - 1, static_cast<double>(value));
-    // ...then written plainly or in exponent form, whichever is shorter (plain
-    // on a tie), as to_chars does.
     std::string mantissa;
     const char* p = digits;
     const bool negative = *p == '-';
@@ -123,8 +135,8 @@ std::string shortestFloatText(float value) {
     if (exponent < 0) {
         plain = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
     } else if (exponent + 1 >= n) {
-        // A whole number is written exactly, every digit of the float's value.
-        char whole[64];
+        // A whole number is written exactly, every digit of its value.
+        char whole[400];
         std::snprintf(whole, sizeof whole, "%.0f", std::fabs(static_cast<double>(value)));
         plain = whole;
     } else {
@@ -133,6 +145,16 @@ std::string shortestFloatText(float value) {
     }
     plain = sign + plain;
     return plain.size() <= scientific.size() ? plain : scientific;
+}
+
+}  // namespace
+
+std::string shortestFloatText(float value) {
+    return shortestText(value);
+}
+
+std::string shortestDoubleText(double value) {
+    return shortestText(value);
 }
 
 std::string jsonString(std::string_view text) {

@@ -33,6 +33,7 @@ std::string jsonNumber(float value);
 // The shortest text that reads back as `value` (finite), the way std::to_chars
 // writes it; for standard libraries without a float to_chars.
 std::string shortestFloatText(float value);
+std::string shortestDoubleText(double value);
 // A JSON string literal: quotes, backslashes and control characters escaped,
 // UTF-8 passed through.
 std::string jsonString(std::string_view text);

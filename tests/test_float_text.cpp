@@ -15,7 +15,8 @@
 
 namespace {
 
-std::string toChars(float v) {
+template <typename Real>
+std::string toChars(Real v) {
     char text[64];
     auto [end, ec] = std::to_chars(text, text + sizeof text, v);
     return ec == std::errc() ? std::string(text, end) : "?";
@@ -78,6 +79,22 @@ TEST(FloatText, WritesWhatToCharsWritesAcrossTheFloats) {
         ASSERT_EQ(zelvor::host::shortestFloatText(-r), toChars(-r)) << i;
     }
     EXPECT_GT(checked, 90000);
+}
+
+// Input scripts write a float's coordinates as the double it widens to.
+TEST(FloatText, WritesWhatToCharsWritesForWidenedFloats) {
+    std::mt19937 bits(20261224);
+    for (int i = 0; i < 100000; ++i) {
+        const uint32_t pattern = static_cast<uint32_t>(bits());
+        float v;
+        std::memcpy(&v, &pattern, sizeof v);
+        if (!std::isfinite(v) || v == 0.0f)
+            continue;
+        const double wide = v;
+        ASSERT_EQ(zelvor::host::shortestDoubleText(wide), toChars(wide)) << "bits " << pattern;
+    }
+    for (const double d : {0.1, 1.0 / 3.0, 480.5, 1e300, -2.5e-300, 123456789012345678.0, 1e22})
+        EXPECT_EQ(zelvor::host::shortestDoubleText(d), toChars(d)) << toChars(d);
 }
 
 }  // namespace
