@@ -417,6 +417,92 @@ TEST(SdlRenderDevice, ScaledTurnedAndMirroredQuadsShowTheSamePictureEveryFrame) 
     }
 }
 
+TEST(SdlRenderDevice, DrawingStraightIntoThePixelsMatchesSdlsBlitterExactly) {
+    // A play frame in small: a gradient column across the screen, a faded
+    // scaled tile crossing both edges at fractions of a pixel, a mirrored
+    // wall with see-through texels, solid and see-through fills, a turned
+    // quad that SDL draws in between, and a scissor.
+    constexpr int W = 70, H = 50;
+    Image column = solidImage(1, H, Color4B::WHITE);
+    for (int y = 0; y < H; ++y) {
+        const uint8_t c[4] = {static_cast<uint8_t>(5 * y), static_cast<uint8_t>(200 - 3 * y),
+                              static_cast<uint8_t>(90 + y), 255};
+        std::copy_n(c, 4, column.pixel(0, y));
+    }
+    Image seeThroughColumn = column;
+    seeThroughColumn.pixel(0, 7)[3] = 100;
+    Image tile = solidImage(30, 20, Color4B::WHITE);
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            const uint8_t alpha = x < 3 ? 0 : x > 26 ? 255 : static_cast<uint8_t>(9 * x + y);
+            const uint8_t c[4] = {static_cast<uint8_t>(8 * x), static_cast<uint8_t>(12 * y),
+                                  static_cast<uint8_t>(255 - 7 * x), alpha};
+            std::copy_n(c, 4, tile.pixel(x, y));
+        }
+    }
+    Image opaqueTile = tile;
+    for (size_t i = 3; i < opaqueTile.rgba.size(); i += 4)
+        opaqueTile.rgba[i] = 255;
+    const float upright[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    const float mirrored[4][2] = {{1, 1}, {0, 1}, {1, 0}, {0, 0}};
+
+    auto frames = [&](bool direct) {
+        auto device = SdlRenderDevice::createOffscreen(W, H);
+        EXPECT_TRUE(device);
+        std::vector<Image> shots;
+        if (!device)
+            return shots;
+        device->setDirectDrawing(direct);
+        const TextureId col = device->createTexture(column);
+        const TextureId col2 = device->createTexture(seeThroughColumn);
+        const TextureId tex = device->createTexture(tile);
+        const TextureId solid = device->createTexture(opaqueTile);
+        for (int frame = 0; frame < 4; ++frame) {
+            const float scroll = 0.37f * static_cast<float>(frame);
+            device->beginFrame({20, 30, 40, 255});
+            if (frame != 3)
+                draw(*device, frame == 2 ? col2 : col, BlendMode::Alpha,
+                     mappedQuad(0, 0, W, H, upright, Color4B::WHITE));
+            draw(*device, tex, BlendMode::Alpha,
+                 mappedQuad(-2.5f, -7.25f + scroll, 45.5f, 28.6f + scroll, upright,
+                            {255, 255, 255, 100}));
+            draw(*device, tex, BlendMode::Alpha,
+                 mappedQuad(50, 10.5f, 62.7f, 54.2f, mirrored, Color4B::WHITE));
+            draw(*device, solid, BlendMode::Alpha,
+                 mappedQuad(30, 30, 30 + 45, 30 + 30, upright, {255, 200, 90, 255}));
+            draw(*device, 0, BlendMode::Alpha,
+                 rectQuad(3.6f, 40.2f, 33.9f, 44.8f, {9, 60, 90, 255}, {9, 60, 90, 255}));
+            draw(*device, 0, BlendMode::Alpha,
+                 rectQuad(20, 5, 66, 25.5f, {250, 240, 10, 130}, {250, 240, 10, 130}));
+            draw(*device, tex, BlendMode::Alpha, turnedQuad({35, 25}, 16, 12, 30, Color4B::WHITE));
+            const PixelRect clip{10, 12, 30, 20};
+            device->setScissor(&clip);
+            draw(*device, 0, BlendMode::Alpha,
+                 rectQuad(0, 0, 40, 60, {200, 10, 10, 90}, {200, 10, 10, 90}));
+            draw(*device, tex, BlendMode::Alpha,
+                 mappedQuad(5, 14, 5 + 45, 14 + 30, upright, {255, 255, 255, 160}));
+            device->setScissor(nullptr);
+            device->endFrame();
+            shots.push_back(readBack(*device));
+        }
+        return shots;
+    };
+    const std::vector<Image> sdl = frames(false), ours = frames(true);
+    ASSERT_EQ(sdl.size(), 4u);
+    ASSERT_EQ(ours.size(), 4u);
+    for (size_t f = 0; f < sdl.size(); ++f) {
+        int differing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (at(sdl[f], x, y) != at(ours[f], x, y) && differing++ < 3)
+                    ADD_FAILURE() << "frame " << f << " at " << x << "," << y << ": SDL "
+                                  << str(at(sdl[f], x, y)) << ", ours " << str(at(ours[f], x, y));
+        EXPECT_EQ(differing, 0) << "frame " << f;
+    }
+    // The frames differ from each other, so the comparison saw real drawing.
+    EXPECT_NE(sdl[0].rgba, sdl[1].rgba);
+}
+
 TEST(SdlRenderDevice, KeptPicturesGoWhenTheirQuadsAreNoLongerDrawn) {
     auto device = SdlRenderDevice::createOffscreen(40, 40);
     ASSERT_TRUE(device);

@@ -169,6 +169,13 @@ void SdlRenderDevice::updateOutputSize() {
         outputWidth_ = logicalW;
         outputHeight_ = logicalH;
     }
+    float scaleX = 1, scaleY = 1;
+    SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+    const bool unscaled = scaleX == 1 && scaleY == 1 && logicalW <= 0 && logicalH <= 0;
+    directSurface_ = surface_ && unscaled && surface_->format->format == kSoftwareFormat &&
+                             surface_->w == outputWidth_ && surface_->h == outputHeight_
+                         ? surface_
+                         : nullptr;
     if (bound) {
         SDL_SetRenderTarget(renderer_, bound);
         applyScissor();
@@ -223,6 +230,7 @@ void SdlRenderDevice::destroyTexture(TextureId id) {
     if (it == textures_.end()) {
         return;
     }
+    drawLayers();  // they may show its texels
     if (target_ == id) {
         setRenderTarget(0, nullptr);
     }
@@ -231,6 +239,7 @@ void SdlRenderDevice::destroyTexture(TextureId id) {
     // Its pictures are copies and may stay until they age out; its texels
     // may not (a later texture never has its id, but keep the map small).
     std::erase_if(texels_, [id](const auto& e) { return (e.first >> 32) == id; });
+    std::erase_if(columns_, [id](const Column& c) { return c.texture == id; });
 }
 
 TextureId SdlRenderDevice::createRenderTarget(int width, int height) {
@@ -278,11 +287,45 @@ void SdlRenderDevice::beginFrame(const Color4B& clear) {
     updateOutputSize();
     scissor_.reset();
     applyScissor();
+    if (direct()) {
+        layers_.clear(clear.r, clear.g, clear.b, clear.a);
+        return;
+    }
+    layers_.discard();
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderClear(renderer_);
 }
 
+SurfaceLayers::Rect SdlRenderDevice::clipRect() const {
+    SurfaceLayers::Rect r{0, 0, outputWidth_, outputHeight_};
+    if (scissor_) {
+        const int x1 = std::min(r.w, scissor_->x + scissor_->w);
+        const int y1 = std::min(r.h, scissor_->y + scissor_->h);
+        r.x = std::max(0, scissor_->x);
+        r.y = std::max(0, scissor_->y);
+        r.w = x1 - r.x;
+        r.h = y1 - r.y;
+    }
+    return r;
+}
+
+void SdlRenderDevice::drawLayers() {
+    if (layers_.empty()) {
+        return;
+    }
+    SDL_Surface* s = directSurface_;
+    // What SDL has queued lies under the layers.
+    SDL_RenderFlush(renderer_);
+    if (!s || SDL_LockSurface(s) != 0) {
+        layers_.discard();
+        return;
+    }
+    layers_.draw({static_cast<uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h});
+    SDL_UnlockSurface(s);
+}
+
 void SdlRenderDevice::setRenderTarget(TextureId target, const Color4B* clear) {
+    drawLayers();
     const DeviceTexture* found = target ? lookup(target) : nullptr;
     SDL_Texture* tex = found ? found->texture : nullptr;
     if (target && !tex) {
@@ -356,6 +399,7 @@ void SdlRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
 
 void SdlRenderDevice::drawGeometry(SDL_Texture* tex, BlendMode blend, const Vertex* vertices,
                                    int count) {
+    drawLayers();
     if (tex) {
         SDL_BlendMode mode = sdlBlend(blend);
         // Opaque texels under opaque vertices blend to themselves; copying
@@ -624,6 +668,16 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
         // An opaque fill blends to itself: a plain fill is much faster.
         const SDL_BlendMode mode =
             blend == BlendMode::Alpha && fill.a == 255 ? SDL_BLENDMODE_NONE : sdlBlend(blend);
+        if (direct() && blend == BlendMode::Alpha) {
+            // As SDL cuts a fill to whole pixels.
+            const SurfaceLayers::Rect r{static_cast<int>(dst.x), static_cast<int>(dst.y),
+                                        std::max(static_cast<int>(dst.w), 1),
+                                        std::max(static_cast<int>(dst.h), 1)};
+            layers_.fill(r, clipRect(), fill.r, fill.g, fill.b, fill.a, mode != SDL_BLENDMODE_NONE);
+            report(0);
+            return true;
+        }
+        drawLayers();
         SDL_SetRenderDrawBlendMode(renderer_, mode);
         SDL_SetRenderDrawColor(renderer_, fill.r, fill.g, fill.b, fill.a);
         report(SDL_RenderFillRectF(renderer_, &dst));
@@ -631,6 +685,16 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     }
     const int w = static_cast<int>(quad.w), h = static_cast<int>(quad.h);
     const bool plainCopy = quad.orientation == 0 && quad.sw == w && quad.sh == h;
+    // A gradient's column stretched across: each row one colour.
+    if (direct() && blend == BlendMode::Alpha && !t->renderTarget && quad.sw == 1 && quad.sh == h &&
+        quad.orientation <= 1 && packColor(c) == 0xFFFFFFFFu) {
+        if (const uint32_t* rows = opaqueColumn(id, *t, quad.sx, quad.sy, quad.sh)) {
+            layers_.column(static_cast<int>(quad.x), static_cast<int>(quad.y), w, h, rows,
+                           clipRect());
+            report(0);
+            return true;
+        }
+    }
     // SDL blends a tinted or faded copy with slow code; a large one (a
     // background tile) is worth a picture with its colour in it.
     const bool tinted = packColor(c) != 0xFFFFFFFFu;
@@ -650,12 +714,14 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     // those are drawn through a picture from their first frame on.
     auto it = baked_.find(key);
     if (it == baked_.end()) {
-        it = baked_.emplace(key, Baked{nullptr, quad.orientation == 0 ? frame_ : 0}).first;
+        Baked fresh;
+        fresh.lastFrame = quad.orientation == 0 ? frame_ : 0;
+        it = baked_.emplace(key, std::move(fresh)).first;
     }
     Baked& b = it->second;
     if (!b.texture) {
         // Twice in one frame is not yet a picture that stays.
-        b.texture = b.lastFrame == frame_ ? nullptr : bake(*t, quad);
+        b.texture = b.lastFrame == frame_ ? nullptr : bake(*t, quad, b);
         if (!b.texture) {
             b.lastFrame = frame_;
             return quad.orientation != 0 && copyQuad(*t, blend, quad);
@@ -663,11 +729,20 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
         bakedPixels_ += static_cast<size_t>(w) * h;
     }
     b.lastFrame = frame_;
+    if (direct() && !b.pixels.empty()) {
+        // As SDL places a copy on whole pixels.
+        layers_.copy(static_cast<int>(quad.x), static_cast<int>(quad.y), b.pixels.data(), w, w, h,
+                     clipRect(), !b.opaque);
+        report(0);
+        return true;
+    }
+    drawLayers();
     report(SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst));
     return true;
 }
 
 bool SdlRenderDevice::copyQuad(const DeviceTexture& t, BlendMode blend, const Quad& quad) {
+    drawLayers();
     const Color4B c = quad.color;
     SDL_SetTextureBlendMode(t.texture, blend == BlendMode::Alpha && t.opaque && c.a == 255
                                            ? SDL_BLENDMODE_NONE
@@ -694,7 +769,7 @@ size_t SdlRenderDevice::bakedCount() const {
                                              [](const auto& e) { return e.second.texture; }));
 }
 
-SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const Quad& quad) {
+SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const Quad& quad, Baked& baked) {
     const int w = static_cast<int>(quad.w), h = static_cast<int>(quad.h);
     const size_t limit = kPictureScreens * static_cast<size_t>(outputWidth_) * outputHeight_;
     if (w <= 0 || h <= 0 || bakedPixels_ + static_cast<size_t>(w) * h > limit) {
@@ -724,13 +799,22 @@ SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const Quad& quad) {
     const int rc = SDL_RenderCopyExF(renderer_, t.texture, &src, &to, o.angle, nullptr, o.flip);
     SDL_SetTextureColorMod(t.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(t.texture, 255);
+    baked.opaque = t.opaque && quad.color.a == 255;
+    baked.pixels.clear();
+    if (rc == 0 && directSurface_) {
+        // Kept beside the texture for drawing straight into the output.
+        baked.pixels.resize(static_cast<size_t>(w) * h);
+        if (SDL_RenderReadPixels(renderer_, nullptr, kSoftwareFormat, baked.pixels.data(), w * 4) !=
+            0) {
+            baked.pixels.clear();
+        }
+    }
     restoreTarget();
     if (rc != 0) {
         SDL_DestroyTexture(picture);
         return nullptr;
     }
-    SDL_SetTextureBlendMode(
-        picture, t.opaque && quad.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(picture, baked.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return picture;
 }
 
@@ -740,15 +824,28 @@ bool SdlRenderDevice::texelColor(TextureId id, const DeviceTexture& t, int x, in
         out = it->second;
         return true;
     }
-    // Read back once through a one-texel target.
-    SDL_Texture* one = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, 1, 1);
-    if (!one) {
+    // Read back once.
+    uint8_t rgba[4] = {0, 0, 0, 0};
+    if (!readTexels(t, x, y, 1, 1, SDL_PIXELFORMAT_RGBA32, rgba)) {
         return false;
     }
-    SDL_SetRenderTarget(renderer_, one);
+    out = Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
+    texels_.emplace(key, out);
+    return true;
+}
+
+bool SdlRenderDevice::readTexels(const DeviceTexture& t, int x, int y, int w, int h,
+                                 uint32_t format, void* out) {
+    // Through a target of their size.
+    SDL_Texture* copy =
+        SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!copy) {
+        return false;
+    }
+    SDL_SetRenderTarget(renderer_, copy);
     SDL_RenderSetClipRect(renderer_, nullptr);
-    // The texel as it is: no blending, and none of the tint or fade that the
-    // texture's last copy left on it (a faded background tile shares the atlas).
+    // The texels as they are: no blending, and none of the tint or fade that
+    // the texture's last copy left on it (a faded background tile shares the atlas).
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     Uint8 r = 255, g = 255, b = 255, a = 255;
     SDL_GetTextureBlendMode(t.texture, &blend);
@@ -757,21 +854,31 @@ bool SdlRenderDevice::texelColor(TextureId id, const DeviceTexture& t, int x, in
     SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(t.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(t.texture, 255);
-    const SDL_Rect src{x, y, 1, 1};
-    uint8_t rgba[4] = {0, 0, 0, 0};
+    const SDL_Rect src{x, y, w, h};
     const bool ok = SDL_RenderCopy(renderer_, t.texture, &src, nullptr) == 0 &&
-                    SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba, 4) == 0;
+                    SDL_RenderReadPixels(renderer_, nullptr, format, out, w * 4) == 0;
     SDL_SetTextureBlendMode(t.texture, blend);
     SDL_SetTextureColorMod(t.texture, r, g, b);
     SDL_SetTextureAlphaMod(t.texture, a);
     restoreTarget();
-    SDL_DestroyTexture(one);
-    if (!ok) {
-        return false;
+    SDL_DestroyTexture(copy);
+    return ok;
+}
+
+const uint32_t* SdlRenderDevice::opaqueColumn(TextureId id, const DeviceTexture& t, int x, int y,
+                                              int h) {
+    for (const Column& c : columns_) {
+        if (c.texture == id && c.x == x && c.y == y && c.h == h) {
+            return c.pixels.empty() ? nullptr : c.pixels.data();
+        }
     }
-    out = Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
-    texels_.emplace(key, out);
-    return true;
+    Column c{id, x, y, h, std::vector<uint32_t>(static_cast<size_t>(h))};
+    if (h <= 0 || !readTexels(t, x, y, 1, h, kSoftwareFormat, c.pixels.data()) ||
+        std::any_of(c.pixels.begin(), c.pixels.end(), [](uint32_t p) { return p >> 24 != 255; })) {
+        c.pixels.clear();
+    }
+    columns_.push_back(std::move(c));
+    return columns_.back().pixels.empty() ? nullptr : columns_.back().pixels.data();
 }
 
 void SdlRenderDevice::restoreTarget() {
@@ -804,6 +911,7 @@ void SdlRenderDevice::setScissor(const PixelRect* rect) {
 }
 
 void SdlRenderDevice::endFrame() {
+    drawLayers();
     if (overlay_) {
         SDL_RenderFlush(renderer_);  // the queued frame is drawn now, to be timed
         frameMs_ = static_cast<double>(SDL_GetPerformanceCounter() - frameStarted_) * 1000.0 /
@@ -827,6 +935,7 @@ void SdlRenderDevice::endFrame() {
 }
 
 bool SdlRenderDevice::readPixels(Image& out) {
+    drawLayers();
     const TextureId target = target_;
     if (target) {
         setRenderTarget(0, nullptr);

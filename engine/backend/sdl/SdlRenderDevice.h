@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
+#include "engine/backend/sdl/SurfaceLayers.h"
 #include "engine/render/RenderDevice.h"
 
 struct SDL_Renderer;
@@ -74,6 +76,12 @@ class SdlRenderDevice : public RenderDevice {
     // frames that draw them again (software renderer only).
     size_t bakedCount() const;
 
+    // Offscreen: fills, pictures and gradients drawn on the output go
+    // straight into its pixels, many in one pass, rather than through SDL's
+    // blitter one at a time (same pixels). On unless turned off (tests
+    // compare both ways).
+    void setDirectDrawing(bool on) { directAllowed_ = on; }
+
   private:
     SdlRenderDevice(SDL_Renderer* renderer, SDL_Surface* surface, bool software, bool vsync);
     void applyScissor();
@@ -100,10 +108,20 @@ class SdlRenderDevice : public RenderDevice {
     bool drawQuad(TextureId id, const DeviceTexture* texture, BlendMode blend, const Quad& quad);
     void drawGeometry(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int count);
     bool copyQuad(const DeviceTexture& texture, BlendMode blend, const Quad& quad);
-    SDL_Texture* bake(const DeviceTexture& texture, const Quad& quad);
     bool texelColor(TextureId id, const DeviceTexture& texture, int x, int y, Color4B& out);
+    // Copies the texels of `src` as they are into `out` (in `format`).
+    bool readTexels(const DeviceTexture& texture, int x, int y, int w, int h, uint32_t format,
+                    void* out);
     void restoreTarget();
     void forgetOldPictures();
+    // Drawing into the output's pixels ourselves: offscreen, no target bound.
+    bool direct() const { return directAllowed_ && directSurface_ && target_ == 0; }
+    SurfaceLayers::Rect clipRect() const;
+    // Draws the queued layers, after what SDL has queued before them.
+    void drawLayers();
+    // A column of texels (x, y .. y + h) as ARGB8888, read back once; null
+    // when it cannot be read or is not opaque.
+    const uint32_t* opaqueColumn(TextureId id, const DeviceTexture& t, int x, int y, int h);
     struct BakeKey {
         TextureId texture;
         int sx, sy, sw, sh;  // texels
@@ -118,9 +136,21 @@ class SdlRenderDevice : public RenderDevice {
     struct Baked {
         SDL_Texture* texture = nullptr;  // null: seen once, not drawn yet
         unsigned long lastFrame = 0;
+        std::vector<uint32_t> pixels;  // its ARGB8888 texels, for direct drawing
+        bool opaque = false;
     };
+    SDL_Texture* bake(const DeviceTexture& texture, const Quad& quad, Baked& baked);
     std::unordered_map<BakeKey, Baked, BakeKeyHash> baked_;
     std::unordered_map<uint64_t, Color4B> texels_;  // (texture, x, y) → colour
+    struct Column {
+        TextureId texture;
+        int x, y, h;
+        std::vector<uint32_t> pixels;  // empty: not opaque or unreadable
+    };
+    std::vector<Column> columns_;
+    SurfaceLayers layers_;
+    SDL_Surface* directSurface_ = nullptr;  // the output's pixels, when we may draw into them
+    bool directAllowed_ = true;
     size_t bakedPixels_ = 0;
     unsigned long frame_ = 0;
 

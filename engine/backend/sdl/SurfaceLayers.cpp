@@ -1,0 +1,208 @@
+#include "engine/backend/sdl/SurfaceLayers.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+
+namespace {
+
+uint32_t argb(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+// The blitter's per-texel alpha blend: each colour channel is
+// (s·a >> 8) + (d·(255 − a) >> 8), alpha (s·255 >> 8) + (d·(255 − a) >> 8);
+// a texel of alpha 0 leaves the pixel, one of alpha 255 replaces it.
+uint32_t blendTexel(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    if (a == 0)
+        return d;
+    if (a == 255)
+        return s;
+    const uint32_t ia = 255 - a;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+        const uint32_t m = shift == 24 ? 255 : a;
+        out |= std::min(255u, ((sc * m) >> 8) + ((dc * ia) >> 8)) << shift;
+    }
+    return out;
+}
+
+void blendRow(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaLane = _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0);
+    const __m128i ff = _mm_set1_epi16(0xFF);
+    const __m128i opaque = _mm_set1_epi32(255);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i a32 = _mm_srli_epi32(s, 24);
+        const __m128i none = _mm_cmpeq_epi32(a32, zero);
+        const __m128i full = _mm_cmpeq_epi32(a32, opaque);
+        if (_mm_movemask_epi8(none) == 0xFFFF)
+            continue;
+        if (_mm_movemask_epi8(full) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+            continue;
+        }
+        auto half = [&](__m128i s16, __m128i d16) {
+            __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
+            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i ia = _mm_xor_si128(a, ff);
+            const __m128i m = _mm_or_si128(a, alphaLane);
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, m), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(d16, ia), 8));
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        __m128i out = _mm_packus_epi16(lo, hi);
+        out = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
+        out = _mm_or_si128(_mm_and_si128(full, s), _mm_andnot_si128(full, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i)
+        dst[i] = blendTexel(src[i], dst[i]);
+}
+
+// The blitter's blend of a fill colour: premultiplied colour plus the pixel
+// times (255 − a) / 255, alpha likewise.
+void blendFillRow(uint32_t* dst, int n, uint32_t premultiplied, uint32_t a) {
+    const uint32_t ia = 255 - a;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t d = dst[i];
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+            out |= (((d >> shift) & 0xFF) * ia / 255 + ((premultiplied >> shift) & 0xFF)) << shift;
+        dst[i] = out;
+    }
+}
+
+}  // namespace
+
+void SurfaceLayers::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    layers_.clear();
+    clear_ = true;
+    clearColor_ = argb(r, g, b, a);
+}
+
+void SurfaceLayers::add(Layer layer, const Rect& rect, const Rect& clip) {
+    layer.x0 = std::max(rect.x, clip.x);
+    layer.y0 = std::max(rect.y, clip.y);
+    layer.x1 = std::min(rect.x + rect.w, clip.x + clip.w);
+    layer.y1 = std::min(rect.y + rect.h, clip.y + clip.h);
+    if (layer.x0 >= layer.x1 || layer.y0 >= layer.y1)
+        return;
+    if (layer.kind == Kind::Copy || layer.kind == Kind::BlendCopy)
+        layer.src += static_cast<ptrdiff_t>(layer.y0 - rect.y) * layer.pitch + (layer.x0 - rect.x);
+    else if (layer.kind == Kind::Column)
+        layer.src += layer.y0 - rect.y;
+    layers_.push_back(layer);
+}
+
+void SurfaceLayers::fill(const Rect& rect, const Rect& clip, uint8_t r, uint8_t g, uint8_t b,
+                         uint8_t a, bool blend) {
+    Layer l{};
+    if (blend) {
+        l.kind = Kind::BlendFill;
+        auto mul = [a](uint8_t c) { return static_cast<uint8_t>(unsigned(c) * a / 255); };
+        l.color = argb(mul(r), mul(g), mul(b), a);
+        l.alpha = a;
+    } else {
+        l.kind = Kind::Fill;
+        l.color = argb(r, g, b, a);
+    }
+    add(l, rect, clip);
+}
+
+void SurfaceLayers::copy(int x, int y, const uint32_t* pixels, int pitch, int w, int h,
+                         const Rect& clip, bool blend) {
+    Layer l{};
+    l.kind = blend ? Kind::BlendCopy : Kind::Copy;
+    l.src = pixels;
+    l.pitch = pitch;
+    add(l, {x, y, w, h}, clip);
+}
+
+void SurfaceLayers::column(int x, int y, int w, int h, const uint32_t* rows, const Rect& clip) {
+    Layer l{};
+    l.kind = Kind::Column;
+    l.src = rows;
+    add(l, {x, y, w, h}, clip);
+}
+
+void SurfaceLayers::discard() {
+    layers_.clear();
+    clear_ = false;
+}
+
+void SurfaceLayers::draw(const Target& t) {
+    if (empty())
+        return;
+    int top = clear_ ? 0 : t.height, bottom = clear_ ? t.height : 0;
+    for (const Layer& l : layers_) {
+        top = std::min(top, l.y0);
+        bottom = std::max(bottom, l.y1);
+    }
+    top = std::max(top, 0);
+    bottom = std::min(bottom, t.height);
+    const size_t n = layers_.size();
+    for (int y = top; y < bottom; ++y) {
+        uint32_t* row = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
+        // What lies under an opaque layer across the whole row is never seen.
+        size_t first = 0;
+        bool cleared = clear_;
+        for (size_t i = n; i-- > 0;) {
+            const Layer& l = layers_[i];
+            if (l.kind != Kind::BlendFill && l.kind != Kind::BlendCopy && l.x0 <= 0 &&
+                l.x1 >= t.width && y >= l.y0 && y < l.y1) {
+                first = i;
+                cleared = false;
+                break;
+            }
+        }
+        if (cleared)
+            std::fill_n(row, t.width, clearColor_);
+        for (size_t i = first; i < n; ++i) {
+            const Layer& l = layers_[i];
+            if (y < l.y0 || y >= l.y1)
+                continue;
+            const int x0 = std::max(l.x0, 0), x1 = std::min(l.x1, t.width);
+            if (x0 >= x1)
+                continue;
+            const int count = x1 - x0;
+            auto src = [&] {
+                return l.src + static_cast<ptrdiff_t>(y - l.y0) * l.pitch + (x0 - l.x0);
+            };
+            switch (l.kind) {
+                case Kind::Fill:
+                    std::fill_n(row + x0, count, l.color);
+                    break;
+                case Kind::BlendFill:
+                    blendFillRow(row + x0, count, l.color, l.alpha);
+                    break;
+                case Kind::Copy:
+                    std::memcpy(row + x0, src(), static_cast<size_t>(count) * 4);
+                    break;
+                case Kind::BlendCopy:
+                    blendRow(row + x0, src(), count);
+                    break;
+                case Kind::Column:
+                    std::fill_n(row + x0, count, l.src[y - l.y0]);
+                    break;
+            }
+        }
+    }
+    discard();
+}
+
+}  // namespace engine

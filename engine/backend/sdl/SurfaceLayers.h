@@ -1,0 +1,61 @@
+#pragma once
+// Rectangles drawn straight into an ARGB8888 surface, with the software blitter's own arithmetic so
+// that the pixels come out as its fills and copies would make them. Queued, then drawn row by row
+// in one pass: each row is touched once however many layers cross it, and a row that an opaque
+// layer covers from edge to edge skips everything queued before that layer (the clear, the layers
+// under a full-screen background).
+
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+class SurfaceLayers {
+  public:
+    struct Rect {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    struct Target {
+        uint32_t* pixels = nullptr;
+        int pitch = 0;  // in pixels
+        int width = 0, height = 0;
+    };
+
+    // Fills the whole target, whatever the clip.
+    void clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    // A fill of `rect` inside `clip`: `blend` false writes the colour, true
+    // blends it over (straight alpha).
+    void fill(const Rect& rect, const Rect& clip, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
+              bool blend);
+    // Copies a w × h picture (ARGB8888, `pitch` pixels a row) to (x, y):
+    // `blend` false replaces the pixels, true blends by each texel's alpha.
+    // The picture must stay until draw().
+    void copy(int x, int y, const uint32_t* pixels, int pitch, int w, int h, const Rect& clip,
+              bool blend);
+    // A w × h rectangle whose row i is all `rows[i]` (opaque ARGB8888): a
+    // one-texel column stretched across. `rows` must stay until draw().
+    void column(int x, int y, int w, int h, const uint32_t* rows, const Rect& clip);
+
+    bool empty() const { return layers_.empty() && !clear_; }
+    // Draws what is queued into `target` (the size the clips were made for)
+    // and empties the queue.
+    void draw(const Target& target);
+    void discard();
+
+  private:
+    enum class Kind : uint8_t { Fill, BlendFill, Copy, BlendCopy, Column };
+    struct Layer {
+        Kind kind;
+        int x0, y0, x1, y1;   // clipped, half-open
+        uint32_t color;       // fills: the colour (a blend fill's premultiplied)
+        uint32_t alpha;       // blend fills
+        const uint32_t* src;  // copies: the texel for (x0, y0); columns: the row for y0
+        int pitch;            // copies: pixels a row
+    };
+    void add(Layer layer, const Rect& rect, const Rect& clip);
+    std::vector<Layer> layers_;
+    bool clear_ = false;
+    uint32_t clearColor_ = 0;
+};
+
+}  // namespace engine
