@@ -78,7 +78,27 @@ void blendRow(uint32_t* dst, const uint32_t* src, int n) {
 // times (255 − a) / 255, alpha likewise.
 void blendFillRow(uint32_t* dst, int n, uint32_t premultiplied, uint32_t a) {
     const uint32_t ia = 255 - a;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // x / 255 is (x + 1 + (x >> 8)) >> 8 for every product of two bytes.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i inv = _mm_set1_epi16(static_cast<short>(ia));
+    const __m128i add = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(premultiplied)), zero);
+    auto half = [&](__m128i d16) {
+        const __m128i x = _mm_mullo_epi16(d16, inv);
+        const __m128i q =
+            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        return _mm_add_epi16(q, add);
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i out =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)), half(_mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i) {
         const uint32_t d = dst[i];
         uint32_t out = 0;
         for (int shift = 0; shift < 32; shift += 8)
