@@ -650,6 +650,17 @@ bool SdlRenderDevice::readQuad(const Vertex* v, const DeviceTexture* texture, Qu
 
 bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode blend,
                                const Quad& quad) {
+    // Wholly off the output (or its scissor): SDL would draw nothing. A turned
+    // or mirrored copy may land a pixel wider.
+    const int margin = quad.orientation == 0 ? 0 : 1;
+    const SurfaceLayers::Rect clip = clipRect();
+    const int x0 = static_cast<int>(quad.x) - margin, y0 = static_cast<int>(quad.y) - margin;
+    const int x1 = x0 + std::max(static_cast<int>(quad.w), 1) + 2 * margin;
+    const int y1 = y0 + std::max(static_cast<int>(quad.h), 1) + 2 * margin;
+    if (x1 <= clip.x || y1 <= clip.y || x0 >= clip.x + clip.w || y0 >= clip.y + clip.h) {
+        report(0);
+        return true;
+    }
     const SDL_FRect dst{quad.x, quad.y, quad.w, quad.h};
     const Color4B c = quad.color;
     if (!t || quad.singleTexel) {
