@@ -695,6 +695,36 @@ TEST(SdlAssetDecoder, EmptyTextHasTheLineHeightAndOutlinesAddToTheSize) {
     EXPECT_GE(outlined.height, plain.height + 2 * font.outline);
 }
 
+TEST(SdlAssetDecoder, MeasuredTextHasTheSizeOfTheRenderedText) {
+    // A label takes its size from the measure and its pixels from the render.
+    SdlAssetDecoder decoder;
+    ASSERT_FALSE(decoder.systemFontPath().empty());
+    FontSpec font;
+    font.font = "Helvetica";
+    font.isSystemFont = true;
+    for (const char* text : {"", "0", "1699", "Score 42", "Hg jy", "  wide  ", "Übergröße ø"}) {
+        for (float size : {11.0f, 32.0f, 64.0f}) {
+            for (int outline : {0, 2}) {
+                font.size = size;
+                font.outline = outline;
+                Image img;
+                int w = -1, h = -1;
+                std::string error;
+                ASSERT_TRUE(decoder.renderText(font, text, img, error)) << error;
+                ASSERT_TRUE(decoder.measureText(font, text, w, h, error)) << error;
+                EXPECT_EQ(w, img.width) << '"' << text << "\" " << size << " " << outline;
+                EXPECT_EQ(h, img.height) << '"' << text << "\" " << size << " " << outline;
+            }
+        }
+    }
+    FontSpec missing;
+    missing.font = "/no/such/font.ttf";
+    int w = 0, h = 0;
+    std::string error;
+    EXPECT_FALSE(decoder.measureText(missing, "x", w, h, error));
+    EXPECT_NE(error.find("/no/such/font.ttf"), std::string::npos);
+}
+
 TEST(SdlAssetDecoder, FontsAreOpenedOncePerFileSizeAndOutline) {
     SdlAssetDecoder decoder;
     ASSERT_FALSE(decoder.systemFontPath().empty());
@@ -1163,6 +1193,42 @@ TEST(SdlBackendScene, ScreenshotOfGradientTurnedSpriteAndLabel) {
     std::string error;
     ASSERT_TRUE(engine.decoder.decodeImage(file, again, error)) << error;
     EXPECT_EQ(again.rgba, shot.rgba);
+}
+
+TEST(SdlBackendScene, ALabelChangedBetweenDrawsShowsItsNewText) {
+    // Changes on frames that are not drawn are only measured; the next drawn
+    // frame shows the newest text at its size.
+    EngineOnSoftware engine(240, 80);
+    ASSERT_TRUE(engine.device);
+    Scene* scene = Scene::create();
+    Label* label = Label::createWithSystemFont("1", "Helvetica", 40);
+    ASSERT_NE(label, nullptr);
+    label->setAnchorPoint({0, 0.5f});
+    label->setPosition(10, 40);
+    scene->addChild(label);
+    engine.director->runWithScene(scene);
+    engine.director->step();
+    const float narrow = label->getContentSize().width;
+    label->setString("1000");
+    engine.director->step(false);
+    label->setString("10000");
+    const float wide = label->getContentSize().width;
+    EXPECT_GT(wide, narrow * 3);
+    engine.director->step();
+    EXPECT_EQ(label->getContentSize().width, wide);
+
+    Image shot;
+    ASSERT_TRUE(engine.device->readPixels(shot));
+    auto inkIn = [&shot](int x0, int x1) {
+        int ink = 0;
+        for (int y = 20; y < 60; ++y)
+            for (int x = x0; x < x1; ++x)
+                ink += at(shot, x, y).r > 128;
+        return ink;
+    };
+    const int lastDigit = 10 + static_cast<int>(wide * 0.8f);
+    EXPECT_GT(inkIn(lastDigit, 10 + static_cast<int>(wide)), 20) << "the fifth digit is drawn";
+    EXPECT_EQ(inkIn(12 + static_cast<int>(wide), 240), 0) << "nothing beyond the text";
 }
 
 TEST(SdlBackendScene, BatchNodeOfManyTilesIsOneDrawCall) {

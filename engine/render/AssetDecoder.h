@@ -28,6 +28,18 @@ class AssetDecoder {
     // height. False, with `error` set, when the font cannot be opened.
     virtual bool renderText(const FontSpec& font, const std::string& text, Image& out,
                             std::string& error) = 0;
+    // The pixel size renderText would give, without its pixels. False, with
+    // `error` set, when the font cannot be opened. Backends that cannot tell
+    // the size without rendering keep this.
+    virtual bool measureText(const FontSpec& font, const std::string& text, int& width,
+                             int& height, std::string& error) {
+        Image image;
+        if (!renderText(font, text, image, error))
+            return false;
+        width = image.width;
+        height = image.height;
+        return true;
+    }
     // Writes a PNG file. False on failure.
     virtual bool encodePng(const Image& image, const std::string& fullPath) = 0;
 };

@@ -74,6 +74,7 @@ bool Label::initWithFont(const std::string& text, const FontSpec& font) {
 }
 
 void Label::render() {
+    stale_ = false;
     Director* d = Director::getInstance();
     if (!d || !d->getAssetDecoder())
         return;
@@ -94,18 +95,29 @@ void Label::render() {
     }
 }
 
+void Label::textChanged() {
+    stale_ = true;
+    Director* d = Director::getInstance();
+    if (!d || !d->getAssetDecoder())
+        return;
+    int w = 0, h = 0;
+    std::string error;
+    if (d->getAssetDecoder()->measureText(font_, text_, w, h, error))
+        setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
+}
+
 void Label::setString(const std::string& text) {
     if (text == text_)
         return;
     text_ = text;
-    render();
+    textChanged();
 }
 
 void Label::enableGlow(const Color4B& color) {
     glowColor_ = color;
     if (!glow_) {
         glow_ = true;
-        render();
+        stale_ = true;
     }
 }
 
@@ -121,6 +133,8 @@ void Label::setTextColor(const Color4B& color) {
 }
 
 void Label::draw(Renderer& renderer, const AffineTransform& t) {
+    if (stale_)
+        render();
     if (!textTexture_ || opacity_ == 0 || textTexture_->getPixelsWide() == 0)
         return;
     auto scaled = [this](const Color4B& c) {

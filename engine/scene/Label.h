@@ -1,7 +1,8 @@
 #pragma once
 // Text labels from a TTF file or a system font name. The content size is the
-// rendered text's size. The text is rendered once per change of text or style,
-// never per frame.
+// rendered text's size. The text is rendered at the first draw after a change
+// of text or style, never per frame: a score that changes on frames that are
+// not drawn (headless runs, look-aheads) is only measured.
 
 #include <string>
 
@@ -47,6 +48,8 @@ class Label : public Node {
   private:
     // Re-renders the text (and glow) and sets the content size.
     void render();
+    // A change of text or glow: the size now, the pixels at the next draw.
+    void textChanged();
 
     std::string text_;
     FontSpec font_;
@@ -55,6 +58,7 @@ class Label : public Node {
     Size shadowOffset_;
     RefPtr<Texture2D> textTexture_;
     RefPtr<Texture2D> glowTexture_;
+    bool stale_ = false;  // the textures show an older text or style
 };
 
 }  // namespace engine

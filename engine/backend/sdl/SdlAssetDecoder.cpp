@@ -190,6 +190,25 @@ bool SdlAssetDecoder::renderText(const FontSpec& wanted, const std::string& text
     return ok;
 }
 
+bool SdlAssetDecoder::measureText(const FontSpec& wanted, const std::string& text, int& width,
+                                  int& height, std::string& error) {
+    TTF_Font* f = font(wanted, error);
+    if (!f) {
+        return false;
+    }
+    if (text.empty()) {
+        width = 0;
+        height = TTF_FontHeight(f);
+        return true;
+    }
+    // The same layout as TTF_RenderUTF8_Blended sizes its surface with.
+    if (TTF_SizeUTF8(f, text.c_str(), &width, &height) != 0) {
+        error = "cannot measure text with '" + wanted.font + "': " + sdlError();
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 // An SDL stream into a growing buffer: the PNG is made in memory, then

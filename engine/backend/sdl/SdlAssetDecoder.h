@@ -27,6 +27,8 @@ class SdlAssetDecoder : public AssetDecoder {
     bool decodeImage(const std::string& fullPath, Image& out, std::string& error) override;
     bool renderText(const FontSpec& font, const std::string& text, Image& out,
                     std::string& error) override;
+    bool measureText(const FontSpec& font, const std::string& text, int& width, int& height,
+                     std::string& error) override;
     bool encodePng(const Image& image, const std::string& fullPath) override;
 
     // The file that system font names map to; empty when none is installed.
