@@ -510,11 +510,12 @@ void HeroNode::dead() {
     if (sprite)
         sprite->setVisible(false);
 
-    // The hero bursts into squares that fly apart from where it died.
+    // The hero bursts into squares that fly apart from where it died; a
+    // look-ahead hero, in no level, has nowhere to show them.
     const float kk = k();
     const float w = getContentSize().width;
     const float h = getContentSize().height;
-    for (int i = 0; i < kBurstSquares; ++i) {
+    for (int i = 0; getParent() && i < kBurstSquares; ++i) {
         const int opacity = randDU(200, 250);
         engine::ColorLayer* square = engine::ColorLayer::create(
             engine::Color4B(255, 255, 255, static_cast<uint8_t>(opacity)), w, h);

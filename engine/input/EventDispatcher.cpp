@@ -1,7 +1,6 @@
 #include "engine/input/EventDispatcher.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/director/Director.h"
 #include "engine/scene/Node.h"
@@ -102,15 +101,19 @@ bool EventDispatcher::isLive(const EventListener* l) const {
 }
 
 namespace {
-// Drawing order of every node of the tree: later = more in front.
-void numberNodes(const Node* node, std::unordered_map<const Node*, int>& order, int& next) {
+// Drawing order of the listeners' nodes among all nodes of the tree: later =
+// more in front. `nodes` is sorted; `order` gets each one's place.
+void numberNodes(const Node* node, const std::vector<const Node*>& nodes,
+                 std::vector<std::pair<const Node*, int>>& order, int& next) {
     const auto& kids = node->getChildren();
     size_t i = 0;
     for (; i < kids.size() && kids[i]->getLocalZOrder() < 0; ++i)
-        numberNodes(kids[i], order, next);
-    order[node] = next++;
+        numberNodes(kids[i], nodes, order, next);
+    if (std::binary_search(nodes.begin(), nodes.end(), node))
+        order.emplace_back(node, next);
+    ++next;
     for (; i < kids.size(); ++i)
-        numberNodes(kids[i], order, next);
+        numberNodes(kids[i], nodes, order, next);
 }
 }  // namespace
 
@@ -119,14 +122,30 @@ std::vector<EventListener*> EventDispatcher::sortedListeners(EventListener::Kind
     for (const auto& l : listeners_)
         if (l->kind_ == kind)
             out.push_back(l.get());
-    std::unordered_map<const Node*, int> order;
+    // Only the nodes of listeners ranked by drawing order are looked for.
+    std::vector<const Node*> nodes;
+    size_t ranked = 0;
+    for (const EventListener* l : out) {
+        if (l->fixedPriority_ != 0)
+            continue;
+        ++ranked;
+        if (l->node_)
+            nodes.push_back(l->node_);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    std::vector<std::pair<const Node*, int>> order;
     int next = 0;
-    if (Director* d = Director::getInstance())
-        if (Scene* s = d->getRunningScene())
-            numberNodes(s, order, next);
+    if (ranked > 1 && !nodes.empty())
+        if (Director* d = Director::getInstance())
+            if (Scene* s = d->getRunningScene())
+                numberNodes(s, nodes, order, next);
+    std::sort(order.begin(), order.end());
     auto rank = [&](const EventListener* l) {
-        auto it = l->node_ ? order.find(l->node_) : order.end();
-        return it == order.end() ? -1 : it->second;
+        auto it =
+            std::lower_bound(order.begin(), order.end(), l->node_,
+                             [](const auto& entry, const Node* n) { return entry.first < n; });
+        return it == order.end() || it->first != l->node_ ? -1 : it->second;
     };
     std::stable_sort(out.begin(), out.end(), [&](const EventListener* a, const EventListener* b) {
         auto group = [](const EventListener* l) {

@@ -31,8 +31,8 @@ class AssetDecoder {
     // The pixel size renderText would give, without its pixels. False, with
     // `error` set, when the font cannot be opened. Backends that cannot tell
     // the size without rendering keep this.
-    virtual bool measureText(const FontSpec& font, const std::string& text, int& width,
-                             int& height, std::string& error) {
+    virtual bool measureText(const FontSpec& font, const std::string& text, int& width, int& height,
+                             std::string& error) {
         Image image;
         if (!renderText(font, text, image, error))
             return false;

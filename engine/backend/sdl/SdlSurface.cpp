@@ -8,6 +8,21 @@ namespace engine {
 
 bool surfaceToImage(SDL_Surface* surface, Image& out) {
     out = Image{};
+    // Without a palette or colour key the pixels convert straight into the
+    // image: no second copy of a large atlas at load.
+    if (!surface->format->palette && !SDL_HasColorKey(surface)) {
+        out.width = surface->w;
+        out.height = surface->h;
+        out.rgba.resize(static_cast<size_t>(surface->w) * 4 * static_cast<size_t>(surface->h));
+        SDL_LockSurface(surface);
+        const int converted = SDL_ConvertPixels(
+            surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+            SDL_PIXELFORMAT_RGBA32, out.rgba.data(), surface->w * 4);
+        SDL_UnlockSurface(surface);
+        if (converted == 0)
+            return true;
+        out = Image{};
+    }
     // The conversion also turns a palette's colour key into transparent pixels.
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
     if (!rgba) {
