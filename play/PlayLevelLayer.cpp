@@ -237,8 +237,9 @@ void PlayLevelLayer::tryRemoveOldTextures() {
     if (!backgroundBatch)
         return;
     const float limit = -2 * windowSize.height;
+    const engine::AffineTransform toWorld = backgroundBatch->getNodeToWorldTransform();
     for (engine::Node* tile : backgroundBatch->getChildren()) {
-        const float top = backgroundBatch->convertToWorldSpace(tile->getPosition()).y +
+        const float top = toWorld.apply(tile->getPosition()).y +
                           tile->getContentSize().height;
         if (top < limit) {
             tile->removeFromParent();
@@ -251,11 +252,15 @@ void PlayLevelLayer::tryRemoveOldElements() {
     if (!GameManager::shared()->getElements())
         return;
     const float limit = -200 * k();
+    const engine::AffineTransform toWorld = getNodeToWorldTransform();
     for (engine::Node* child : getChildren()) {
+        // Dust puffs outnumber blocks, which all lie at the blocks' depth.
+        if (child->getLocalZOrder() != kBlockZ)
+            continue;
         auto* block = dynamic_cast<BlockNode*>(child);
         if (!block)
             continue;
-        const float top = convertToWorldSpace(block->getPosition()).y +
+        const float top = toWorld.apply(block->getPosition()).y +
                           block->getContentSize().height * getScale();
         if (top < limit) {
             // From now on the top of the discarded block is the floor of the view.

@@ -163,9 +163,13 @@ void Node::setContentSize(const Size& s) {
 // --- coordinates -----------------------------------------------------------
 
 AffineTransform Node::getNodeToParentTransform() const {
-    const double rad = static_cast<double>(rotation_) * M_PI / 180.0;
-    const float cs = static_cast<float>(std::cos(rad));
-    const float sn = static_cast<float>(std::sin(rad));
+    // Most nodes are never turned: cos and sin of ±0 are 1 and ±0 exactly.
+    float cs = 1, sn = rotation_;
+    if (rotation_ != 0) {
+        const double rad = static_cast<double>(rotation_) * M_PI / 180.0;
+        cs = static_cast<float>(std::cos(rad));
+        sn = static_cast<float>(std::sin(rad));
+    }
     const Vec2 ap = getAnchorPointInPoints();
     // Clockwise rotation in a y-up world, after scaling, around the anchor.
     AffineTransform m;
