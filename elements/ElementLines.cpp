@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
 
@@ -26,13 +30,12 @@ void ElementLines::prepare(engine::Array* array) {
             continue;
         const std::vector<Line>& lines = element->getLines();
         const bool ground = element->getTag() == kTagLine;
-        uint8_t bytes[8] = {};
-        for (size_t b = 0; b < 8 && b < lines.size(); ++b)
-            bytes[b] = 0xFF;
-        uint64_t markBytes;
-        std::memcpy(&markBytes, bytes, sizeof markBytes);
-        entries_.push_back({element, i, lines_.size(), lines.size(), lines.data(),
-                            lines.data() + lines.size(), ground, markBytes});
+        const size_t first = lines_.size(), count = lines.size();
+        uint64_t markBits = 0;
+        if (count > 0 && first % 64 + count <= 64)
+            markBits = (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1) << (first % 64);
+        entries_.push_back(
+            {element, i, first, count, lines.data(), lines.data() + count, ground, markBits});
         for (const Line& line : lines) {
             const engine::FanLine& l = lines_.emplace_back(line.p1, line.p2);
             cx_.push_back(l.c.x);
@@ -53,14 +56,13 @@ void ElementLines::prepare(engine::Array* array) {
 }
 
 void ElementLines::mark(const engine::SegmentFan& fan, int reach, int groundReach,
-                        std::vector<uint8_t>& marks) const {
+                        Marks& marks) const {
     // Four lines at a time, with the arithmetic of SegmentFan::mayCross lane
     // by lane (vector lanes round as single floats do).
     using Float4 = float __attribute__((vector_size(16)));
     using Int4 = int32_t __attribute__((vector_size(16)));
-    using Byte4 = int8_t __attribute__((vector_size(4)));
     const size_t n = cx_.size();  // padded to whole groups of four
-    marks.resize(n + 8);          // anyMarked reads eight at a time
+    marks.resize(n / 64 + 1);
     const engine::Vec2 a = fan.origin();
     const float rx = fan.reachX(reach), groundRx = fan.reachX(groundReach);
     const float ry = fan.reachY(reach), groundRy = fan.reachY(groundReach);
@@ -75,12 +77,13 @@ void ElementLines::mark(const engine::SegmentFan& fan, int reach, int groundReac
     const float* const spanX = spanX_.data();
     const float* const spanY = spanY_.data();
     const int32_t* const ground = ground_.data();
-    uint8_t* const out = marks.data();
+    uint64_t* const out = marks.data();
     auto load = [](const float* p) {
         Float4 v;
         std::memcpy(&v, p, sizeof v);
         return v;
     };
+    uint64_t word = 0;
     for (size_t i = 0; i < n; i += 4) {
         const Float4 cax = ax - load(cx + i);
         const Float4 cay = ay - load(cy + i);
@@ -95,10 +98,25 @@ void ElementLines::mark(const engine::SegmentFan& fan, int reach, int groundReac
         bits &= 0x7fffffff;  // |along|
         Float4 size;
         std::memcpy(&size, &bits, sizeof size);
-        // 1 where the line may be crossed; a NaN compares false and stays in.
-        const Byte4 mayCross = __builtin_convertvector(size > bound, Byte4) + 1;
-        std::memcpy(out + i, &mayCross, sizeof mayCross);
+        // Set where the line is turned away; a NaN compares false and stays in.
+        const Int4 away = size > bound;
+#if defined(__SSE__)
+        const auto turnedAway =
+            static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(away)));
+#else
+        const auto turnedAway =
+            static_cast<unsigned>((away[0] & 1) | (away[1] & 2) | (away[2] & 4) | (away[3] & 8));
+#endif
+        word |= static_cast<uint64_t>(~turnedAway & 0xF) << (i % 64);
+        if ((i + 4) % 64 == 0) {
+            out[i / 64] = word;
+            word = 0;
+        }
     }
+    if (n % 64 != 0)
+        out[n / 64] = word;
+    else
+        out[n / 64] = 0;
 }
 
 }  // namespace zelvor

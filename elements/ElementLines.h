@@ -29,10 +29,16 @@ class ElementLines {
         const Line* source;  // where its lines were read from, and their end
         const Line* sourceEnd;
         bool ground;  // a ground line, whose lines count from above only
-        // Its marks, read eight at a time from its first one (all of them
-        // when it has more than eight lines).
-        uint64_t markBytes;
+        // Its marks: from bit `first % 64` of word `first / 64` on, when all
+        // of them lie in that word (else zero, and the words are read).
+        uint64_t markBits;
     };
+
+    // One bit per prepared line: whether a fan may cross it.
+    using Marks = std::vector<uint64_t>;
+    static bool isMarked(const Marks& marks, size_t line) {
+        return (marks[line / 64] >> (line % 64)) & 1;
+    }
 
     // Ready for `array` as it is now.
     void prepare(engine::Array* array);
@@ -52,17 +58,14 @@ class ElementLines {
 
     // Marks, line by line, whether `fan` may cross it (SegmentFan::mayCross):
     // lines of ground lines for the fan's segment `groundReach`, all others
-    // for `reach`. `marks` is resized to the number of lines and a little more.
-    void mark(const engine::SegmentFan& fan, int reach, int groundReach,
-              std::vector<uint8_t>& marks) const;
+    // for `reach`. `marks` gets a word for every 64 lines.
+    void mark(const engine::SegmentFan& fan, int reach, int groundReach, Marks& marks) const;
     // Whether mark marked any line of the entry.
-    static bool anyMarked(const Entry& e, const std::vector<uint8_t>& marks) {
-        uint64_t eight;
-        std::memcpy(&eight, marks.data() + e.first, sizeof eight);
-        if (e.count <= 8)
-            return (eight & e.markBytes) != 0;
+    static bool anyMarked(const Entry& e, const Marks& marks) {
+        if (e.markBits)
+            return (marks[e.first / 64] & e.markBits) != 0;
         for (size_t i = 0; i < e.count; ++i) {
-            if (marks[e.first + i])
+            if (isMarked(marks, e.first + i))
                 return true;
         }
         return false;

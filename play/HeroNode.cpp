@@ -386,7 +386,7 @@ bool HeroNode::contactWithLines(BaseElementNode* element, const engine::SegmentF
         engine::FanLine live;
         const engine::FanLine* fanLine = &live;
         if (prepared) {
-            if (!lineMarks[first + j])
+            if (!ElementLines::isMarked(lineMarks, first + j))
                 continue;
             fanLine = &prepared->line(first + j);
             q = fan.query(*fanLine);

@@ -129,8 +129,8 @@ class HeroNode : public engine::Node {
     engine::WeakPtr<engine::Node> trail;  // belongs to the play level
     ElementLines contactLines[2];
     int newestLines = 0;
-    std::vector<uint8_t> lineMarks;  // the pass's sweep over the prepared lines
-    bool passDisturbed = false;      // a reaction of this pass reached beyond the hero
+    ElementLines::Marks lineMarks;  // the pass's sweep over the prepared lines
+    bool passDisturbed = false;     // a reaction of this pass reached beyond the hero
 };
 
 }  // namespace zelvor
