@@ -1,11 +1,9 @@
 #include "elements/ElementLines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
+#include <utility>
 
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
@@ -19,9 +17,11 @@ void ElementLines::prepare(engine::Array* array) {
     revision_ = array ? array->getRevision() : 0;
     entries_.clear();
     lines_.clear();
-    for (auto* v : {&cx_, &cy_, &cdx_, &cdy_, &spanX_, &spanY_})
+    for (auto* v : {&rowY_, &columnX_})
         v->clear();
-    ground_.clear();
+    for (auto* v : {&rowLine_, &columnLine_, &otherLine_})
+        v->clear();
+    lineGround_.clear();
     if (!array)
         return;
     for (size_t i = 0; i < array->count(); ++i) {
@@ -37,86 +37,63 @@ void ElementLines::prepare(engine::Array* array) {
         entries_.push_back(
             {element, i, first, count, lines.data(), lines.data() + count, ground, markBits});
         for (const Line& line : lines) {
-            const engine::FanLine& l = lines_.emplace_back(line.p1, line.p2);
-            cx_.push_back(l.c.x);
-            cy_.push_back(l.c.y);
-            cdx_.push_back(l.cd.x);
-            cdy_.push_back(l.cd.y);
-            spanX_.push_back(l.spanX);
-            spanY_.push_back(l.spanY);
-            ground_.push_back(ground ? -1 : 0);
+            lines_.emplace_back(line.p1, line.p2);
+            lineGround_.push_back(ground);
         }
     }
-    // Whole groups of four for the sweep; what the padding marks is never read.
-    while (cx_.size() % 4 != 0) {
-        for (auto* v : {&cx_, &cy_, &cdx_, &cdy_, &spanX_, &spanY_})
-            v->push_back(0);
-        ground_.push_back(0);
+
+    std::vector<std::pair<float, uint32_t>> rows, columns;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const engine::FanLine& l = lines_[i];
+        const bool bounded = std::isfinite(l.spanX) && std::isfinite(l.spanY);
+        const auto index = static_cast<uint32_t>(i);
+        if (bounded && l.cd.y == 0)
+            rows.emplace_back(l.c.y, index);
+        else if (bounded && l.cd.x == 0)
+            columns.emplace_back(l.c.x, index);
+        else
+            otherLine_.push_back(index);
     }
+    std::sort(rows.begin(), rows.end());
+    std::sort(columns.begin(), columns.end());
+    for (const auto& [y, i] : rows) {
+        rowY_.push_back(y);
+        rowLine_.push_back(i);
+    }
+    for (const auto& [x, i] : columns) {
+        columnX_.push_back(x);
+        columnLine_.push_back(i);
+    }
+}
+
+void ElementLines::markOne(const engine::SegmentFan& fan, int reach, int groundReach, uint32_t line,
+                           Marks& marks) const {
+    engine::SegmentFan::LineQuery q;
+    if (fan.mayCross(lines_[line], lineGround_[line] ? groundReach : reach, q))
+        marks[line / 64] |= uint64_t{1} << (line % 64);
+}
+
+void ElementLines::markNear(const engine::SegmentFan& fan, int reach, int groundReach,
+                            const std::vector<float>& keys, const std::vector<uint32_t>& lines,
+                            float key, float keyReach, Marks& marks) const {
+    // fl(key − k) falls as k grows: the lines far below (or left) come first,
+    // those far above (or right) last; only the ones between are asked.
+    const auto from = std::partition_point(keys.begin(), keys.end(),
+                                           [&](float k) { return key - k >= keyReach; });
+    const auto to =
+        std::partition_point(from, keys.end(), [&](float k) { return !(key - k <= -keyReach); });
+    for (auto i = from - keys.begin(); i < to - keys.begin(); ++i)
+        markOne(fan, reach, groundReach, lines[static_cast<size_t>(i)], marks);
 }
 
 void ElementLines::mark(const engine::SegmentFan& fan, int reach, int groundReach,
                         Marks& marks) const {
-    // Four lines at a time, with the arithmetic of SegmentFan::mayCross lane
-    // by lane (vector lanes round as single floats do).
-    using Float4 = float __attribute__((vector_size(16)));
-    using Int4 = int32_t __attribute__((vector_size(16)));
-    const size_t n = cx_.size();  // padded to whole groups of four
-    marks.resize(n / 64 + 1);
+    marks.assign(lines_.size() / 64 + 1, 0);
     const engine::Vec2 a = fan.origin();
-    const float rx = fan.reachX(reach), groundRx = fan.reachX(groundReach);
-    const float ry = fan.reachY(reach), groundRy = fan.reachY(groundReach);
-    const Float4 ax = {a.x, a.x, a.x, a.x};
-    const Float4 ay = {a.y, a.y, a.y, a.y};
-    const Float4 rxAll = {rx, rx, rx, rx}, rxGround = {groundRx, groundRx, groundRx, groundRx};
-    const Float4 ryAll = {ry, ry, ry, ry}, ryGround = {groundRy, groundRy, groundRy, groundRy};
-    const float* const cx = cx_.data();
-    const float* const cy = cy_.data();
-    const float* const cdx = cdx_.data();
-    const float* const cdy = cdy_.data();
-    const float* const spanX = spanX_.data();
-    const float* const spanY = spanY_.data();
-    const int32_t* const ground = ground_.data();
-    uint64_t* const out = marks.data();
-    auto load = [](const float* p) {
-        Float4 v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    };
-    uint64_t word = 0;
-    for (size_t i = 0; i < n; i += 4) {
-        const Float4 cax = ax - load(cx + i);
-        const Float4 cay = ay - load(cy + i);
-        const Float4 along = load(cdx + i) * cay - load(cdy + i) * cax;
-        Int4 groundLanes;
-        std::memcpy(&groundLanes, ground + i, sizeof groundLanes);
-        const Float4 reachX = groundLanes ? rxGround : rxAll;
-        const Float4 reachY = groundLanes ? ryGround : ryAll;
-        const Float4 bound = reachX * load(spanY + i) + reachY * load(spanX + i);
-        Int4 bits;
-        std::memcpy(&bits, &along, sizeof bits);
-        bits &= 0x7fffffff;  // |along|
-        Float4 size;
-        std::memcpy(&size, &bits, sizeof size);
-        // Set where the line is turned away; a NaN compares false and stays in.
-        const Int4 away = size > bound;
-#if defined(__SSE__)
-        const auto turnedAway =
-            static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(away)));
-#else
-        const auto turnedAway =
-            static_cast<unsigned>((away[0] & 1) | (away[1] & 2) | (away[2] & 4) | (away[3] & 8));
-#endif
-        word |= static_cast<uint64_t>(~turnedAway & 0xF) << (i % 64);
-        if ((i + 4) % 64 == 0) {
-            out[i / 64] = word;
-            word = 0;
-        }
-    }
-    if (n % 64 != 0)
-        out[n / 64] = word;
-    else
-        out[n / 64] = 0;
+    markNear(fan, reach, groundReach, rowY_, rowLine_, a.y, fan.rowReach(), marks);
+    markNear(fan, reach, groundReach, columnX_, columnLine_, a.x, fan.columnReach(), marks);
+    for (const uint32_t line : otherLine_)
+        markOne(fan, reach, groundReach, line, marks);
 }
 
 }  // namespace zelvor

@@ -1,8 +1,8 @@
 #pragma once
 // The collision lines of an element array, laid out for the hero's pass:
 // the elements in array order, each with its lines prepared for segment
-// fans, and the lines side by side for one quick sweep that marks the few a
-// fan can cross. Worked out again whenever the array changes; each element's
+// fans, and the lines laid out for a quick look that marks the few a fan can
+// cross. Worked out again whenever the array changes; each element's
 // lines are checked against what was prepared every time it is visited.
 
 #include <cstddef>
@@ -76,9 +76,20 @@ class ElementLines {
     uint64_t revision_ = 0;
     std::vector<Entry> entries_;
     std::vector<engine::FanLine> lines_;
-    // The same lines, one array per value, for the sweep.
-    std::vector<float> cx_, cy_, cdx_, cdy_, spanX_, spanY_;
-    std::vector<int32_t> ground_;  // all bits set for a ground line's
+    // Asks those of `lines` (sorted by `keys`) that lie within `keyReach` of
+    // `key`, each on its own.
+    void markNear(const engine::SegmentFan& fan, int reach, int groundReach,
+                  const std::vector<float>& keys, const std::vector<uint32_t>& lines, float key,
+                  float keyReach, Marks& marks) const;
+    void markOne(const engine::SegmentFan& fan, int reach, int groundReach, uint32_t line,
+                 Marks& marks) const;
+
+    // Lines exactly level (rows, by height) or upright (columns, by x), each
+    // with its index, bounded as SegmentFan's rowReach needs: a pass asks
+    // only those within the fan's reach, and every other line.
+    std::vector<float> rowY_, columnX_;
+    std::vector<uint32_t> rowLine_, columnLine_, otherLine_;
+    std::vector<uint8_t> lineGround_;  // whether each line is a ground line's
 };
 
 }  // namespace zelvor

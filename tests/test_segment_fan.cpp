@@ -86,7 +86,8 @@ TEST(SegmentFan, QuotientTestAgreesWithTheDivisionEverywhere) {
                                       2e-45f, 3.4e38f, -2.5e-38f, inf,  -inf,   1.5e-40f, 123.456f};
     std::uniform_real_distribution<float> unit(0.5f, 2.0f);
     for (float d : edgeDenominators) {
-        for (float around : {d, -d, 0.0f, -0.0f, d * 1e-39f, d * 0x1p-149f, d * 0x1p-126f * 0x1p-24f}) {
+        for (float around :
+             {d, -d, 0.0f, -0.0f, d * 1e-39f, d * 0x1p-149f, d * 0x1p-126f * 0x1p-24f}) {
             float n = around;
             for (int step = 0; step < 40; ++step)
                 n = std::nextafter(n, -inf);
@@ -198,4 +199,64 @@ TEST(SegmentFan, SameAnswersWhereRoundingDecides) {
     const Vec2 oddEnds[4] = {{inf, 10}, {nan, nan}, {10, 10}, {10, 1e30f}};
     expectSameAnswers(a, oddEnds, {0, 0}, {20, 20});
     expectSameAnswers(a, oddEnds, {0, 10}, {20, 10});
+}
+
+TEST(SegmentFan, LevelAndUprightLinesBeyondTheReachAreTurnedAway) {
+    // The collision pass asks only the rows and columns within rowReach and
+    // columnReach of the fan; those beyond must be lines mayCross refuses,
+    // right at the edge of the reach and at every scale.
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> any(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> speed(-60, 40);
+    const float scales[] = {1e-30f, 1e-12f, 1.0f, 30.0f, 1e4f, 1e6f, 1e9f, 1e11f};
+    int checked = 0, nearEdge = 0;
+    for (float scale : scales) {
+        for (int i = 0; i < 20000; ++i) {
+            Vec2 a(any(rng) * scale, any(rng) * scale);
+            if (scale == 1e4f)
+                a = Vec2(std::round(a.x), std::round(a.y));
+            Vec2 ends[4];
+            if (i % 2) {
+                heroProbes(a, i % 4 == 1 ? 3.0f : -3.0f, static_cast<float>(speed(rng)) / 2, ends);
+            } else {
+                for (Vec2& e : ends)
+                    e = a + Vec2(any(rng), any(rng)) * (scale * 0.05f);
+            }
+            const SegmentFan fan(a, ends, 4);
+            const bool row = i % 3 != 0;
+            const float reach = row ? fan.rowReach() : fan.columnReach();
+            if (!std::isfinite(reach))
+                continue;  // beyond the proven range every line is asked
+            // Just beyond the reach (a few floats out), or anywhere farther.
+            const float origin = row ? a.y : a.x;
+            float at = origin + (i % 5 < 2 ? -reach : reach);
+            for (int step = i % 7; step > 0; --step)
+                at = std::nextafter(at, origin + (at < origin ? -1 : 1) * scale * 10);
+            if (i % 5 == 4)
+                at = origin + (any(rng) > 0 ? 1 : -1) * (reach + std::fabs(any(rng)) * scale);
+            if (!(std::fabs(origin - at) >= reach))
+                continue;  // rounded back inside: the pass asks this one
+            nearEdge += i % 5 != 4;
+            const float along = any(rng) * scale * 0.1f, length = any(rng) * scale * 0.1f;
+            const Vec2 c = row ? Vec2(a.x + along, at) : Vec2(at, a.y + along);
+            const Vec2 d = row ? Vec2(c.x + length, at) : Vec2(at, c.y + length);
+            const FanLine line(c, d);
+            if (!std::isfinite(line.spanX) || !std::isfinite(line.spanY))
+                continue;  // unbounded lines are always asked
+            for (int s = 0; s <= SegmentFan::kAll; ++s) {
+                SegmentFan::LineQuery q;
+                EXPECT_FALSE(fan.mayCross(line, s, q))
+                    << (row ? "row" : "column") << " at " << at << " from " << origin << ", reach "
+                    << reach << ", segment " << s;
+                if (s < 4) {
+                    EXPECT_FALSE(engine::segmentIntersect(a, ends[s], c, d, nullptr));
+                }
+            }
+            ++checked;
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(checked, 80000);
+    EXPECT_GT(nearEdge, 40000);
 }

@@ -109,6 +109,18 @@ class SegmentFan {
         return !(std::fabs(q.along) > bound);
     }
 
+    // Level and upright lines far across from the fan, without asking each:
+    // a bounded line with cd.y == 0 whose |fl(origin.y − c.y)| is at least
+    // rowReach(), or with cd.x == 0 whose |fl(origin.x − c.x)| is at least
+    // columnReach(), is one mayCross turns away for every segment. For such a
+    // line `along` is fl(cd.x·cay) (or −fl(cd.y·cax)) and the bound
+    // fl(reachY·|cd.x|) (or fl(reachX·|cd.y|)); a distance beyond the reach
+    // by 2^−20 of it keeps the product above the bound through both
+    // roundings, and 2^−60 keeps it clear of the subnormal range. Infinite
+    // when the fan's own coordinates leave the proven range.
+    float rowReach() const { return widen(reachY_[kAll]); }
+    float columnReach() const { return widen(reachX_[kAll]); }
+
     const Vec2& origin() const { return a_; }
     // What mayCross scales the line's spans with: infinite when the fan's own
     // coordinates leave the proven range.
@@ -134,6 +146,8 @@ class SegmentFan {
   private:
     // ((1 + 2^−24) / (1 − 2^−24))^3 is under 1 + 7·2^−24; this is well over.
     static constexpr float kSlack = 1 + 0x1p-20f;
+
+    static float widen(float reach) { return reach * (1 + 0x1p-19f) + 0x1p-60f; }
 
     Vec2 a_;
     Vec2 ab_[kMaxSegments];
