@@ -516,8 +516,20 @@ std::vector<BlockReport> LibraryValidator::validate(engine::Dictionary* library,
             continue;
         chosen.push_back(i);
     }
+    // Tall blocks take the longest searches: they go first, so that no copy
+    // starts one while the others run out of work.
+    std::vector<size_t> order(chosen.size());
+    for (size_t job = 0; job < order.size(); ++job)
+        order[job] = job;
+    std::vector<int> heights;
+    for (size_t i : chosen) {
+        auto* block = dynamic_cast<engine::Dictionary*>(blocks->getObjectAtIndex(i));
+        heights.push_back(block ? playHeight(block->arrayForKey("elements")) : 0);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return heights[a] > heights[b]; });
     auto check = [&](size_t job) {
-        BlockReport report = checkBlock(blocks, chosen[job], options);
+        BlockReport report = checkBlock(blocks, chosen[order[job]], options);
         clearStage();
         return encodeReport(report);
     };
@@ -529,12 +541,16 @@ std::vector<BlockReport> LibraryValidator::validate(engine::Dictionary* library,
     };
     const std::vector<std::optional<std::string>> sent =
         runInWorkers(chosen.size(), options.workers, check, start);
+    std::vector<std::optional<BlockReport>> checked(chosen.size());
     for (size_t job = 0; job < chosen.size(); ++job) {
         BlockReport report;
+        if (sent[job] && decodeReport(*sent[job], report))
+            checked[order[job]] = std::move(report);
+    }
+    for (size_t i = 0; i < chosen.size(); ++i) {
         // A block no copy checked (one worker, or a copy that died) is checked here.
-        if (!sent[job] || !decodeReport(*sent[job], report))
-            report = checkBlock(blocks, chosen[job], options);
-        reports.push_back(std::move(report));
+        reports.push_back(checked[i] ? std::move(*checked[i])
+                                     : checkBlock(blocks, chosen[i], options));
     }
     clearStage();
     return reports;
