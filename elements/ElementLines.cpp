@@ -22,6 +22,7 @@ void ElementLines::prepare(engine::Array* array) {
     for (auto* v : {&rowLine_, &columnLine_, &otherLine_})
         v->clear();
     lineGround_.clear();
+    lineEntry_.clear();
     if (!array)
         return;
     for (size_t i = 0; i < array->count(); ++i) {
@@ -37,6 +38,7 @@ void ElementLines::prepare(engine::Array* array) {
         entries_.push_back(
             {element, i, first, count, lines.data(), lines.data() + count, ground, markBits});
         for (const Line& line : lines) {
+            lineEntry_.push_back(static_cast<uint32_t>(entries_.size() - 1));
             lines_.emplace_back(line.p1, line.p2);
             lineGround_.push_back(ground);
         }

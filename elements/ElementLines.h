@@ -48,6 +48,8 @@ class ElementLines {
 
     const std::vector<Entry>& entries() const { return entries_; }
     const engine::FanLine& line(size_t i) const { return lines_[i]; }
+    // The entry whose lines include line i.
+    size_t entryOf(size_t i) const { return lineEntry_[i]; }
     // Whether an entry still describes its element's lines (lines are only
     // ever added, so their count and storage tell).
     static bool matches(const Entry& e, const BaseElementNode& element) {
@@ -90,6 +92,7 @@ class ElementLines {
     std::vector<float> rowY_, columnX_;
     std::vector<uint32_t> rowLine_, columnLine_, otherLine_;
     std::vector<uint8_t> lineGround_;  // whether each line is a ground line's
+    std::vector<uint32_t> lineEntry_;
 };
 
 }  // namespace zelvor

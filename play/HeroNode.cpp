@@ -326,6 +326,26 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
     prepared.prepare(array);
     prepared.mark(fan, engine::SegmentFan::kAll, kDown, lineMarks);
     passDisturbed = false;
+    if (elementLinesFixed) {
+        // Marked lines in array order, so their elements come in array order.
+        const std::vector<ElementLines::Entry>& entries = prepared.entries();
+        size_t visited = entries.size();
+        for (size_t word = 0; word < lineMarks.size(); ++word) {
+            for (uint64_t bits = lineMarks[word]; bits != 0; bits &= bits - 1) {
+                const size_t line = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+                const size_t e = prepared.entryOf(line);
+                if (e == visited)
+                    continue;
+                visited = e;
+                const ElementLines::Entry& entry = entries[e];
+                if (!entry.element->getIsActive())
+                    continue;
+                if (!contactWithLines(entry.element, fan, &prepared, entry.first, result))
+                    return contactFrom(array, entry.index + 1, fan, result);
+            }
+        }
+        return result;
+    }
     for (const ElementLines::Entry& entry : prepared.entries()) {
         BaseElementNode* element = entry.element;
         if (!element->getIsActive())

@@ -47,6 +47,10 @@ class HeroNode : public engine::Node {
     // Allocates nothing itself.
     engine::Vec2 checkContactForArray(engine::Array* array, const engine::Vec2& from,
                                       const engine::Vec2& to);
+    // For a look-ahead over elements whose lines stay as they are while it
+    // runs: the pass then visits only the elements with lines in reach
+    // instead of checking every element's lines against what it prepared.
+    void setElementLinesFixed(bool fixed) { elementLinesFixed = fixed; }
     // Ends the run: burst, shake, game over. Only the first call acts.
     void dead();
 
@@ -131,6 +135,7 @@ class HeroNode : public engine::Node {
     int newestLines = 0;
     ElementLines::Marks lineMarks;  // the pass's sweep over the prepared lines
     bool passDisturbed = false;     // a reaction of this pass reached beyond the hero
+    bool elementLinesFixed = false;
 };
 
 }  // namespace zelvor

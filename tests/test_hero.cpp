@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -596,4 +597,64 @@ TEST_F(Hero, APassGoesOnOverTheElementsAReactionLeaves) {
     EXPECT_TRUE(hero->getOnGround());
     EXPECT_FLOAT_EQ(hero->getDownHit().y, 288)
         << "the floor put in its place counts, not the old one";
+}
+
+TEST_F(Hero, ALookAheadOverFixedLinesMeetsWhatTheFullPassMeets) {
+    // Many elements (their lines run past 64, the width of one word of
+    // marks), of every solid kind and sloped ones, and heroes moving anywhere
+    // among them: the pass that visits only the elements in reach must find
+    // the same hits, flags and teleport target as the one that visits all.
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> x(0, 900), y(0, 600), size(10, 120);
+    for (int i = 0; i < 30; ++i) {
+        const Vec2 a(static_cast<float>(x(rng)), static_cast<float>(y(rng)));
+        const Vec2 b = a + Vec2(static_cast<float>(size(rng)), static_cast<float>(size(rng)));
+        switch (i % 6) {
+            case 0:
+                add(zelvor::kKindRect, a, b);
+                break;
+            case 1:
+                add(zelvor::kKindLine, a, Vec2(b.x, a.y));
+                break;
+            case 2:
+                add(zelvor::kKindLineWall, a, Vec2(a.x, b.y));
+                break;
+            case 3:
+                add(zelvor::kKindRect2, a, b);
+                break;
+            case 4:
+                add(zelvor::kKindJump, a, a + Vec2(0, 40));
+                break;
+            default:
+                add(zelvor::kKindTeleport, a, b);
+                break;
+        }
+    }
+    HeroNode* full = looseHero();
+    engine::RefPtr<HeroNode> fixed(HeroNode::create());
+    fixed->setElementLinesFixed(true);
+    std::uniform_real_distribution<float> speed(-20.0f, 12.0f);
+    int hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Vec2 from(static_cast<float>(x(rng)), static_cast<float>(y(rng)));
+        const Vec2 to = from + Vec2(i % 2 ? 3.0f : -3.0f, speed(rng));
+        const Vec2 a = full->checkContactForArray(gm->getElements(), from, to);
+        const Vec2 b = fixed->checkContactForArray(gm->getElements(), from, to);
+        SCOPED_TRACE(i);
+        ASSERT_EQ(a, b);
+        ASSERT_EQ(full->getOnGround(), fixed->getOnGround());
+        ASSERT_EQ(full->getTouchLeft(), fixed->getTouchLeft());
+        ASSERT_EQ(full->getTouchRight(), fixed->getTouchRight());
+        ASSERT_EQ(full->getTouchUp(), fixed->getTouchUp());
+        ASSERT_EQ(full->getDownHit(), fixed->getDownHit());
+        ASSERT_EQ(full->getLeftHit(), fixed->getLeftHit());
+        ASSERT_EQ(full->getRightHit(), fixed->getRightHit());
+        ASSERT_EQ(full->getUpHit(), fixed->getUpHit());
+        ASSERT_EQ(full->getSpeedY(), fixed->getSpeedY());
+        ASSERT_EQ(full->getSpeedX(), fixed->getSpeedX());
+        hits += full->getOnGround() || full->getTouchLeft() || full->getTouchRight() ||
+                full->getTouchUp() || !a.isZero();
+    }
+    EXPECT_GT(hits, 400) << "the movements should meet lines often";
+    fixed->cleanup();
 }

@@ -172,6 +172,8 @@ class Walker {
             hero_ = HeroNode::create();
             if (!hero_)
                 return false;
+            // Nothing changes the searched elements while the search runs.
+            hero_->setElementLinesFixed(true);
         }
         HeroNode* hero = hero_.get();
         hero->stopAllActions();
