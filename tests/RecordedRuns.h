@@ -68,6 +68,10 @@ inline std::string readFile(const std::string& path) {
     return s.str();
 }
 
+inline void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
 // Runs `all` (program first) with no input and stdout and stderr into
 // `logPath`; its exit status, or -1 when it did not start or did not exit.
 inline int runQuietly(std::vector<std::string> all, const std::string& logPath) {

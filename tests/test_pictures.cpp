@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "PictureCompare.h"
 #include "RecordedRuns.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 
@@ -22,74 +23,10 @@ namespace fs = std::filesystem;
 
 const std::string kPictureDir = std::string(ZELVOR_SOURCE_DIR) + "/tests/pictures/";
 
-// A pixel may be off by more than this only on an edge (see compare).
-constexpr int kMaxPixelOff = 16;
-// Mean absolute difference allowed per channel, in 1/255.
-constexpr double kMaxMeanOff = 1.0;
-
 using recorded_runs::readFile;
 using recorded_runs::runQuietly;
 using PictureCase = recorded_runs::Case;
-
-int channelOff(const uint8_t* a, const uint8_t* b) {
-    int most = 0;
-    for (int c = 0; c < 4; ++c)
-        most = std::max(most, std::abs(int(a[c]) - int(b[c])));
-    return most;
-}
-
-// Empty when `drawn` passes for `reference`: the mean difference of each
-// channel is within kMaxMeanOff, and a pixel off by more than kMaxPixelOff is
-// on an edge, i.e. it matches a neighbour of its place in the reference (an
-// edge that moved by a pixel).
-std::string compare(const engine::Image& reference, const engine::Image& drawn) {
-    if (reference.width != drawn.width || reference.height != drawn.height)
-        return "drawn " + std::to_string(drawn.width) + "x" + std::to_string(drawn.height) +
-               ", recorded " + std::to_string(reference.width) + "x" +
-               std::to_string(reference.height);
-    double sum[4] = {0, 0, 0, 0};
-    long offEdge = 0;
-    std::string first;
-    for (int y = 0; y < drawn.height; ++y) {
-        for (int x = 0; x < drawn.width; ++x) {
-            const uint8_t* want = reference.pixel(x, y);
-            const uint8_t* got = drawn.pixel(x, y);
-            for (int c = 0; c < 4; ++c)
-                sum[c] += std::abs(int(want[c]) - int(got[c]));
-            if (channelOff(want, got) <= kMaxPixelOff)
-                continue;
-            bool nearEdge = false;
-            for (int dy = -1; dy <= 1 && !nearEdge; ++dy) {
-                for (int dx = -1; dx <= 1 && !nearEdge; ++dx) {
-                    const int nx = x + dx, ny = y + dy;
-                    if (nx < 0 || ny < 0 || nx >= drawn.width || ny >= drawn.height)
-                        continue;
-                    nearEdge = channelOff(reference.pixel(nx, ny), got) <= kMaxPixelOff;
-                }
-            }
-            if (nearEdge)
-                continue;
-            if (offEdge++ == 0) {
-                std::ostringstream s;
-                s << "first at (" << x << ", " << y << "): recorded " << int(want[0]) << ","
-                  << int(want[1]) << "," << int(want[2]) << "," << int(want[3]) << ", drawn "
-                  << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << "," << int(got[3]);
-                first = s.str();
-            }
-        }
-    }
-    std::ostringstream out;
-    const double pixels = static_cast<double>(drawn.width) * drawn.height;
-    for (int c = 0; c < 4; ++c) {
-        if (sum[c] / pixels > kMaxMeanOff)
-            out << "channel "
-                << "RGBA"[c] << " is off by " << sum[c] / pixels << "/255 on average; ";
-    }
-    if (offEdge > 0)
-        out << offEdge << " pixels off by more than " << kMaxPixelOff << " away from any edge, "
-            << first;
-    return out.str();
-}
+using picture_compare::compare;
 
 class ReferencePicture : public ::testing::TestWithParam<PictureCase> {
   protected:

@@ -1,0 +1,263 @@
+// What the window's own renderer draws: every scene is played in a real window
+// on a private X server (SDL's GPU renderer where there is one) and again
+// headless by the software renderer, and the two last frames must match. The
+// shop's diamond icon once went missing in a window and nowhere else.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "PictureCompare.h"
+#include "RecordedRuns.h"
+#include "engine/backend/sdl/SdlAssetDecoder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using recorded_runs::readFile;
+
+// `all` (program first) started with `env` added to the test's environment,
+// stdout and stderr into `logPath`; its pid, or -1.
+pid_t spawnQuietly(std::vector<std::string> all, const std::vector<std::string>& env,
+                   const std::string& logPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::vector<std::string> vars = env;
+    for (char** e = environ; *e; ++e) {
+        const std::string var = *e;
+        const std::string name = var.substr(0, var.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& v : env)
+            replaced = replaced || v.rfind(name, 0) == 0;
+        if (!replaced)
+            vars.push_back(var);
+    }
+    std::vector<char*> argv, envp;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawnp(&pid, all[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : -1;
+}
+
+// Its exit status; a run that has not ended within `seconds` is stopped (-1).
+int waitFor(pid_t pid, int seconds = 60) {
+    if (pid <= 0)
+        return -1;
+    int status = 0;
+    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+        if (waited == seconds * 20) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        usleep(50000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A private X server (Xvfb) for the test's windows, stopped when it goes.
+class VirtualDisplay {
+  public:
+    explicit VirtualDisplay(const std::string& logPath) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        // Xvfb picks a free display and writes its number to the pipe.
+        pid_ = spawnQuietly({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                             "1600x1200x24", "-nolisten", "tcp"},
+                            {}, logPath);
+        close(fds[1]);
+        pollfd p{fds[0], POLLIN, 0};
+        std::string number;
+        while (pid_ > 0 && poll(&p, 1, 10000) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty())
+            display_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitFor(pid_);
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N", or empty when the server did not start.
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+bool haveXvfb() {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+        if (access((std::string(dir) + "Xvfb").c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+struct Scene {
+    const char* name;
+    std::vector<std::string> args;
+    const char* input;
+};
+
+TEST(WindowPictures, EverySceneLooksInAWindowAsItDoesHeadless) {
+    if (!haveXvfb())
+        GTEST_SKIP() << "no Xvfb (scripts/setup.sh installs it)";
+    const std::string dir = testing_support::makeTempFolder("window-pictures");
+
+    const std::string source = ZELVOR_SOURCE_DIR;
+    const std::string library = source + "/tests/golden/library.plist";
+    const std::string thorn = source + "/tests/fixtures/runner_thorn.plist";
+    const char* tap = "5 touch down 480 400\n6 touch up 480 400\n";
+    // Short runs: a window plays in real time. Both sides stop on the same frame.
+    const std::vector<Scene> scenes = {
+        {"splash",
+         {"--frames", "20", "--seed", "1", "--window", "1136x640", "--library", library},
+         ""},
+        {"start",
+         {"--frames", "60", "--scene", "play", "--seed", "1", "--window", "1136x640", "--library",
+          library},
+         ""},
+        {"run",
+         {"--frames", "150", "--scene", "play", "--seed", "7", "--window", "1136x640", "--library",
+          library},
+         tap},
+        {"gameover",
+         {"--frames", "110", "--scene", "play", "--seed", "1", "--window", "1136x640", "--library",
+          thorn},
+         tap},
+        {"pause",
+         {"--frames", "40", "--scene", "play", "--seed", "1", "--window", "1136x640", "--library",
+          thorn},
+         "5 touch down 480 400\n6 touch up 480 400\n20 key down ESC\n21 key up ESC\n"},
+        {"shop",
+         {"--frames", "30", "--scene", "shop", "--seed", "4", "--window", "1136x640", "--library",
+          library},
+         ""},
+        {"editor",
+         {"--frames", "20", "--scene", "editor", "--seed", "2", "--window", "960x640", "--library",
+          library},
+         ""},
+        {"picker",
+         {"--frames", "40", "--scene", "editor", "--seed", "2", "--window", "960x640", "--library",
+          library},
+         "5 touch down 860 619\n6 touch up 860 619\n"},
+    };
+
+    // All at once: the windows take their frames' real time side by side,
+    // each on a display of its own (without a window manager a window that
+    // opens takes the focus from the others, and they pause).
+    std::vector<std::unique_ptr<VirtualDisplay>> displays;
+    struct Running {
+        pid_t window = -1, headless = -1;
+    };
+    std::vector<Running> running;
+    for (const Scene& s : scenes) {
+        const std::string base = dir + s.name;
+        recorded_runs::writeFile(base + "-input.txt", s.input);
+        auto command = [&](const std::string& side) {
+            std::vector<std::string> all = {ZELVOR_BINARY};
+            all.insert(all.end(), s.args.begin(), s.args.end());
+            all.insert(all.end(), {"--input", base + "-input.txt", "--writable", base + "-" + side,
+                                   "--screenshot", base + "-" + side + ".png"});
+            return all;
+        };
+        std::vector<std::string> window = command("window");
+        window.push_back("--verbose");  // says which renderer it draws with
+        std::vector<std::string> headless = command("headless");
+        headless.insert(headless.begin() + 1, {"--headless", "--draw-every-frame"});
+        displays.push_back(std::make_unique<VirtualDisplay>(base + "-xvfb.txt"));
+        ASSERT_FALSE(displays.back()->display().empty())
+            << "Xvfb did not start: " << readFile(base + "-xvfb.txt");
+        Running r;
+        r.window = spawnQuietly(window,
+                                {"DISPLAY=" + displays.back()->display(), "SDL_VIDEODRIVER=x11",
+                                 "SDL_AUDIODRIVER=dummy"},
+                                base + "-window.txt");
+        r.headless = spawnQuietly(headless, {}, base + "-headless.txt");
+        running.push_back(r);
+    }
+
+    engine::SdlAssetDecoder decoder;
+    bool allPassed = true;
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const std::string base = dir + scenes[i].name;
+        const int windowStatus = waitFor(running[i].window);
+        const int headlessStatus = waitFor(running[i].headless);
+        EXPECT_EQ(headlessStatus, 0) << scenes[i].name << ": " << readFile(base + "-headless.txt");
+        const std::string windowLog = readFile(base + "-window.txt");
+        EXPECT_EQ(windowStatus, 0) << scenes[i].name << ": " << windowLog;
+        EXPECT_EQ(windowLog.find("headless demo"), std::string::npos)
+            << scenes[i].name << ": no window opened: " << windowLog;
+        engine::Image windowShot, headlessShot;
+        std::string error;
+        if (!decoder.decodeImage(base + "-window.png", windowShot, error) ||
+            !decoder.decodeImage(base + "-headless.png", headlessShot, error)) {
+            ADD_FAILURE() << scenes[i].name << ": " << error;
+            allPassed = false;
+            continue;
+        }
+        if (std::string(scenes[i].name) == "shop") {
+            // The test would have caught the icon that went missing: the
+            // counter's diamond painted over with the background beside it.
+            engine::Image blanked = windowShot;
+            const std::vector<uint8_t> background(blanked.pixel(1124, 100),
+                                                  blanked.pixel(1124, 100) + 4);
+            for (int y = 22; y < 78; ++y)
+                for (int x = 1056; x < 1116; ++x)
+                    std::copy(background.begin(), background.end(), blanked.pixel(x, y));
+            EXPECT_NE(picture_compare::compareAcrossRenderers(headlessShot, blanked), "")
+                << "a shop without its diamond icon passes";
+        }
+        const std::string difference =
+            picture_compare::compareAcrossRenderers(headlessShot, windowShot);
+        if (!difference.empty()) {
+            const size_t at = windowLog.find("the window draws with");
+            ADD_FAILURE() << scenes[i].name << " in the window ("
+                          << (at == std::string::npos
+                                  ? "renderer unknown"
+                                  : windowLog.substr(at, windowLog.find('\n', at) - at))
+                          << "): " << difference << " (pictures in " << dir << ")";
+            allPassed = false;
+        }
+    }
+    if (allPassed) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+}
+
+}  // namespace
