@@ -1,34 +1,30 @@
 #!/usr/bin/env bash
-# Renders the README's pictures of the game's screens into docs/, headless,
-# with fixed seeds so they come out the same every time.
+# Draws every picture in docs/ again from the build: the game's screens
+# (headless, fixed seeds, tests/docs-pictures/cases.txt), the sheet of the
+# shipped blocks, the contact sheet and the level skins. A test fails when a
+# committed picture no longer matches what the build draws; this puts them right.
 #   scripts/screenshots.sh          (after scripts/setup.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+cmake --build build -j"$JOBS" --target zelvor zelvor_validate zelvor_resources >/dev/null
 Z=build/zelvor
+cases=tests/docs-pictures
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-shot() {  # name frames scene input [extra flags...]
-  local name=$1 frames=$2 scene=$3 input=$4
-  shift 4
+while read -r name flags; do
+  case "$name" in '' | '#'*) continue ;; esac
+  args=()
+  for w in $flags; do
+    # A file argument is relative to the cases' folder, as the test reads it.
+    if [[ $w != --* && ($w == *.txt || $w == *.plist) ]]; then args+=("$cases/$w"); else args+=("$w"); fi
+  done
   rm -rf "$tmp/w" && mkdir -p "$tmp/w"
-  printf '%b' "$input" > "$tmp/in.txt"
-  "$Z" --headless --frames "$frames" --scene "$scene" --seed 4 --writable "$tmp/w" \
-       --input "$tmp/in.txt" --screenshot "docs/$name.png" "$@"
+  "$Z" --headless "${args[@]}" --writable "$tmp/w" --screenshot "docs/$name.png"
   echo "docs/$name.png"
-}
+done <"$cases/cases.txt"
 
-# The start overlay over the first block.
-shot menu 90 play ''
-# A run: the start tap, then a tap on every landing for a while.
-taps=''
-for f in $(seq 5 45 1400); do taps+="$f touch down 480 300\n$((f + 1)) touch up 480 300\n"; done
-shot run 700 play "$taps"
-# The game over panel after the hero runs into a thorn.
-shot gameover 140 play '5 touch down 480 400\n6 touch up 480 400\n' \
-     --library tests/fixtures/runner_thorn.plist
-# The skin shop.
-shot shop 30 shop ''
-# The editor: open the picker, choose the first block.
-shot picker 40 editor '5 touch down 860 619\n6 touch up 860 619\n'
-shot editor 60 editor '5 touch down 860 619\n6 touch up 860 619\n30 touch down 860 575\n31 touch up 860 575\n'
+cmake --build build --target zelvor_block_sheet >/dev/null && echo docs/blocks.png
+cmake --build build --target zelvor_contact_sheet >/dev/null &&
+  echo docs/contact-sheet.png && echo docs/level-skins.png

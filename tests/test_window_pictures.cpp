@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -181,6 +182,12 @@ TEST(WindowPictures, EverySceneLooksInAWindowAsItDoesHeadless) {
     // each on a display of its own (without a window manager a window that
     // opens takes the focus from the others, and they pause).
     std::vector<std::unique_ptr<VirtualDisplay>> displays;
+    // The X and GL libraries SDL opens and closes again leave allocations
+    // behind that the leak checker cannot even name; our own code's leaks on
+    // the window's path are checked by the window runs on SDL's dummy driver.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string windowAsanOptions = "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                                          (asan && *asan ? ":" : "") + "detect_leaks=0";
     struct Running {
         pid_t window = -1, headless = -1;
     };
@@ -205,7 +212,7 @@ TEST(WindowPictures, EverySceneLooksInAWindowAsItDoesHeadless) {
         Running r;
         r.window = spawnQuietly(window,
                                 {"DISPLAY=" + displays.back()->display(), "SDL_VIDEODRIVER=x11",
-                                 "SDL_AUDIODRIVER=dummy"},
+                                 "SDL_AUDIODRIVER=dummy", windowAsanOptions},
                                 base + "-window.txt");
         r.headless = spawnQuietly(headless, {}, base + "-headless.txt");
         running.push_back(r);
