@@ -203,7 +203,6 @@ TEST(WindowPictures, EverySceneLooksInAWindowAsItDoesHeadless) {
             return all;
         };
         std::vector<std::string> window = command("window");
-        window.push_back("--verbose");  // says which renderer it draws with
         std::vector<std::string> headless = command("headless");
         headless.insert(headless.begin() + 1, {"--headless", "--draw-every-frame"});
         displays.push_back(std::make_unique<VirtualDisplay>(base + "-xvfb.txt"));
@@ -252,12 +251,8 @@ TEST(WindowPictures, EverySceneLooksInAWindowAsItDoesHeadless) {
         const std::string difference =
             picture_compare::compareAcrossRenderers(headlessShot, windowShot);
         if (!difference.empty()) {
-            const size_t at = windowLog.find("the window draws with");
-            ADD_FAILURE() << scenes[i].name << " in the window ("
-                          << (at == std::string::npos
-                                  ? "renderer unknown"
-                                  : windowLog.substr(at, windowLog.find('\n', at) - at))
-                          << "): " << difference << " (pictures in " << dir << ")";
+            ADD_FAILURE() << scenes[i].name << " in the window: " << difference << " (pictures in "
+                          << dir << ")";
             allPassed = false;
         }
     }

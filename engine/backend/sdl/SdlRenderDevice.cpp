@@ -98,9 +98,6 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::createForWindow(SDL_Window* wi
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(r, &info) == 0) {
         vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        log(LogPriority::Debug, "render",
-            std::string("the window draws with SDL's ") + (info.name ? info.name : "?") +
-                " renderer");
     }
     return std::unique_ptr<SdlRenderDevice>(
         new SdlRenderDevice(r, nullptr, rendererIsSoftware(r), vsync));
