@@ -61,7 +61,7 @@ engine::Dictionary* readLibrary(const std::string& path, std::string& error) {
                 reason = message;
         });
     bool ok = false;
-    engine::Dictionary* library = engine::readPlistString(bytes, &ok);
+    engine::Dictionary* library = engine::readPlistString(std::move(bytes), &ok);
     engine::setLogSink(previous);
     if (!ok) {
         // "property list: not a readable property list (why); using an empty one"

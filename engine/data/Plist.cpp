@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -13,18 +14,29 @@ namespace engine {
 namespace {
 
 // Blanks are kept where they are the whole text of an element: a name of
-// spaces reads back as spaces, not as "".
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
+// spaces reads back as spaces, not as "". The text of an element is held in
+// the element itself, not in a node of its own: half the nodes of a library.
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Converts the document into values, dropping each part of it once converted,
+// so that the document and its values are never both whole in memory.
 struct Reader {
     bool tooDeep = false;
 
-    Dictionary* readDict(const pugi::xml_node& node, int depth) {
+    Dictionary* readDict(pugi::xml_node node, int depth) {
         Dictionary* dict = Dictionary::create();
-        for (pugi::xml_node child = node.first_child(); child && !tooDeep;
-             child = child.next_sibling()) {
-            if (child.type() != pugi::node_element || std::string(child.name()) != "key")
+        while (pugi::xml_node child = node.first_child()) {
+            if (tooDeep)
+                break;
+            if (child.type() != pugi::node_element || std::string(child.name()) != "key") {
+                node.remove_child(child);
                 continue;
+            }
             pugi::xml_node value = child.next_sibling();
             while (value && value.type() != pugi::node_element)
                 value = value.next_sibling();
@@ -32,12 +44,15 @@ struct Reader {
                 break;
             if (Ref* v = readValue(value, depth + 1))
                 dict->setObject(v, child.text().get());
-            child = value;
+            // The key, what lay between it and its value, and the value.
+            while (node.first_child() != value)
+                node.remove_child(node.first_child());
+            node.remove_child(value);
         }
         return dict;
     }
 
-    Ref* readValue(const pugi::xml_node& node, int depth) {
+    Ref* readValue(pugi::xml_node node, int depth) {
         const std::string name = node.name();
         if (name == "dict" || name == "array") {
             // Deeper than any file of ours: refused before the stack is at risk.
@@ -48,10 +63,14 @@ struct Reader {
             if (name == "dict")
                 return readDict(node, depth);
             Array* arr = Array::create();
-            for (pugi::xml_node c = node.first_child(); c && !tooDeep; c = c.next_sibling())
+            while (pugi::xml_node c = node.first_child()) {
+                if (tooDeep)
+                    break;
                 if (c.type() == pugi::node_element)
                     if (Ref* v = readValue(c, depth + 1))
                         arr->addObject(v);
+                node.remove_child(c);
+            }
             return arr;
         }
         if (name == "true" || name == "false")
@@ -104,8 +123,6 @@ void writeValue(pugi::xml_node parent, const Ref* value) {
 
 Dictionary* parse(const pugi::xml_parse_result& result, const pugi::xml_document& doc,
                   const std::string& what, bool* ok) {
-    if (ok)
-        *ok = false;
     if (!result) {
         log(LogPriority::Warn, "plist",
             what + ": not a readable property list (" + result.description() +
@@ -131,13 +148,84 @@ Dictionary* parse(const pugi::xml_parse_result& result, const pugi::xml_document
     return values;
 }
 
-Dictionary* parseText(const std::string& xml, bool* ok, const std::string& what) {
+// `text` is parsed where it lies (and changed by it).
+Dictionary* parseInPlace(std::string& text, bool* ok, const std::string& what) {
+    if (ok)
+        *ok = false;
+    // Tiny nodes can cost the parser ten times their bytes: count them first.
+    if (countPlistNodes(text) > kMaxPlistNodes) {
+        log(LogPriority::Warn, "plist",
+            what + ": more than " + std::to_string(kMaxPlistNodes) +
+                " elements, texts and attributes; using an empty one");
+        return Dictionary::create();
+    }
     pugi::xml_document doc;
-    auto result = doc.load_buffer(xml.data(), xml.size(), kParseOptions);
+    auto result = doc.load_buffer_inplace(text.data(), text.size(), kParseOptions);
     return parse(result, doc, what, ok);
 }
 
 }  // namespace
+
+size_t countPlistNodes(std::string_view text) {
+    // What the parser makes of the text, read from its bytes: a node for every
+    // start tag, CDATA section and attribute, and for every text but the first
+    // one in an element (which the element holds itself). Comments,
+    // declarations and processing instructions make none. Where the text is
+    // not well formed the count may come out high, never low for what parses.
+    const char* p = text.data();
+    const size_t n = text.size();
+    size_t nodes = 0;
+    bool firstInElement = false;  // nothing yet since the last start tag
+    auto skipPast = [&](size_t from, std::string_view end) {
+        const size_t at = text.find(end, from);
+        return at == std::string_view::npos ? n : at + end.size();
+    };
+    size_t i = 0;
+    while (i < n) {
+        const void* found = std::memchr(p + i, '<', n - i);
+        const size_t lt = found ? static_cast<size_t>(static_cast<const char*>(found) - p) : n;
+        if (lt > i && !firstInElement && !std::all_of(p + i, p + lt, isBlank))
+            ++nodes;
+        else if (lt > i && firstInElement)
+            firstInElement = false;
+        if (lt >= n)
+            break;
+        std::string_view rest = text.substr(lt);
+        if (rest.starts_with("<!--")) {
+            i = skipPast(lt + 4, "-->");
+        } else if (rest.starts_with("<![CDATA[")) {
+            ++nodes;
+            firstInElement = false;
+            i = skipPast(lt + 9, "]]>");
+        } else if (rest.starts_with("<?")) {
+            i = skipPast(lt + 2, "?>");
+        } else if (rest.starts_with("<!") || rest.starts_with("</")) {
+            firstInElement = false;
+            i = skipPast(lt + 2, ">");
+        } else {
+            ++nodes;
+            // Attributes up to the tag's end; a quoted value may hold '>' or '='.
+            size_t j = lt + 1;
+            char quote = 0;
+            for (; j < n; ++j) {
+                const char c = p[j];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '=') {
+                    ++nodes;
+                } else if (c == '>') {
+                    break;
+                }
+            }
+            firstInElement = j < n && p[j - 1] != '/';
+            i = j + 1;
+        }
+    }
+    return nodes;
+}
 
 Dictionary* readPlistFile(const std::string& fullPath, bool* ok, size_t limit) {
     std::string bytes;
@@ -152,11 +240,11 @@ Dictionary* readPlistFile(const std::string& fullPath, bool* ok, size_t limit) {
                 "; using an empty one");
         return Dictionary::create();
     }
-    return parseText(bytes, ok, fullPath);
+    return parseInPlace(bytes, ok, fullPath);
 }
 
-Dictionary* readPlistString(const std::string& xml, bool* ok) {
-    return parseText(xml, ok, "property list");
+Dictionary* readPlistString(std::string xml, bool* ok) {
+    return parseInPlace(xml, ok, "property list");
 }
 
 std::string writePlistString(const Dictionary* dict) {

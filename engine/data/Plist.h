@@ -2,7 +2,9 @@
 // XML property lists. Reading maps every scalar to a String (its text; true
 // and false as "true" and "false"); writing writes every String as a <string>.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "engine/data/AtomicFile.h"
 #include "engine/data/Value.h"
@@ -13,14 +15,24 @@ namespace engine {
 // files need five; a deeper file is taken as damaged (and never written).
 inline constexpr int kMaxPlistDepth = 64;
 
+// How many elements, texts and attributes a file may hold. Each costs the
+// reader up to a hundred-odd bytes however few it takes in the file, so a
+// file of tiny ones is refused before it is parsed. A 16 MiB library the
+// editor writes holds about 600,000; one with every blank left out, about a
+// million.
+inline constexpr size_t kMaxPlistNodes = 1250000;
+
+// The elements, texts and attributes the reader would hold for `text`.
+size_t countPlistNodes(std::string_view text);
+
 // Reads the file at a full path. A missing, truncated, malformed, too deep or
-// too large file (over `limit` bytes), something that is not a regular file,
-// or one whose root is not a dictionary, yields an empty dictionary and
-// writes one log line. Never null. `ok` (if given) tells whether the file was
-// good.
+// too large file (over `limit` bytes, or over kMaxPlistNodes), something that is not a regular
+// file, or one whose root is not a dictionary, yields an empty dictionary and writes one log line.
+// Never null. `ok` (if given) tells whether the file was good.
 Dictionary* readPlistFile(const std::string& fullPath, bool* ok = nullptr,
                           size_t limit = kMaxLibraryBytes);
-Dictionary* readPlistString(const std::string& xml, bool* ok = nullptr);
+// The same for a file's text (taken by value: it is parsed where it lies).
+Dictionary* readPlistString(std::string xml, bool* ok = nullptr);
 
 // Writes the dictionary atomically (temporary file, flush, rename).
 // False, with the old file left as it was and `why` (if given) set, when

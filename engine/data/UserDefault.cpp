@@ -23,7 +23,7 @@ UserDefault::UserDefault(const std::string& writableFolder, bool readOnly)
     bool ok = false;
     Dictionary* loaded = nullptr;
     if (read == ReadResult::Ok)
-        loaded = readPlistString(bytes, &ok);
+        loaded = readPlistString(std::move(bytes), &ok);
     if (ok) {
         values_ = loaded;
         return;
