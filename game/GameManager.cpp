@@ -143,7 +143,7 @@ void GameManager::loadSkins() {
             setSkinsDict(shipped);
             return;
         }
-        if (!engine::writePlistFile(shipped, path)) {
+        if (!engine::writePlistFile(shipped, path, nullptr, engine::kMaxStoreBytes)) {
             setSkinsDict(shipped);
             return;
         }
@@ -170,7 +170,7 @@ void GameManager::loadSkins() {
                     "; purchases in it could not be recovered");
     engine::Dictionary* shipped = readResourcePlist(kSkinsResource, &shippedOk);
     if (shippedOk)
-        engine::writePlistFile(shipped, path);
+        engine::writePlistFile(shipped, path, nullptr, engine::kMaxStoreBytes);
     setSkinsDict(shipped);
 }
 
@@ -609,12 +609,13 @@ BaseElementNode* GameManager::getMaxElement() const {
 }
 
 namespace {
-engine::WriteFailure writeWritableCopy(const engine::Dictionary* dict, const char* name) {
+engine::WriteFailure writeWritableCopy(const engine::Dictionary* dict, const char* name,
+                                       size_t limit) {
     engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
     if (files->isWritableReadOnly())
         return engine::WriteFailure::FolderInUse;
     engine::WriteFailure why = engine::WriteFailure::None;
-    engine::writePlistFile(dict, files->getWritablePath() + name, &why);
+    engine::writePlistFile(dict, files->getWritablePath() + name, &why, limit);
     return why;
 }
 }  // namespace
@@ -623,14 +624,14 @@ bool GameManager::saveDataDict() {
     if (!dataDict)
         return false;
     // The editor tells its designer itself (saveBlock's result).
-    lastSaveFailure = writeWritableCopy(dataDict.get(), kLibraryCopy);
+    lastSaveFailure = writeWritableCopy(dataDict.get(), kLibraryCopy, engine::kMaxLibraryBytes);
     return lastSaveFailure == engine::WriteFailure::None;
 }
 
 bool GameManager::saveSkinsDict() {
     if (!skinsDict)
         return false;
-    lastSaveFailure = writeWritableCopy(skinsDict.get(), kSkinsCopy);
+    lastSaveFailure = writeWritableCopy(skinsDict.get(), kSkinsCopy, engine::kMaxStoreBytes);
     if (lastSaveFailure != engine::WriteFailure::None)
         noticeSaveFailed(lastSaveFailure);
     return lastSaveFailure == engine::WriteFailure::None;

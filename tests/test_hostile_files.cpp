@@ -22,6 +22,7 @@
 
 #include "EngineFixture.h"
 #include "app/Helpers.h"
+#include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
@@ -30,6 +31,7 @@
 #include "engine/data/UserDefault.h"
 #include "engine/data/XmlText.h"
 #include "engine/scene/Notice.h"
+#include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
 #include "play/PlayInterfaceLayer.h"
 
@@ -134,6 +136,166 @@ TEST_F(HostileFiles, TheWriterNeverWritesWhatTheReaderRefuses) {
         EXPECT_NE(why, WriteFailure::None);
         EXPECT_EQ(readFile(path), before) << "the old file stays";
     }
+}
+
+// --- many tiny nodes --------------------------------------------------------------
+
+TEST_F(HostileFiles, NodesAreCountedAsTheReaderWouldHoldThem) {
+    const std::pair<std::string, size_t> cases[] = {
+        {"<plist><dict><key>a</key><string>b</string></dict></plist>", 4},  // texts held inline
+        {"<a>x<b/>y</a>", 3},
+        {"<a b=\"1\" c='>='/>", 3},
+        {"<!-- <a/><a/> --><a/>", 1},
+        {"<a><![CDATA[<b/>]]></a>", 2},
+        {"<?xml version=\"1.0\"?><!DOCTYPE plist><a/>", 1},
+        {"<a> </a>", 1},
+        {"<a>\n  <b/>\n</a>", 2},
+        {"<a>&amp;<b/>&lt;</a>", 3},
+        {"", 0},
+    };
+    for (const auto& [text, nodes] : cases)
+        EXPECT_EQ(countPlistNodes(text), nodes) << text;
+}
+
+TEST_F(HostileFiles, FloodsOfTinyNodesAreRefusedBeforeTheyAreParsed) {
+    // 16 MiB of "<string/>" once took 337 MB to parse and was only then refused.
+    const std::string head = "<plist><dict><key>blocks</key><array>";
+    const std::string tail = "</array></dict></plist>";
+    const std::pair<std::string, size_t> floods[] = {{"<string/>", 1},
+                                                     {"<dict/>", 1},
+                                                     {"x<a/>", 2},
+                                                     {"<a b='' c='' d=''/>", 4},
+                                                     {"<![CDATA[]]>", 1}};
+    for (const auto& [unit, nodesEach] : floods) {
+        SCOPED_TRACE(unit);
+        const size_t fits =
+            (kMaxPlistNodes - 5) / nodesEach;  // 5: plist, dict, key, array, one spare
+        for (const size_t n : {fits, fits + 2}) {
+            std::string text = head;
+            for (size_t i = 0; i < n; ++i)
+                text += unit;
+            text += tail;
+            ASSERT_LE(text.size(), kMaxLibraryBytes);
+            const bool over = countPlistNodes(text) > kMaxPlistNodes;
+            EXPECT_EQ(over, n > fits);
+            LogCapture log;
+            bool ok = over;
+            AutoreleasePool inner;
+            Dictionary* d = readPlistString(std::move(text), &ok);
+            EXPECT_EQ(ok, !over);
+            if (over) {
+                EXPECT_EQ(d->count(), 0u);
+                ASSERT_EQ(log.lines.size(), 1u);
+                EXPECT_NE(log.lines[0].find("more than " + std::to_string(kMaxPlistNodes)),
+                          std::string::npos)
+                    << log.lines[0];
+            }
+        }
+    }
+}
+
+TEST_F(HostileFiles, TheLargestLibrariesTheEditorWritesStillLoad) {
+    // Blocks of the shipped kind until the file is as large as a library may be.
+    Dictionary* library = Dictionary::create();
+    Array* blocks = Array::create();
+    library->setObject(blocks, "blocks");
+    auto addBlock = [blocks] {
+        Dictionary* block = Dictionary::create();
+        block->setString("block " + std::to_string(blocks->count() % 1000), "name");
+        block->setString("left", "downType");
+        block->setString("right", "upType");
+        Array* elements = Array::create();
+        for (int e = 0; e < 9; ++e) {
+            Dictionary* element = Dictionary::create();
+            element->setString(e % 2 ? "line" : "diamond", "name");
+            for (const char* key : {"x1", "x2", "y1", "y2"})
+                element->setString(std::to_string(100 * e + 7), key);
+            elements->addObject(element);
+        }
+        block->setObject(elements, "elements");
+        blocks->addObject(block);
+    };
+    // As the editor writes it, and with every blank between tags left out.
+    auto pack = [](const std::string& text) {
+        std::string packed;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                while (i + 1 < text.size() && text[i + 1] == ' ')
+                    ++i;
+                continue;
+            }
+            packed += text[i];
+        }
+        return packed;
+    };
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "as written");
+        auto file = [&] {
+            return packed ? pack(writePlistString(library)) : writePlistString(library);
+        };
+        blocks->removeAllObjects();
+        const size_t empty = file().size();
+        for (int i = 0; i < 100; ++i)
+            addBlock();
+        const size_t perBlock = (file().size() - empty) / 100;
+        while (blocks->count() < (kMaxLibraryBytes - empty) / perBlock - 2)
+            addBlock();
+        std::string text = file();
+        for (; text.size() > kMaxLibraryBytes; text = file())
+            blocks->removeObjectAtIndex(blocks->count() - 1);
+        ASSERT_GT(text.size(), kMaxLibraryBytes - 4 * perBlock);
+        EXPECT_LT(countPlistNodes(text), kMaxPlistNodes);
+        bool ok = false;
+        Dictionary* back = readPlistString(text, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(back->arrayForKey("blocks")->count(), blocks->count());
+    }
+    std::string why;
+    EXPECT_TRUE(zelvor::GameManager::isLibraryWithinLimits(library, why)) << why;
+}
+
+TEST_F(HostileFiles, NoSaveIsLargerThanItsReaderTakes) {
+    // A store of a million tiny entries once became a 25 MB file that the next
+    // start refused.
+    Dictionary* store = Dictionary::create();
+    Array* many = Array::create();
+    for (int i = 0; i < 200000; ++i)
+        many->addObject(String::create(""));
+    store->setObject(many, "junk");
+    const std::string path = dir + UserDefault::kFileName;
+    writeFile(path, "old");
+    WriteFailure why = WriteFailure::None;
+    EXPECT_FALSE(writePlistFile(store, path, &why, kMaxStoreBytes));
+    EXPECT_EQ(why, WriteFailure::Other);
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_TRUE(writePlistFile(store, path, &why));  // the library's limit takes it
+}
+
+TEST_F(HostileFiles, FilesAreLaidOutAsTheyAlwaysWere) {
+    Dictionary* d = Dictionary::create();
+    d->setString("a & b <c> \"d\"", "name");
+    d->setObject(Array::create(), "empty");
+    Array* a = Array::create();
+    a->addObject(String::create(""));
+    a->addObject(Dictionary::create());
+    d->setObject(a, "list");
+    EXPECT_EQ(writePlistString(d),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+              "<plist version=\"1.0\">\n"
+              "  <dict>\n"
+              "    <key>empty</key>\n"
+              "    <array />\n"
+              "    <key>list</key>\n"
+              "    <array>\n"
+              "      <string></string>\n"
+              "      <dict />\n"
+              "    </array>\n"
+              "    <key>name</key>\n"
+              "    <string>a &amp; b &lt;c&gt; \"d\"</string>\n"
+              "  </dict>\n"
+              "</plist>\n");
 }
 
 // --- text that survives a save --------------------------------------------------
@@ -573,4 +735,61 @@ TEST_F(HostileFiles, ALibraryWithTooManyBlocksOrElementsIsRefused) {
                   *c.why == '\0');
         EXPECT_EQ(why, c.why);
     }
+}
+
+// --- the sprite atlas ----------------------------------------------------------------
+
+class DamagedAtlas : public testing_support::EngineFixture {};
+
+TEST_F(DamagedAtlas, FramesOutsideTheTextureAreLeftOutWithOneLine) {
+    const std::string folder = testing_support::makeTempFolder("atlas");
+    {
+        AutoreleasePool pool;
+        SdlAssetDecoder decoder;
+        Image image;
+        image.width = 64;
+        image.height = 32;
+        image.rgba.assign(64 * 32 * 4, 200);
+        ASSERT_TRUE(decoder.encodePng(image, folder + "atlas.png"));
+        Dictionary* frames = Dictionary::create();
+        auto frame = [frames](const char* name, int x, int y, int w, int h) {
+            Dictionary* f = Dictionary::create();
+            f->setString(std::to_string(x), "x");
+            f->setString(std::to_string(y), "y");
+            f->setString(std::to_string(w), "w");
+            f->setString(std::to_string(h), "h");
+            frames->setObject(f, name);
+        };
+        frame("whole.png", 0, 0, 64, 32);
+        frame("corner.png", 48, 16, 16, 16);
+        frame("left.png", -1, 0, 8, 8);  // once drawn from before the texture's first texel
+        frame("below.png", 0, -8, 8, 8);
+        frame("far.png", INT_MIN, 0, 8, 8);
+        frame("wide.png", 60, 0, 8, 8);
+        frame("tall.png", 0, 30, 8, 8);
+        frame("flat.png", 0, 0, 8, 0);
+        Dictionary* atlas = Dictionary::create();
+        atlas->setString("atlas.png", "texture");
+        atlas->setObject(frames, "frames");
+        ASSERT_TRUE(writePlistFile(atlas, folder + "atlas.plist"));
+    }
+    boot(960, 640, folder);
+    SpriteFrameCache* cache = director()->getSpriteFrameCache();
+    cache->removeAll();
+    LogCapture log;
+    ASSERT_TRUE(cache->addSpriteFramesWithFile("atlas.plist", ""));
+    for (const char* name : {"whole.png", "corner.png"})
+        EXPECT_NE(cache->getSpriteFrameByName(name), nullptr) << name;
+    for (const char* name :
+         {"left.png", "below.png", "far.png", "wide.png", "tall.png", "flat.png"})
+        EXPECT_EQ(cache->getSpriteFrameByName(name), nullptr) << name;
+    std::vector<std::string> told;
+    for (const std::string& line : log.lines)
+        if (line.rfind("atlas: ", 0) == 0)
+            told.push_back(line);
+    EXPECT_EQ(told, std::vector<std::string>{
+                        "atlas: atlas.plist: 6 frames outside atlas.png left out (\"below.png\" "
+                        "and others)"});
+    std::error_code ec;
+    fs::remove_all(folder, ec);
 }

@@ -3,8 +3,8 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/data/XmlText.h"
@@ -80,46 +80,96 @@ struct Reader {
     }
 };
 
-// The nesting of a value, the way the reader counts it; stops counting past the limit.
-int depthOf(const Ref* value, int depth) {
-    const auto* d = dynamic_cast<const Dictionary*>(value);
-    const auto* a = dynamic_cast<const Array*>(value);
-    if (!d && !a)
-        return depth - 1;  // a scalar adds no level
-    if (depth > kMaxPlistDepth)
-        return depth;
-    int deepest = depth;
-    auto visit = [&](const Ref* child) {
-        deepest = std::max(deepest, depthOf(child, depth + 1));
-        return deepest <= kMaxPlistDepth;
-    };
-    if (d) {
-        for (const auto& [key, v] : *d)
-            if (!visit(v.get()))
-                break;
-    } else {
-        for (const auto& v : *a)
-            if (!visit(v.get()))
-                break;
-    }
-    return deepest;
-}
+// Lays values out as the game's files always were (two blanks a level, an
+// empty container as "<dict />"), straight into the text: no document is
+// built, and a text past its limit stops growing at once.
+class Writer {
+  public:
+    enum class Result { Ok, TooDeep, TooLarge };
 
-void writeValue(pugi::xml_node parent, const Ref* value) {
-    if (auto* d = dynamic_cast<const Dictionary*>(value)) {
-        pugi::xml_node node = parent.append_child("dict");
-        for (const auto& [key, v] : *d) {
-            node.append_child("key").text().set(xmlSafeText(key).c_str());
-            writeValue(node, v.get());
-        }
-    } else if (auto* a = dynamic_cast<const Array*>(value)) {
-        pugi::xml_node node = parent.append_child("array");
-        for (const auto& v : *a)
-            writeValue(node, v.get());
-    } else if (auto* s = dynamic_cast<const String*>(value)) {
-        parent.append_child("string").text().set(xmlSafeText(s->getString()).c_str());
+    Writer(std::string& out, size_t limit) : out_(out), limit_(limit) {}
+
+    Result write(const Dictionary* root) {
+        out_ =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+            "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n";
+        if (root)
+            value(root, 1);
+        else
+            out_ += "  <dict />\n";
+        out_ += "</plist>\n";
+        if (result_ == Result::Ok && out_.size() > limit_)
+            result_ = Result::TooLarge;
+        return result_;
     }
-}
+
+  private:
+    std::string& out_;
+    const size_t limit_;
+    Result result_ = Result::Ok;
+
+    bool going() {
+        if (result_ == Result::Ok && out_.size() > limit_)
+            result_ = Result::TooLarge;
+        return result_ == Result::Ok;
+    }
+
+    void text(int level, const char* tag, const std::string& raw) {
+        out_.append(2 * static_cast<size_t>(level), ' ');
+        out_ += '<';
+        out_ += tag;
+        out_ += '>';
+        for (const char c : xmlSafeText(raw)) {
+            if (c == '&')
+                out_ += "&amp;";
+            else if (c == '<')
+                out_ += "&lt;";
+            else if (c == '>')
+                out_ += "&gt;";
+            else
+                out_ += c;
+        }
+        out_ += "</";
+        out_ += tag;
+        out_ += ">\n";
+    }
+
+    void value(const Ref* v, int level) {
+        if (!going())
+            return;
+        const auto* d = dynamic_cast<const Dictionary*>(v);
+        const auto* a = dynamic_cast<const Array*>(v);
+        if (!d && !a) {
+            if (const auto* s = dynamic_cast<const String*>(v))
+                text(level, "string", s->getString());
+            return;
+        }
+        // What the reader would refuse is never written.
+        if (level > kMaxPlistDepth) {
+            result_ = Result::TooDeep;
+            return;
+        }
+        const char* tag = d ? "dict" : "array";
+        const std::string indent(2 * static_cast<size_t>(level), ' ');
+        if (d ? d->count() == 0 : a->empty()) {
+            out_ += indent + "<" + tag + " />\n";
+            return;
+        }
+        out_ += indent + "<" + tag + ">\n";
+        if (d) {
+            for (const auto& [key, child] : *d) {
+                text(level + 1, "key", key);
+                value(child.get(), level + 1);
+            }
+        } else {
+            for (const auto& child : *a)
+                value(child.get(), level + 1);
+        }
+        out_ += indent + "</" + tag + ">\n";
+    }
+};
 
 Dictionary* parse(const pugi::xml_parse_result& result, const pugi::xml_document& doc,
                   const std::string& what, bool* ok) {
@@ -248,35 +298,23 @@ Dictionary* readPlistString(std::string xml, bool* ok) {
 }
 
 std::string writePlistString(const Dictionary* dict) {
-    if (dict && depthOf(dict, 1) > kMaxPlistDepth)
-        return {};
-    pugi::xml_document doc;
-    auto decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    auto doctype = doc.append_child(pugi::node_doctype);
-    doctype.set_value(
-        "plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
-        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\"");
-    pugi::xml_node plist = doc.append_child("plist");
-    plist.append_attribute("version") = "1.0";
-    if (dict)
-        writeValue(plist, dict);
-    else
-        plist.append_child("dict");
-    std::ostringstream out;
-    doc.save(out, "  ", pugi::format_default, pugi::encoding_utf8);
-    return out.str();
+    std::string text;
+    return Writer(text, SIZE_MAX).write(dict) == Writer::Result::Ok ? text : std::string();
 }
 
-bool writePlistFile(const Dictionary* dict, const std::string& fullPath, WriteFailure* why) {
-    const std::string text = writePlistString(dict);
-    if (text.empty()) {
+bool writePlistFile(const Dictionary* dict, const std::string& fullPath, WriteFailure* why,
+                    size_t limit) {
+    std::string text;
+    const Writer::Result laid = Writer(text, limit).write(dict);
+    if (laid != Writer::Result::Ok) {
         if (why)
             *why = WriteFailure::Other;
         log(LogPriority::Error, "plist",
-            fullPath + ": values nest deeper than " + std::to_string(kMaxPlistDepth) +
-                " levels; not written, the old file is kept");
+            fullPath + ": " +
+                (laid == Writer::Result::TooDeep
+                     ? "values nest deeper than " + std::to_string(kMaxPlistDepth) + " levels"
+                     : "values would make a file " + describe(ReadResult::TooLarge, limit)) +
+                "; not written, the old file is kept");
         return false;
     }
     WriteFailure failure = WriteFailure::None;

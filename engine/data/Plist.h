@@ -36,9 +36,10 @@ Dictionary* readPlistString(std::string xml, bool* ok = nullptr);
 
 // Writes the dictionary atomically (temporary file, flush, rename).
 // False, with the old file left as it was and `why` (if given) set, when
-// anything fails, or when the values nest deeper than the reader takes.
+// anything fails, or when the values nest deeper or would make a longer file
+// than the reader takes (`limit`: the limit it reads the file with).
 bool writePlistFile(const Dictionary* dict, const std::string& fullPath,
-                    WriteFailure* why = nullptr);
+                    WriteFailure* why = nullptr, size_t limit = kMaxLibraryBytes);
 // The file's text; "" when the values nest deeper than the reader takes.
 // Characters XML cannot hold are left out of keys and strings.
 std::string writePlistString(const Dictionary* dict);

@@ -72,7 +72,7 @@ bool UserDefault::hasKey(const std::string& key) const {
 
 bool UserDefault::flush() {
     WriteFailure why = WriteFailure::FolderInUse;
-    const bool ok = !readOnly_ && writePlistFile(values_.get(), path_, &why);
+    const bool ok = !readOnly_ && writePlistFile(values_.get(), path_, &why, kMaxStoreBytes);
     if (!ok && onFailure_)
         onFailure_(why);
     return ok;

@@ -39,6 +39,10 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName,
     Texture2D* texture = d->getTextureCache()->addImage(texName);
     if (!texture)
         return false;
+    // A frame that is not a rectangle inside the texture would draw what lies
+    // outside it: left out, and told once for the whole file.
+    size_t skipped = 0;
+    std::string firstSkipped;
     for (const auto& [name, value] : *frames) {
         auto* f = dynamic_cast<Dictionary*>(value.get());
         if (!f)
@@ -48,11 +52,19 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plistName,
             return s ? static_cast<float>(s->intValue()) : 0.0f;
         };
         const Rect r(num("x"), num("y"), num("w"), num("h"));
-        if (r.size.width <= 0 || r.size.height <= 0 || r.getMaxX() > texture->getPixelsWide() ||
-            r.getMaxY() > texture->getPixelsHigh())
+        if (r.origin.x < 0 || r.origin.y < 0 || r.size.width <= 0 || r.size.height <= 0 ||
+            r.getMaxX() > texture->getPixelsWide() || r.getMaxY() > texture->getPixelsHigh()) {
+            if (skipped++ == 0)
+                firstSkipped = name;
             continue;
+        }
         frames_[name] = SpriteFrame::create(texture, r);
     }
+    if (skipped)
+        log(LogPriority::Warn, "atlas",
+            plistName + ": " + std::to_string(skipped) + (skipped == 1 ? " frame" : " frames") +
+                " outside " + texName + " left out (\"" + firstSkipped.substr(0, 64) + "\"" +
+                (skipped == 1 ? "" : " and others") + ")");
     return true;
 }
 
