@@ -5,6 +5,7 @@
 #   scripts/fuzz.sh             60 s per reader
 #   scripts/fuzz.sh 20          20 s per reader (what scripts/test.sh runs)
 #   scripts/fuzz.sh 3600 library   one reader for an hour
+#   FUZZ_RUNS=100000 scripts/fuzz.sh 7200   each reader for 10^5 inputs (or two hours)
 # A crash, a sanitizer report or a hang over 10 s stops that reader with its
 # input saved under build-fuzz/crashes/; the exit status is then 1.
 # Installs clang and builds the game first when they are missing (scripts/setup.sh --fuzz).
@@ -54,6 +55,7 @@ for r in "${READERS[@]}"; do
   echo "== fuzzing the $r reader for ${SECONDS_EACH} s"
   # Up to 32 MiB inputs (the library limit is 16), 256 MiB of memory each.
   if ! build-fuzz/zelvor_fuzz_"$r" build-fuzz/corpus/"$r" -max_total_time="$SECONDS_EACH" \
+      ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} \
       -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 -max_len=65536 \
       -artifact_prefix=build-fuzz/crashes/"$r"- -print_final_stats=1 2>build-fuzz/"$r".log; then
     status=1

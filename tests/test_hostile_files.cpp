@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -539,25 +542,51 @@ TEST_F(HostileFiles, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
         return std::string(4096 + 131 * n, static_cast<char>('a' + n % 26));
     };
     ASSERT_TRUE(writeFileAtomically(path, version(0)));
+    // ZELVOR_KILLS=500 for a long run.
+    const char* wanted = std::getenv("ZELVOR_KILLS");
+    const int rounds = wanted ? std::max(1, std::atoi(wanted)) : 120;
+    // Half the kills sweep one save from its first instant to past its last,
+    // half fall anywhere in a run of saves.
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(writeFileAtomically(path, version(0)));
+    const auto oneSave =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count() /
+        5;
     std::mt19937 random(19);
     int kills = 0;
-    for (int round = 1; round <= 120; ++round) {
+    for (int round = 1; round <= rounds; ++round) {
+        const bool sweep = round % 2 == 0;
+        int started[2];
+        ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int n = round;; n += 1000)
+            for (int n = round;; n += 1000) {
+                (void)!::write(started[1], "s", 1);
                 writeFileAtomically(path, version(n % 997));
+            }
         }
-        ::usleep(static_cast<useconds_t>(random() % 3000));
+        ::close(started[1]);
+        if (sweep) {
+            char c = 0;
+            ASSERT_EQ(::read(started[0], &c, 1), 1);  // the first save begins
+            ::usleep(static_cast<useconds_t>(oneSave * 6 / 5 * (round / 2) / (rounds / 2 + 1)));
+        } else {
+            ::usleep(static_cast<useconds_t>(random() % 3000));
+        }
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ::close(started[0]);
         kills += WIFSIGNALED(status);
         const std::string seen = readFile(path);
         ASSERT_GE(seen.size(), 4096u);
-        ASSERT_EQ(seen, version(static_cast<int>((seen.size() - 4096) / 131))) << "torn file";
+        ASSERT_EQ(seen, version(static_cast<int>((seen.size() - 4096) / 131)))
+            << "torn file after kill " << round;
     }
-    EXPECT_EQ(kills, 120);
+    EXPECT_EQ(kills, rounds);
     // What the killed writers left behind goes at the next start.
     FileUtils files;
     files.setWritablePath(dir);
