@@ -154,6 +154,9 @@ TEST_F(HostileFiles, NodesAreCountedAsTheReaderWouldHoldThem) {
         {"<a> </a>", 1},
         {"<a>\n  <b/>\n</a>", 2},
         {"<a>&amp;<b/>&lt;</a>", 3},
+        // What a DOCTYPE quotes ends and starts nothing: once a way past the count.
+        {"<!DOCTYPE plist \">\" \"<!--\"><a><b/><b/></a>", 3},
+        {"<!DOCTYPE plist [<!ENTITY e \"<x y='>'\">]><a><b/></a>", 2},
         {"", 0},
     };
     for (const auto& [text, nodes] : cases)

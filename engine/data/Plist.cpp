@@ -216,6 +216,67 @@ Dictionary* parseInPlace(std::string& text, bool* ok, const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// Where the <!DOCTYPE at `at` ends, found as the parser finds it: quoted texts,
+// comments, processing instructions and bracketed groups inside it are passed
+// whole (a '>' or a quote in them must not end or start anything). The end of
+// the text when the parser would stop there.
+size_t doctypeEnd(std::string_view text, size_t at) {
+    const size_t n = text.size();
+    auto at3 = [&](size_t i, std::string_view s) { return text.substr(i, s.size()) == s; };
+    auto past = [&](size_t from, std::string_view end) {
+        const size_t found = text.find(end, from);
+        return found == std::string_view::npos ? n : found + end.size();
+    };
+    size_t depth = 0;
+    for (size_t i = at + 2; i < n && text[i] != '\0';) {
+        const char c = text[i];
+        if (at3(i, "<![")) {
+            // An ignored section, nested.
+            size_t open = 0;
+            for (i += 3;;) {
+                if (i >= n || text[i] == '\0')
+                    return n;
+                if (at3(i, "<![")) {
+                    i += 3;
+                    ++open;
+                } else if (at3(i, "]]>")) {
+                    i += 3;
+                    if (open-- == 0)
+                        break;
+                } else {
+                    ++i;
+                }
+            }
+        } else if (at3(i, "<!") && !at3(i, "<!-")) {
+            i += 2;
+            ++depth;
+        } else if (c == '"' || c == '\'') {
+            const size_t close = text.find(c, i + 1);
+            if (close == std::string_view::npos)
+                return n;
+            i = close + 1;
+        } else if (at3(i, "<?")) {
+            i = past(i + 2, "?>");
+        } else if (at3(i, "<!--")) {
+            i = past(i + 4, "-->");
+        } else if (c == '<') {
+            return n;  // the parser stops here
+        } else if (c == '>') {
+            if (depth == 0)
+                return i + 1;
+            --depth;
+            ++i;
+        } else {
+            ++i;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
 size_t countPlistNodes(std::string_view text) {
     // What the parser makes of the text, read from its bytes: a node for every
     // start tag, CDATA section and attribute, and for every text but the first
@@ -249,6 +310,8 @@ size_t countPlistNodes(std::string_view text) {
             i = skipPast(lt + 9, "]]>");
         } else if (rest.starts_with("<?")) {
             i = skipPast(lt + 2, "?>");
+        } else if (rest.starts_with("<!DOCTYPE")) {
+            i = doctypeEnd(text, lt);
         } else if (rest.starts_with("<!") || rest.starts_with("</")) {
             firstInElement = false;
             i = skipPast(lt + 2, ">");
