@@ -86,13 +86,18 @@ def run(args, reader, data, work, index):
         target = os.path.join(writable, "zelvor_skins.plist")
         cmd += ["--scene", "shop"]
     elif reader == "atlas":
+        # The built resources, linked, with the atlas in place of each one's.
+        built = os.path.join(ROOT, "build", "resources")
         resources = os.path.join(tmp, "resources")
-        shutil.copytree(os.path.join(ROOT, "build", "resources"), resources, symlinks=True)
-        for variant in ("ipad", "ipadhd", "iphone5"):
-            path = os.path.join(resources, variant, "allSkins.plist")
-            if os.path.exists(path):
-                with open(path, "wb") as f:
-                    f.write(data)
+        for folder, dirs, files in os.walk(built):
+            here = os.path.join(resources, os.path.relpath(folder, built))
+            os.makedirs(here, exist_ok=True)
+            for name in files:
+                if name == "allSkins.plist":
+                    with open(os.path.join(here, name), "wb") as f:
+                        f.write(data)
+                else:
+                    os.symlink(os.path.join(folder, name), os.path.join(here, name))
         cmd += ["--resources", resources, "--scene", "play"]
     else:
         cmd += ["--input", target, "--scene", "editor"]
@@ -130,13 +135,16 @@ def main():
             seeds.append(f.read())
     if args.reader == "input":
         seeds.append(b"\n".join(INPUT_LINES) + b"\n")
-    rng = random.Random(args.seed)
-    inputs = [mutate(rng.choice(seeds), rng) for _ in range(args.count)]
     work = tempfile.mkdtemp(prefix="zelvor-mutate-")
     counts = {"ok": 0, "crash": 0, "hang": 0}
+
+    def one(index):
+        # Each input from its own seed: a kept input can be made again.
+        rng = random.Random(f"{args.seed}-{index}")
+        return run(args, args.reader, mutate(rng.choice(seeds), rng), work, index)
+
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for verdict in pool.map(lambda item: run(args, args.reader, item[1], work, item[0]),
-                                enumerate(inputs)):
+        for verdict in pool.map(one, range(args.count)):
             counts[verdict] += 1
     shutil.rmtree(work, ignore_errors=True)
     print(f"{args.reader}: {args.count} mutated files, {counts['crash']} crashes, "
