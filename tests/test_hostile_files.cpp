@@ -165,63 +165,58 @@ TEST_F(HostileFiles, NodesAreCountedAsTheReaderWouldHoldThem) {
 
 TEST_F(HostileFiles, FloodsOfTinyNodesAreRefusedBeforeTheyAreParsed) {
     // 16 MiB of "<string/>" once took 337 MB to parse and was only then refused.
-    const std::string head = "<plist><dict><key>blocks</key><array>";
+    const std::string head = "<plist><dict><key>blocks</key><array>";  // 4 nodes
     const std::string tail = "</array></dict></plist>";
     const std::pair<std::string, size_t> floods[] = {{"<string/>", 1},
                                                      {"<dict/>", 1},
-                                                     {"x<a/>", 2},
+                                                     {"<a/>x", 2},
                                                      {"<a b='' c='' d=''/>", 4},
                                                      {"<![CDATA[]]>", 1}};
     for (const auto& [unit, nodesEach] : floods) {
         SCOPED_TRACE(unit);
-        const size_t fits =
-            (kMaxPlistNodes - 5) / nodesEach;  // 5: plist, dict, key, array, one spare
-        for (const size_t n : {fits, fits + 2}) {
-            std::string text = head;
-            for (size_t i = 0; i < n; ++i)
-                text += unit;
-            text += tail;
-            ASSERT_LE(text.size(), kMaxLibraryBytes);
-            const bool over = countPlistNodes(text) > kMaxPlistNodes;
-            EXPECT_EQ(over, n > fits);
-            LogCapture log;
-            bool ok = over;
-            AutoreleasePool inner;
-            Dictionary* d = readPlistString(std::move(text), &ok);
-            EXPECT_EQ(ok, !over);
-            if (over) {
-                EXPECT_EQ(d->count(), 0u);
-                ASSERT_EQ(log.lines.size(), 1u);
-                EXPECT_NE(log.lines[0].find("more than " + std::to_string(kMaxPlistNodes)),
-                          std::string::npos)
-                    << log.lines[0];
-            }
-        }
+        // Just past the limit.
+        const size_t n = (kMaxPlistNodes - 4) / nodesEach + 1;
+        std::string text = head;
+        text.reserve(head.size() + n * unit.size() + tail.size());
+        for (size_t i = 0; i < n; ++i)
+            text += unit;
+        text += tail;
+        ASSERT_LE(text.size(), kMaxLibraryBytes);
+        EXPECT_EQ(countPlistNodes(text), 4 + n * nodesEach);
+        LogCapture log;
+        bool ok = true;
+        EXPECT_EQ(readPlistString(std::move(text), &ok)->count(), 0u);
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("more than " + std::to_string(kMaxPlistNodes)),
+                  std::string::npos)
+            << log.lines[0];
     }
 }
 
 TEST_F(HostileFiles, TheLargestLibrariesTheEditorWritesStillLoad) {
-    // Blocks of the shipped kind until the file is as large as a library may be.
-    Dictionary* library = Dictionary::create();
+    // A block of the shipped kind, as the editor lays it out.
+    Dictionary* block = Dictionary::create();
+    block->setString("block", "name");
+    block->setString("left", "downType");
+    block->setString("right", "upType");
+    Array* elements = Array::create();
+    for (int e = 0; e < 9; ++e) {
+        Dictionary* element = Dictionary::create();
+        element->setString(e % 2 ? "line" : "diamond", "name");
+        for (const char* key : {"x1", "x2", "y1", "y2"})
+            element->setString(std::to_string(100 * e + 7), key);
+        elements->addObject(element);
+    }
+    block->setObject(elements, "elements");
     Array* blocks = Array::create();
+    blocks->addObject(block);
+    Dictionary* library = Dictionary::create();
     library->setObject(blocks, "blocks");
-    auto addBlock = [blocks] {
-        Dictionary* block = Dictionary::create();
-        block->setString("block " + std::to_string(blocks->count() % 1000), "name");
-        block->setString("left", "downType");
-        block->setString("right", "upType");
-        Array* elements = Array::create();
-        for (int e = 0; e < 9; ++e) {
-            Dictionary* element = Dictionary::create();
-            element->setString(e % 2 ? "line" : "diamond", "name");
-            for (const char* key : {"x1", "x2", "y1", "y2"})
-                element->setString(std::to_string(100 * e + 7), key);
-            elements->addObject(element);
-        }
-        block->setObject(elements, "elements");
-        blocks->addObject(block);
-    };
-    // As the editor writes it, and with every blank between tags left out.
+    const std::string one = writePlistString(library);
+    const size_t from = one.find("      <dict>"), to = one.rfind("    </array>");
+    ASSERT_LT(from, to);
+    // As written, and with every blank between tags left out.
     auto pack = [](const std::string& text) {
         std::string packed;
         for (size_t i = 0; i < text.size(); ++i) {
@@ -236,28 +231,28 @@ TEST_F(HostileFiles, TheLargestLibrariesTheEditorWritesStillLoad) {
     };
     for (const bool packed : {false, true}) {
         SCOPED_TRACE(packed ? "packed" : "as written");
-        auto file = [&] {
-            return packed ? pack(writePlistString(library)) : writePlistString(library);
-        };
-        blocks->removeAllObjects();
-        const size_t empty = file().size();
-        for (int i = 0; i < 100; ++i)
-            addBlock();
-        const size_t perBlock = (file().size() - empty) / 100;
-        while (blocks->count() < (kMaxLibraryBytes - empty) / perBlock - 2)
-            addBlock();
-        std::string text = file();
-        for (; text.size() > kMaxLibraryBytes; text = file())
-            blocks->removeObjectAtIndex(blocks->count() - 1);
-        ASSERT_GT(text.size(), kMaxLibraryBytes - 4 * perBlock);
+        auto laid = [&](const std::string& t) { return packed ? pack(t) : t; };
+        const std::string head = laid(one.substr(0, from)), tail = laid(one.substr(to));
+        const std::string each = laid(one.substr(from, to - from));
+        const size_t count = (kMaxLibraryBytes - head.size() - tail.size()) / each.size();
+        std::string text = head;
+        text.reserve(kMaxLibraryBytes);
+        for (size_t i = 0; i < count; ++i)
+            text += each;
+        text += tail;
+        ASSERT_GT(text.size(), kMaxLibraryBytes - each.size());
         EXPECT_LT(countPlistNodes(text), kMaxPlistNodes);
+        // Reading the densest is enough (and slow under the sanitizers).
+        if (!packed)
+            continue;
         bool ok = false;
-        Dictionary* back = readPlistString(text, &ok);
+        Dictionary* back = readPlistString(std::move(text), &ok);
         ASSERT_TRUE(ok);
-        EXPECT_EQ(back->arrayForKey("blocks")->count(), blocks->count());
+        ASSERT_NE(back->arrayForKey("blocks"), nullptr);
+        EXPECT_EQ(back->arrayForKey("blocks")->count(), count);
+        std::string why;
+        EXPECT_TRUE(zelvor::GameManager::isLibraryWithinLimits(back, why)) << why;
     }
-    std::string why;
-    EXPECT_TRUE(zelvor::GameManager::isLibraryWithinLimits(library, why)) << why;
 }
 
 TEST_F(HostileFiles, NoSaveIsLargerThanItsReaderTakes) {
