@@ -20,15 +20,30 @@ struct TimingSummary {
 
 class FrameTimer {
   public:
-    void addStep(double seconds) { steps_.push_back(seconds); }
+    FrameTimer() = default;
+    // A run of at most `frames` frames keeps only the slowest hundredth of
+    // its steps (all the 99th percentile can need) and running sums, so that
+    // an hour of play holds no growing record.
+    explicit FrameTimer(long frames);
+    void addStep(double seconds);
     // A drawn frame; its time counts only in runs that draw every frame (a
     // lone screenshot frame also uploads every texture and says little).
     void addDraw(double seconds, int drawCalls, bool timed);
-    void addAutopilot(double seconds) { autopilot_.push_back(seconds); }
+    void addAutopilot(double seconds) {
+        autopilotSum_ += seconds;
+        ++autopilotCount_;
+    }
     TimingSummary summary() const;
 
   private:
-    std::vector<double> steps_, draws_, autopilot_;
+    // Every step, or (with a frame bound) the slowest ones, smallest on top.
+    std::vector<double> steps_;
+    size_t slowestKept_ = 0;  // 0: every step is kept
+    double stepSum_ = 0;
+    size_t stepCount_ = 0;
+    double autopilotSum_ = 0;
+    size_t autopilotCount_ = 0;
+    std::vector<double> draws_;
     std::optional<int> drawCallsMax_;
 };
 

@@ -450,7 +450,7 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             if (o.autopilot)
                 pilot.emplace();
 
-            FrameTimer timer;
+            FrameTimer timer(o.frames);
             long framesRun = 0;
             for (long frame = 1; frame <= o.frames; ++frame) {
                 trace.setFrame(frame);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,28 @@ TEST(RunnerTiming, FiguresAreMeansAndNearestRankPercentiles) {
     EXPECT_NEAR(*t.drawMsP99, 5, 1e-9);
     EXPECT_EQ(t.drawCallsMax, 9);
     EXPECT_FALSE(t.autopilotUsMean);
+
+    // A run that knows its length keeps only its slowest steps, for the same figures.
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> seconds(1e-6, 1e-4);
+    for (long frames : {1L, 99L, 100L, 101L, 1000L, 20000L}) {
+        for (long ran : {frames, frames / 2 + 1, frames - 1}) {
+            if (ran < 1)
+                continue;
+            zelvor::host::FrameTimer all, bounded(frames);
+            for (long i = 0; i < ran; ++i) {
+                const double s = i % 7 == 3 ? 5e-5 : seconds(rng);  // with ties
+                all.addStep(s);
+                bounded.addStep(s);
+                all.addAutopilot(s * 2);
+                bounded.addAutopilot(s * 2);
+            }
+            const zelvor::host::TimingSummary a = all.summary(), b = bounded.summary();
+            EXPECT_EQ(a.stepUsMean, b.stepUsMean) << frames << " " << ran;
+            EXPECT_EQ(a.stepUsP99, b.stepUsP99) << frames << " " << ran;
+            EXPECT_EQ(a.autopilotUsMean, b.autopilotUsMean) << frames << " " << ran;
+        }
+    }
 
     zelvor::host::FrameTimer screenshotOnly;
     screenshotOnly.addStep(1e-5);
