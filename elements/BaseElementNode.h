@@ -43,10 +43,11 @@ class BaseElementNode : public engine::Node {
     // The per-frame movement record.
     void update(float dt) override;
 
-  protected:
     // The sprite atlas the level's sprites are drawn from (null without it):
     // colour layers drawn through its white texel batch with them.
     static engine::Texture2D* levelAtlas();
+
+  protected:
     // The box rule: lower-left corner (cut to integers) and whole-number size.
     void applyBoxRule(const engine::Vec2& a, const engine::Vec2& b);
     // The point rule: position a, extent b − a.

@@ -288,6 +288,8 @@ void HeroNode::addParticle(int dx) {
         puff->setPosition(p.x + w / 2, p.y - h / 2);
         direction = 1;
     }
+    // Through the atlas's white texel: drawn in one batch with the level.
+    puff->setBatchTexture(BaseElementNode::levelAtlas());
     parent->addChild(puff);
 
     // Without a given spread the puff flies backwards from the trailing corner.
@@ -545,6 +547,7 @@ void HeroNode::dead() {
         const float angle = static_cast<float>(randDU(0, 360)) * kRadiansPerDegree;
         const float distance = static_cast<float>(randDU(trunc(100 * kk), trunc(150 * kk)));
         const float duration = static_cast<float>(randDU(5, 10)) / 20.0f;
+        square->setBatchTexture(BaseElementNode::levelAtlas());
         addChild(square);
         square->runAction(engine::Sequence::create(
             engine::Spawn::create(
