@@ -474,6 +474,14 @@ TEST(SdlRenderDevice, DrawingStraightIntoThePixelsMatchesSdlsBlitterExactly) {
                  rectQuad(3.6f, 40.2f, 33.9f, 44.8f, {9, 60, 90, 255}, {9, 60, 90, 255}));
             draw(*device, 0, BlendMode::Alpha,
                  rectQuad(20, 5, 66, 25.5f, {250, 240, 10, 130}, {250, 240, 10, 130}));
+            // Copies at their own size (labels, buttons): plain, tinted, faded.
+            const Color4B tints[] = {Color4B::WHITE, {120, 255, 40, 255}, {255, 255, 255, 150},
+                                     {90, 200, 250, 77}};
+            for (int i = 0; i < 4; ++i) {
+                const float x = -3.5f + 18.0f * static_cast<float>(i), y = 22.7f - scroll;
+                draw(*device, i == 1 ? solid : tex, BlendMode::Alpha,
+                     mappedQuad(x, y, x + 30, y + 20, upright, tints[i]));
+            }
             draw(*device, tex, BlendMode::Alpha, turnedQuad({35, 25}, 16, 12, 30, Color4B::WHITE));
             const PixelRect clip{10, 12, 30, 20};
             device->setScissor(&clip);

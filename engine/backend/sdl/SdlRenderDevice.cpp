@@ -200,14 +200,19 @@ TextureId SdlRenderDevice::createTexture(const Image& image) {
         return 0;
     }
     int rc;
+    std::vector<uint32_t> kept;
     if (textureFormat_ == SDL_PIXELFORMAT_RGBA32) {
         rc = SDL_UpdateTexture(tex, nullptr, image.rgba.data(), image.width * 4);
     } else {
-        std::vector<uint8_t> converted(image.rgba.size());
+        std::vector<uint32_t> converted(static_cast<size_t>(image.width) * image.height);
         rc = SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(),
                                image.width * 4, textureFormat_, converted.data(), image.width * 4);
         if (rc == 0) {
             rc = SDL_UpdateTexture(tex, nullptr, converted.data(), image.width * 4);
+        }
+        // Kept for copying straight into the output.
+        if (rc == 0 && directSurface_ && textureFormat_ == kSoftwareFormat) {
+            kept = std::move(converted);
         }
     }
     if (rc != 0) {
@@ -221,7 +226,8 @@ TextureId SdlRenderDevice::createTexture(const Image& image) {
         opaque = image.rgba[i] == 255;
     }
     const TextureId id = ++nextId_;
-    textures_.emplace(id, DeviceTexture{tex, opaque, false, image.width, image.height});
+    textures_.emplace(
+        id, DeviceTexture{tex, opaque, false, image.width, image.height, std::move(kept)});
     return id;
 }
 
@@ -262,7 +268,7 @@ TextureId SdlRenderDevice::createRenderTarget(int width, int height) {
     SDL_SetRenderTarget(renderer_, previous);
     applyScissor();
     const TextureId id = ++nextId_;
-    textures_.emplace(id, DeviceTexture{tex, false, true, width, height});
+    textures_.emplace(id, DeviceTexture{tex, false, true, width, height, {}});
     return id;
 }
 
@@ -753,8 +759,24 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
 }
 
 bool SdlRenderDevice::copyQuad(const DeviceTexture& t, BlendMode blend, const Quad& quad) {
-    drawLayers();
     const Color4B c = quad.color;
+    const int w = static_cast<int>(quad.w), h = static_cast<int>(quad.h);
+    if (direct() && blend == BlendMode::Alpha && !t.pixels.empty() && quad.orientation == 0 &&
+        quad.sw == w && quad.sh == h) {
+        // As SDL copies it: on whole pixels, plainly when it is opaque and
+        // unfaded, through its general tinted blend when it has a tint.
+        const bool blended = !(t.opaque && c.a == 255);
+        const uint32_t* src = t.pixels.data() + static_cast<ptrdiff_t>(quad.sy) * t.width + quad.sx;
+        const int x = static_cast<int>(quad.x), y = static_cast<int>(quad.y);
+        if (packColor(c) == 0xFFFFFFFFu) {
+            layers_.copy(x, y, src, t.width, w, h, clipRect(), blended);
+        } else {
+            layers_.tintedCopy(x, y, src, t.width, w, h, clipRect(), blended, c.r, c.g, c.b, c.a);
+        }
+        report(0);
+        return true;
+    }
+    drawLayers();
     SDL_SetTextureBlendMode(t.texture, blend == BlendMode::Alpha && t.opaque && c.a == 255
                                            ? SDL_BLENDMODE_NONE
                                            : sdlBlend(blend));

@@ -91,6 +91,7 @@ class SdlRenderDevice : public RenderDevice {
         bool opaque;        // every texel has alpha 255
         bool renderTarget;  // drawn into: its texels change between frames
         int width, height;
+        std::vector<uint32_t> pixels;  // ARGB8888, for direct drawing (offscreen only)
     };
     const DeviceTexture* lookup(TextureId id) const;
 

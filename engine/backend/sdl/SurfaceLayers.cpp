@@ -107,6 +107,77 @@ void blendFillRow(uint32_t* dst, int n, uint32_t premultiplied, uint32_t a) {
     }
 }
 
+uint32_t div255(uint32_t x) {
+    return (x + 1 + (x >> 8)) >> 8;  // x / 255 for any product of two bytes
+}
+
+// The blitter's general copy of tinted or faded texels: each channel times
+// its tint / 255 (the alpha by the fade), then, blended, premultiplied and
+// laid over the pixel.
+void tintedRow(uint32_t* dst, const uint32_t* src, int n, const uint8_t tint[4], bool blend) {
+    const uint32_t mr = tint[0], mg = tint[1], mb = tint[2], ma = tint[3];
+    const bool color = mr != 255 || mg != 255 || mb != 255, alpha = ma != 255;
+    int i = 0;
+#if defined(__SSE2__)
+    // Four at a time. A tint of 255 and a premultiplication by 255 change
+    // nothing under the exact division, so every step is done every time.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i ff = _mm_set1_epi16(0xFF);
+    const __m128i alphaLane = _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0);
+    const __m128i mod =
+        _mm_set_epi16(static_cast<short>(ma), static_cast<short>(mr), static_cast<short>(mg),
+                      static_cast<short>(mb), static_cast<short>(ma), static_cast<short>(mr),
+                      static_cast<short>(mg), static_cast<short>(mb));
+    auto div = [&](__m128i x) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    };
+    auto half = [&](__m128i s16, __m128i d16) {
+        const __m128i t = div(_mm_mullo_epi16(s16, mod));
+        if (!blend)
+            return t;
+        __m128i a = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i p = div(_mm_mullo_epi16(t, _mm_or_si128(a, alphaLane)));
+        return _mm_add_epi16(p, div(_mm_mullo_epi16(d16, _mm_xor_si128(a, ff))));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i out =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+    }
+#endif
+    for (; i < n; ++i) {
+        const uint32_t s = src[i];
+        uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF, a = s >> 24;
+        if (color) {
+            r = div255(r * mr);
+            g = div255(g * mg);
+            b = div255(b * mb);
+        }
+        if (alpha)
+            a = div255(a * ma);
+        if (!blend) {
+            dst[i] = a << 24 | r << 16 | g << 8 | b;
+            continue;
+        }
+        if (a < 255) {
+            r = div255(r * a);
+            g = div255(g * a);
+            b = div255(b * a);
+        }
+        const uint32_t d = dst[i], ia = 255 - a;
+        const uint32_t dr = r + div255(ia * ((d >> 16) & 0xFF));
+        const uint32_t dg = g + div255(ia * ((d >> 8) & 0xFF));
+        const uint32_t db = b + div255(ia * (d & 0xFF));
+        const uint32_t da = a + div255(ia * (d >> 24));
+        dst[i] = da << 24 | dr << 16 | dg << 8 | db;
+    }
+}
+
 }  // namespace
 
 void SurfaceLayers::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -122,7 +193,7 @@ void SurfaceLayers::add(Layer layer, const Rect& rect, const Rect& clip) {
     layer.y1 = std::min(rect.y + rect.h, clip.y + clip.h);
     if (layer.x0 >= layer.x1 || layer.y0 >= layer.y1)
         return;
-    if (layer.kind == Kind::Copy || layer.kind == Kind::BlendCopy)
+    if (layer.kind == Kind::Copy || layer.kind == Kind::BlendCopy || layer.kind == Kind::TintedCopy)
         layer.src += static_cast<ptrdiff_t>(layer.y0 - rect.y) * layer.pitch + (layer.x0 - rect.x);
     else if (layer.kind == Kind::Column)
         layer.src += layer.y0 - rect.y;
@@ -150,6 +221,21 @@ void SurfaceLayers::copy(int x, int y, const uint32_t* pixels, int pitch, int w,
     l.kind = blend ? Kind::BlendCopy : Kind::Copy;
     l.src = pixels;
     l.pitch = pitch;
+    add(l, {x, y, w, h}, clip);
+}
+
+void SurfaceLayers::tintedCopy(int x, int y, const uint32_t* pixels, int pitch, int w, int h,
+                               const Rect& clip, bool blend, uint8_t r, uint8_t g, uint8_t b,
+                               uint8_t a) {
+    Layer l{};
+    l.kind = Kind::TintedCopy;
+    l.src = pixels;
+    l.pitch = pitch;
+    l.blend = blend;
+    l.tint[0] = r;
+    l.tint[1] = g;
+    l.tint[2] = b;
+    l.tint[3] = a;
     add(l, {x, y, w, h}, clip);
 }
 
@@ -183,8 +269,8 @@ void SurfaceLayers::draw(const Target& t) {
         bool cleared = clear_;
         for (size_t i = n; i-- > 0;) {
             const Layer& l = layers_[i];
-            if (l.kind != Kind::BlendFill && l.kind != Kind::BlendCopy && l.x0 <= 0 &&
-                l.x1 >= t.width && y >= l.y0 && y < l.y1) {
+            if ((l.kind == Kind::Fill || l.kind == Kind::Copy || l.kind == Kind::Column) &&
+                l.x0 <= 0 && l.x1 >= t.width && y >= l.y0 && y < l.y1) {
                 first = i;
                 cleared = false;
                 break;
@@ -215,6 +301,9 @@ void SurfaceLayers::draw(const Target& t) {
                     break;
                 case Kind::BlendCopy:
                     blendRow(row + x0, src(), count);
+                    break;
+                case Kind::TintedCopy:
+                    tintedRow(row + x0, src(), count, l.tint, l.blend);
                     break;
                 case Kind::Column:
                     std::fill_n(row + x0, count, l.src[y - l.y0]);

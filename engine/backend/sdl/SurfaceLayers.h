@@ -32,6 +32,9 @@ class SurfaceLayers {
     // The picture must stay until draw().
     void copy(int x, int y, const uint32_t* pixels, int pitch, int w, int h, const Rect& clip,
               bool blend);
+    // As copy(), the texels tinted by (r, g, b) and faded by a first.
+    void tintedCopy(int x, int y, const uint32_t* pixels, int pitch, int w, int h, const Rect& clip,
+                    bool blend, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
     // A w × h rectangle whose row i is all `rows[i]` (opaque ARGB8888): a
     // one-texel column stretched across. `rows` must stay until draw().
     void column(int x, int y, int w, int h, const uint32_t* rows, const Rect& clip);
@@ -43,7 +46,7 @@ class SurfaceLayers {
     void discard();
 
   private:
-    enum class Kind : uint8_t { Fill, BlendFill, Copy, BlendCopy, Column };
+    enum class Kind : uint8_t { Fill, BlendFill, Copy, BlendCopy, TintedCopy, Column };
     struct Layer {
         Kind kind;
         int x0, y0, x1, y1;   // clipped, half-open
@@ -51,6 +54,8 @@ class SurfaceLayers {
         uint32_t alpha;       // blend fills
         const uint32_t* src;  // copies: the texel for (x0, y0); columns: the row for y0
         int pitch;            // copies: pixels a row
+        bool blend;           // tinted copies
+        uint8_t tint[4];      // tinted copies: r, g, b, a (255: none)
     };
     void add(Layer layer, const Rect& rect, const Rect& clip);
     std::vector<Layer> layers_;
