@@ -70,16 +70,24 @@ class WeakPtr {
 
     WeakPtr& operator=(T* p) {
         p_ = p;
-        alive_ = p ? std::weak_ptr<bool>(static_cast<Ref*>(p)->aliveFlag()) : std::weak_ptr<bool>();
+        if (p) {
+            const std::shared_ptr<bool>& flag = static_cast<Ref*>(p)->aliveFlag();
+            alive_ = flag;
+            flag_ = flag.get();
+        } else {
+            alive_.reset();
+            flag_ = nullptr;
+        }
         return *this;
     }
 
-    // The object, or null once it has been destroyed.
+    // The object, or null once it has been destroyed. The flag is read in
+    // place while its owner lives (no lock: the engine runs on one thread, and
+    // this is asked many times a frame).
     T* get() const {
-        if (!p_)
+        if (!p_ || alive_.expired())
             return nullptr;
-        auto flag = alive_.lock();
-        return (flag && *flag) ? p_ : nullptr;
+        return *flag_ ? p_ : nullptr;
     }
     T* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }
@@ -87,6 +95,7 @@ class WeakPtr {
   private:
     T* p_ = nullptr;
     std::weak_ptr<bool> alive_;
+    const bool* flag_ = nullptr;  // alive_'s flag; valid while alive_ has not expired
 };
 
 }  // namespace engine

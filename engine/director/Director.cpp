@@ -291,7 +291,8 @@ void Director::step(bool render) {
     if (!animating_)
         return;
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point started = Clock::now();
+    const bool timed = config_.timeSteps;
+    const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
     ++frames_done_;
     setNextScene();
     deliverInput();
@@ -302,12 +303,13 @@ void Director::step(bool render) {
     actions_.update(dt, frames_done_);
     Clock::duration drawing{};
     if (render) {
-        const Clock::time_point drawStarted = Clock::now();
+        const Clock::time_point drawStarted = timed ? Clock::now() : Clock::time_point{};
         drawScene();
-        drawing = Clock::now() - drawStarted;
+        if (timed)
+            drawing = Clock::now() - drawStarted;
     }
     pool_->drain();
-    const Clock::duration all = Clock::now() - started;
+    const Clock::duration all = timed ? Clock::now() - started : Clock::duration{};
     lastDrawSeconds_ = std::chrono::duration<double>(drawing).count();
     lastUpdateSeconds_ = std::chrono::duration<double>(all - drawing).count();
 }

@@ -39,6 +39,9 @@ struct EngineConfig {
     AssetDecoder* decoder = nullptr;       // required: image and text decoding
     RenderDevice* renderDevice = nullptr;  // may be null (nothing is drawn)
     AudioDevice* audioDevice = nullptr;    // may be null (silence)
+    // False leaves the step's timings at 0: in a browser each clock read is a
+    // call out of the program, a fair share of a step.
+    bool timeSteps = true;
 };
 
 class Director {
@@ -157,7 +160,8 @@ class Director {
     // Draws the running scene (used by step and by screenshots).
     void drawScene();
     // What the last step cost in wall time: its updates (input, scheduler,
-    // actions, release pool) and its drawing (0 when it drew nothing).
+    // actions, release pool) and its drawing (0 when it drew nothing, or
+    // when the engine was made not to time its steps).
     double getLastUpdateSeconds() const { return lastUpdateSeconds_; }
     double getLastDrawSeconds() const { return lastDrawSeconds_; }
 

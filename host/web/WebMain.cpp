@@ -153,10 +153,15 @@ struct WebGame {
             // As fast as the page allows, drawing once per animation frame.
             long remaining = left;
             const long first = frames;
+            // The clock is asked every few frames: asking costs a call out to
+            // the page, a fair share of a step.
+            constexpr long kFramesPerLook = 8;
             while (remaining != 0 && emscripten_get_now() / 1000.0 - now < kFastBudgetSeconds) {
-                runFrame(false);
-                if (remaining > 0)
-                    --remaining;
+                for (long i = 0; i < kFramesPerLook && remaining != 0; ++i) {
+                    runFrame(false);
+                    if (remaining > 0)
+                        --remaining;
+                }
             }
             // The page's clock is coarse (0.1 ms): steps are timed in bursts.
             if (frames > first) {
@@ -248,6 +253,7 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
     config.decoder = &g.decoder;
     config.renderDevice = g.device.get();
     config.audioDevice = &g.audio;
+    config.timeSteps = false;  // the page times bursts of steps itself
     g.director = std::make_unique<engine::Director>(config);
     engine::Director& director = *g.director;
     director.getRenderer()->setDevice(g.device.get());

@@ -85,31 +85,42 @@ int ceilPixels(float v) {
 // Grows the coverage by `radius` pixels in every direction: a round pen
 // traced around each glyph, as an outline stroker would.
 std::vector<uint8_t> dilate(const std::vector<uint8_t>& a, int w, int h, int radius) {
-    std::vector<uint8_t> out(a.size(), 0);
+    // The pen's offsets that cover anything, and how much, worked out once;
+    // each covered pixel then stamps the pen (text leaves most pixels empty).
+    struct Tap {
+        int dx, dy;
+        float cover;
+    };
+    std::vector<Tap> pen;
+    for (int dy = -radius - 1; dy <= radius + 1; ++dy) {
+        for (int dx = -radius - 1; dx <= radius + 1; ++dx) {
+            const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+            const float edge = std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
+            if (edge > 0) {
+                pen.push_back({dx, dy, edge});
+            }
+        }
+    }
+    std::vector<float> best(a.size(), 0.0f);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            float best = 0;
-            for (int dy = -radius - 1; dy <= radius + 1; ++dy) {
-                const int sy = y + dy;
-                if (sy < 0 || sy >= h) {
+            const uint8_t v = a[static_cast<size_t>(y) * w + x];
+            if (!v) {
+                continue;
+            }
+            for (const Tap& t : pen) {
+                const int tx = x + t.dx, ty = y + t.dy;
+                if (tx < 0 || tx >= w || ty < 0 || ty >= h) {
                     continue;
                 }
-                for (int dx = -radius - 1; dx <= radius + 1; ++dx) {
-                    const int sx = x + dx;
-                    if (sx < 0 || sx >= w) {
-                        continue;
-                    }
-                    const uint8_t v = a[static_cast<size_t>(sy) * w + sx];
-                    if (!v) {
-                        continue;
-                    }
-                    const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-                    const float edge = std::clamp(radius + 0.5f - d, 0.0f, 1.0f);
-                    best = std::max(best, edge * v);
-                }
+                float& b = best[static_cast<size_t>(ty) * w + tx];
+                b = std::max(b, t.cover * v);
             }
-            out[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::lround(best));
         }
+    }
+    std::vector<uint8_t> out(a.size());
+    for (size_t i = 0; i < best.size(); ++i) {
+        out[i] = static_cast<uint8_t>(std::lround(best[i]));
     }
     return out;
 }
@@ -164,6 +175,27 @@ const WebAssetDecoder::Face* WebAssetDecoder::face(const FontSpec& wanted, std::
     return fonts_.emplace(file, std::move(f)).first->second.get();
 }
 
+const WebAssetDecoder::Glyph& WebAssetDecoder::glyph(const Face& face, int points, float scale,
+                                                     int index) {
+    // A bound on what a page can make it keep; a cleared cache only costs time.
+    constexpr size_t kMaxGlyphs = 4096;
+    const auto key = std::make_tuple(&face, points, index);
+    if (auto it = glyphs_.find(key); it != glyphs_.end()) {
+        return it->second;
+    }
+    if (glyphs_.size() >= kMaxGlyphs) {
+        glyphs_.clear();
+    }
+    Glyph g;
+    stbtt_GetGlyphBitmapBox(&face.info, index, scale, scale, &g.x0, &g.y0, &g.x1, &g.y1);
+    const int gw = g.x1 - g.x0, gh = g.y1 - g.y0;
+    if (gw > 0 && gh > 0) {
+        g.coverage.resize(static_cast<size_t>(gw) * gh);
+        stbtt_MakeGlyphBitmap(&face.info, g.coverage.data(), gw, gh, gw, scale, scale, index);
+    }
+    return glyphs_.emplace(key, std::move(g)).first->second;
+}
+
 bool WebAssetDecoder::renderText(const FontSpec& wanted, const std::string& text, Image& out,
                                  std::string& error) {
     const Face* f = face(wanted, error);
@@ -196,11 +228,10 @@ bool WebAssetDecoder::renderText(const FontSpec& wanted, const std::string& text
         pen = std::round(pen);
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(info, glyph, &advance, &bearing);
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBox(info, glyph, scale, scale, &x0, &y0, &x1, &y1);
-        if (x1 > x0) {
-            left = std::min(left, pen + x0);
-            right = std::max(right, pen + x1);
+        const Glyph& box = this->glyph(*f, points, scale, glyph);
+        if (box.x1 > box.x0) {
+            left = std::min(left, pen + box.x0);
+            right = std::max(right, pen + box.x1);
         }
         glyphs.push_back({glyph, pen});
         pen += advance * scale;
@@ -218,16 +249,14 @@ bool WebAssetDecoder::renderText(const FontSpec& wanted, const std::string& text
     const int width = inner + 2 * outline;
     std::vector<uint8_t> coverage(static_cast<size_t>(width) * height, 0);
     for (const Placed& g : glyphs) {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBox(info, g.glyph, scale, scale, &x0, &y0, &x1, &y1);
-        const int gw = x1 - x0, gh = y1 - y0;
+        const Glyph& cached = glyph(*f, points, scale, g.glyph);
+        const int gw = cached.x1 - cached.x0, gh = cached.y1 - cached.y0;
         if (gw <= 0 || gh <= 0) {
             continue;
         }
-        std::vector<uint8_t> bitmap(static_cast<size_t>(gw) * gh);
-        stbtt_MakeGlyphBitmap(info, bitmap.data(), gw, gh, gw, scale, scale, g.glyph);
-        const int ox = static_cast<int>(g.x) + x0 + shift + outline;
-        const int oy = ascent + y0 + outline;
+        const std::vector<uint8_t>& bitmap = cached.coverage;
+        const int ox = static_cast<int>(g.x) + cached.x0 + shift + outline;
+        const int oy = ascent + cached.y0 + outline;
         for (int y = 0; y < gh; ++y) {
             const int ty = oy + y;
             if (ty < 0 || ty >= height) {
