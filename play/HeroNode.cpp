@@ -420,15 +420,20 @@ bool HeroNode::contactWithLines(BaseElementNode* element, const engine::SegmentF
         if (!hold)
             hold = element;
         engine::Vec2 hit;
+        // Each probe's own bound first: most lines in reach of one probe are
+        // out of reach of the others.
+        auto crosses = [&](int probe) {
+            return fan.mayCrossWith(*fanLine, probe, q) && fan.cross(probe, *fanLine, q, &hit);
+        };
         if (sidesCount) {
-            if (fan.cross(kLeft, *fanLine, q, &hit))
+            if (crosses(kLeft))
                 elementGoesOn = sideProbeHit(Probe::Left, element, line.type, hit, result);
-            if (elementGoesOn && fan.cross(kRight, *fanLine, q, &hit))
+            if (elementGoesOn && crosses(kRight))
                 elementGoesOn = sideProbeHit(Probe::Right, element, line.type, hit, result);
-            if (elementGoesOn && fan.cross(kUp, *fanLine, q, &hit))
+            if (elementGoesOn && crosses(kUp))
                 elementGoesOn = sideProbeHit(Probe::Up, element, line.type, hit, result);
         }
-        if (elementGoesOn && fan.cross(kDown, *fanLine, q, &hit))
+        if (elementGoesOn && crosses(kDown))
             elementGoesOn = downProbeHit(element, line.type, hit, result);
         // A reaction that reached beyond the hero may have changed the
         // elements: the rest of the pass reads them as they are now.

@@ -105,6 +105,10 @@ class SegmentFan {
     // is at most |ab.x|·|cd.y| + |ab.y|·|cd.x| up to two roundings.
     bool mayCross(const FanLine& line, int only, LineQuery& q) const {
         q = query(line);
+        return mayCrossWith(line, only, q);
+    }
+    // The same, for a line whose query is made.
+    bool mayCrossWith(const FanLine& line, int only, const LineQuery& q) const {
         const float bound = reachX_[only] * line.spanY + reachY_[only] * line.spanX;
         return !(std::fabs(q.along) > bound);
     }
