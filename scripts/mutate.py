@@ -2,14 +2,15 @@
 """Feeds mutated copies of the shipped files to the game binary, as a damaged
 disk or a hostile designer would, and counts what goes wrong.
 
-    scripts/mutate.py READER COUNT [--jobs N] [--binary build/zelvor]
+    scripts/mutate.py READER COUNT [--jobs N] [--minutes M] [--binary build/zelvor]
 
 READER is library, store, skins, atlas or input. Each mutated file goes to one
 short headless run (a library through --library, a store or skin list in the
 writable folder, an atlas in a copy of the resources, an input script through
 --input). A run that dies of a signal or ends with a status other than 0 or 2
 is a crash, one that takes over 10 s a hang; their inputs are kept under
-build/mutate/. Prints the counts; exits 1 when anything crashed or hung.
+build/mutate/. Stops after COUNT files or M minutes, whichever comes first; prints
+the counts every 1000 files and at the end; exits 1 when anything crashed or hung.
 """
 
 import argparse
@@ -19,7 +20,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
+import time
+from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -128,6 +130,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--binary", default=os.path.join(ROOT, "build", "zelvor"))
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--minutes", type=float, default=0)
     args = parser.parse_args()
     seeds = []
     for name in SEEDS[args.reader]:
@@ -143,12 +146,32 @@ def main():
         rng = random.Random(f"{args.seed}-{index}")
         return run(args, args.reader, mutate(rng.choice(seeds), rng), work, index)
 
+    deadline = time.monotonic() + args.minutes * 60 if args.minutes else None
+
+    def report():
+        done = sum(counts.values())
+        print(f"{args.reader}: {done} mutated files, {counts['crash']} crashes, "
+              f"{counts['hang']} hangs over 10 s", flush=True)
+
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for verdict in pool.map(one, range(args.count)):
-            counts[verdict] += 1
+        running = set()
+        index = 0
+        while running or index < args.count:
+            while (index < args.count and len(running) < 2 * args.jobs and
+                   (deadline is None or time.monotonic() < deadline)):
+                running.add(pool.submit(one, index))
+                index += 1
+            if not running:
+                break
+            finished, running = wait(running, return_when=FIRST_COMPLETED)
+            for f in finished:
+                counts[f.result()] += 1
+                if sum(counts.values()) % 1000 == 0:
+                    report()
+            if deadline is not None and time.monotonic() >= deadline:
+                index = args.count
     shutil.rmtree(work, ignore_errors=True)
-    print(f"{args.reader}: {args.count} mutated files, {counts['crash']} crashes, "
-          f"{counts['hang']} hangs over 10 s")
+    report()
     return 1 if counts["crash"] or counts["hang"] else 0
 
 
