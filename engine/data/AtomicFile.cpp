@@ -200,14 +200,15 @@ ReadResult readRegularFile(const std::string& path, std::string& out, size_t lim
     out.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     // The file may grow while it is read: one byte past the limit is enough
-    // to tell.
+    // to tell. Its end is looked for in a small buffer of its own, so that a
+    // file of the size it said is read into exactly that much memory.
+    char more[4096];
     for (;;) {
-        if (done == out.size()) {
-            if (out.size() > limit)
-                break;
-            out.resize(std::min(limit + 1, out.size() + 65536));
-        }
-        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        const bool atSize = done == out.size();
+        if (atSize && out.size() > limit)
+            break;
+        const ssize_t n = atSize ? ::read(fd, more, sizeof more)
+                                 : ::read(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -217,6 +218,8 @@ ReadResult readRegularFile(const std::string& path, std::string& out, size_t lim
         }
         if (n == 0)
             break;
+        if (atSize)
+            out.append(more, static_cast<size_t>(n));
         done += static_cast<size_t>(n);
     }
     ::close(fd);
