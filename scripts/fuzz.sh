@@ -53,7 +53,7 @@ status=0
 for r in "${READERS[@]}"; do
   seed "$r"
   echo "== fuzzing the $r reader for ${SECONDS_EACH} s"
-  # Up to 32 MiB inputs (the library limit is 16), 256 MiB of memory each.
+  # Inputs up to 64 KiB; no single allocation of 256 MiB, no more than 2 GiB in all.
   if ! build-fuzz/zelvor_fuzz_"$r" build-fuzz/corpus/"$r" -max_total_time="$SECONDS_EACH" \
       ${FUZZ_RUNS:+-runs="$FUZZ_RUNS"} \
       -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 -max_len=65536 \
