@@ -1334,6 +1334,99 @@ TEST(SdlPlatform, RunsWholeFramesAndStopsCleanly) {
     EXPECT_EQ(Director::getInstance(), nullptr);
 }
 
+TEST(SdlPlatform, AGamepadPluggedInWhileTheGameRunsTapsPausesAndGoesBack) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    // The dummy driver's window never has the focus, and SDL hears a pad
+    // only for a focused window unless told otherwise.
+    ScopedEnv background("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
+    TempDir dir("gamepad");
+    CountingApp app;
+    DesktopOptions options;
+    options.writablePath = dir.path().string();
+    options.maxFrames = 1200;  // ends itself once the pad has done its part
+
+    // What the director's input hears, as words.
+    std::vector<std::string> heard;
+    options.afterLaunch = [&](Director& d) {
+        d.setInputObserver([&](const Director::InputEvent& e) {
+            if (e.kind == Director::InputEvent::Kind::Touch)
+                heard.push_back(std::string(e.phase == TouchPhase::Began ? "tap down" : "tap up") +
+                                " " + std::to_string(e.id));
+            else if (e.kind == Director::InputEvent::Kind::Key)
+                heard.push_back(std::string(e.key == KeyCode::P ? "P" : "ESC") +
+                                (e.pressed ? " down" : " up"));
+        });
+    };
+    // A virtual pad is plugged in, pressed, pulled out and plugged in again.
+    // Each step waits for the last to be heard.
+    enum Step { Plug, Press, Release, Unplug };
+    struct Action {
+        Step step;
+        SDL_GameControllerButton button;
+    };
+    const std::vector<Action> actions = {
+        {Plug, SDL_CONTROLLER_BUTTON_INVALID},  {Press, SDL_CONTROLLER_BUTTON_A},
+        {Release, SDL_CONTROLLER_BUTTON_A},     {Press, SDL_CONTROLLER_BUTTON_START},
+        {Release, SDL_CONTROLLER_BUTTON_START}, {Press, SDL_CONTROLLER_BUTTON_B},
+        {Release, SDL_CONTROLLER_BUTTON_B},     {Unplug, SDL_CONTROLLER_BUTTON_INVALID},
+        {Plug, SDL_CONTROLLER_BUTTON_INVALID},  {Press, SDL_CONTROLLER_BUTTON_X},
+        {Release, SDL_CONTROLLER_BUTTON_X},     {Unplug, SDL_CONTROLLER_BUTTON_INVALID},
+    };
+    // More frames than one burst: the loop reads SDL's events in between.
+    const unsigned long kGap = kMaxCatchUpFrames + 1;
+    size_t next = 0, heardBefore = 0;
+    unsigned long lastFrame = 0;
+    int device = -1;
+    SDL_Joystick* pad = nullptr;
+    options.beforeFrame = [&](Director& d) {
+        const unsigned long frame = d.getTotalFrames() + 1;
+        if (next == actions.size()) {
+            if (frame >= lastFrame + kGap)
+                d.requestQuit();
+            return;
+        }
+        const bool previousHeard = next == 0 || actions[next - 1].step == Plug ||
+                                   actions[next - 1].step == Unplug || heard.size() > heardBefore;
+        if (!previousHeard || frame < lastFrame + kGap)
+            return;
+        const Action& a = actions[next++];
+        heardBefore = heard.size();
+        lastFrame = frame;
+        switch (a.step) {
+            case Plug: {
+                SDL_VirtualJoystickDesc desc;
+                SDL_zero(desc);
+                desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+                desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+                desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+                desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+                desc.name = "zelvor test pad";
+                device = SDL_JoystickAttachVirtualEx(&desc);
+                ASSERT_GE(device, 0) << SDL_GetError();
+                pad = SDL_JoystickOpen(device);
+                ASSERT_NE(pad, nullptr) << SDL_GetError();
+                break;
+            }
+            case Press:
+            case Release:
+                SDL_JoystickSetVirtualButton(pad, a.button, a.step == Press ? 1 : 0);
+                break;
+            case Unplug:
+                SDL_JoystickClose(pad);
+                pad = nullptr;
+                SDL_JoystickDetachVirtual(device);
+                break;
+        }
+    };
+    EXPECT_EQ(runDesktop(app, options), 0);
+    const std::vector<std::string> expected = {"tap down 100", "tap up 100", "P down",
+                                               "P up",         "ESC down",   "ESC up",
+                                               "tap down 100", "tap up 100"};
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(next, actions.size()) << "the pad's steps did not all happen";
+}
+
 TEST(SdlPlatform, AGivenWindowSizeIsTheFrameTheAppSees) {
     ScopedEnv video("SDL_VIDEODRIVER", "dummy");
     ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
