@@ -5,10 +5,6 @@
 // afresh. The README's example runs are run and their numbers checked.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -21,8 +17,6 @@
 #include "RecordedRuns.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,29 +26,8 @@ const std::string kSource = ZELVOR_SOURCE_DIR;
 const std::string kDocs = kSource + "/docs/";
 const std::string kBuild = ZELVOR_BUILD_DIR;
 
-pid_t startQuietly(std::vector<std::string> all, const std::string& logPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using recorded_runs::startQuietly;
+using recorded_runs::waitFor;
 
 // One program that draws one or more of the pictures into a folder.
 struct Drawing {

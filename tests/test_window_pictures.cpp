@@ -4,11 +4,8 @@
 // shop's diamond icon once went missing in a window and nowhere else.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,62 +20,13 @@
 #include "RecordedRuns.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
 using recorded_runs::readFile;
 
-// `all` (program first) started with `env` added to the test's environment,
-// stdout and stderr into `logPath`; its pid, or -1.
-pid_t spawnQuietly(std::vector<std::string> all, const std::vector<std::string>& env,
-                   const std::string& logPath) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> vars = env;
-    for (char** e = environ; *e; ++e) {
-        const std::string var = *e;
-        const std::string name = var.substr(0, var.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& v : env)
-            replaced = replaced || v.rfind(name, 0) == 0;
-        if (!replaced)
-            vars.push_back(var);
-    }
-    std::vector<char*> argv, envp;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& v : vars)
-        envp.push_back(v.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawnp(&pid, all[0].c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
-// Its exit status; a run that has not ended within `seconds` is stopped (-1).
-int waitFor(pid_t pid, int seconds = 60) {
-    if (pid <= 0)
-        return -1;
-    int status = 0;
-    for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-        if (waited == seconds * 20) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        usleep(50000);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using recorded_runs::startQuietly;
+using recorded_runs::waitFor;
 
 // A private X server (Xvfb) for the test's windows, stopped when it goes.
 class VirtualDisplay {
@@ -88,9 +36,9 @@ class VirtualDisplay {
         if (pipe(fds) != 0)
             return;
         // Xvfb picks a free display and writes its number to the pipe.
-        pid_ = spawnQuietly({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+        pid_ = startQuietly({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                              "1600x1200x24", "-nolisten", "tcp"},
-                            {}, logPath);
+                            logPath);
         close(fds[1]);
         pollfd p{fds[0], POLLIN, 0};
         std::string number;
@@ -209,11 +157,10 @@ TEST(WindowPictures, EverySceneLooksInAWindowAsItDoesHeadless) {
         ASSERT_FALSE(displays.back()->display().empty())
             << "Xvfb did not start: " << readFile(base + "-xvfb.txt");
         Running r;
-        r.window = spawnQuietly(window,
+        r.window = startQuietly(window, base + "-window.txt",
                                 {"DISPLAY=" + displays.back()->display(), "SDL_VIDEODRIVER=x11",
-                                 "SDL_AUDIODRIVER=dummy", windowAsanOptions},
-                                base + "-window.txt");
-        r.headless = spawnQuietly(headless, {}, base + "-headless.txt");
+                                 "SDL_AUDIODRIVER=dummy", windowAsanOptions});
+        r.headless = startQuietly(headless, base + "-headless.txt");
         running.push_back(r);
     }
 
@@ -221,8 +168,8 @@ TEST(WindowPictures, EverySceneLooksInAWindowAsItDoesHeadless) {
     bool allPassed = true;
     for (size_t i = 0; i < scenes.size(); ++i) {
         const std::string base = dir + scenes[i].name;
-        const int windowStatus = waitFor(running[i].window);
-        const int headlessStatus = waitFor(running[i].headless);
+        const int windowStatus = waitFor(running[i].window, 60);
+        const int headlessStatus = waitFor(running[i].headless, 60);
         EXPECT_EQ(headlessStatus, 0) << scenes[i].name << ": " << readFile(base + "-headless.txt");
         const std::string windowLog = readFile(base + "-window.txt");
         EXPECT_EQ(windowStatus, 0) << scenes[i].name << ": " << windowLog;
