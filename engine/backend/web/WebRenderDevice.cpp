@@ -244,6 +244,11 @@ TextureId WebRenderDevice::createTexture(const Image& image) {
     setSampling();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.rgba.data());
+    t.opaque = true;
+    const size_t texels = static_cast<size_t>(image.width) * image.height;
+    for (size_t i = 0; i < texels && t.opaque; ++i) {
+        t.opaque = image.rgba[i * 4 + 3] == 255;
+    }
     const TextureId id = ++nextId_;
     textures_.emplace(id, t);
     return id;
@@ -382,6 +387,7 @@ void WebRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
     }
     Command c;
     c.texture = whiteTexture_;
+    bool opaqueTexels = true;
     if (texture) {
         const DeviceTexture* t = lookup(texture);
         if (!t) {
@@ -390,7 +396,14 @@ void WebRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
         c.texture = t->texture;
         c.texWidth = t->width;
         c.texHeight = t->height;
+        opaqueTexels = t->opaque;
     }
+    // Opaque colours over opaque texels blend to themselves exactly: drawn
+    // without blending, nothing below needs reading (the background's
+    // gradient covers the whole picture).
+    c.opaque =
+        blend == BlendMode::Alpha && opaqueTexels &&
+        std::all_of(vertices, vertices + count, [](const Vertex& v) { return v.color.a == 255; });
     c.target = target_;
     c.scissor = scissor_;
     c.blend = blend;
@@ -402,7 +415,8 @@ void WebRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
         Command& last = commands_.back();
         if (last.kind == Command::Kind::Draw && last.target == c.target &&
             sameRect(last.scissor, c.scissor) && last.texture == c.texture &&
-            last.blend == c.blend && last.first + last.count == c.first) {
+            last.blend == c.blend && last.opaque == c.opaque &&
+            last.first + last.count == c.first) {
             last.count += count;
             return;
         }
@@ -453,7 +467,17 @@ void WebRenderDevice::flush() {
             gl_.texHeight = c.texHeight;
             gl_.texSizeKnown = true;
         }
-        if (!gl_.blendKnown || gl_.blend != c.blend) {
+        const bool blending = !c.opaque;
+        if (!gl_.blendingKnown || gl_.blending != blending) {
+            if (blending) {
+                glEnable(GL_BLEND);
+            } else {
+                glDisable(GL_BLEND);
+            }
+            gl_.blending = blending;
+            gl_.blendingKnown = true;
+        }
+        if (blending && (!gl_.blendKnown || gl_.blend != c.blend)) {
             setBlend(c.blend);
             gl_.blend = c.blend;
             gl_.blendKnown = true;

@@ -54,6 +54,7 @@ class WebRenderDevice : public RenderDevice {
         unsigned texture = 0;
         unsigned framebuffer = 0;  // render targets only
         int width = 0, height = 0;
+        bool opaque = false;  // every texel's alpha is 255
     };
     // One recorded step of a frame.
     struct Command {
@@ -64,13 +65,15 @@ class WebRenderDevice : public RenderDevice {
         unsigned texture = 0;                // Draw: the GL texture
         int texWidth = 1, texHeight = 1;     // Draw
         BlendMode blend = BlendMode::Alpha;  // Draw
+        bool opaque = false;                 // Draw: covers what is below, so no blending
         int first = 0, count = 0;            // Draw: vertices in frame_
     };
     // What GL is set to now, so that playing a frame changes only what
     // differs; a false flag means "not known, set it".
     struct GlState {
         bool targetKnown = false, scissorKnown = false, textureKnown = false, texSizeKnown = false,
-             blendKnown = false;
+             blendKnown = false, blendingKnown = false;
+        bool blending = true;
         TextureId target = 0;
         std::optional<PixelRect> scissor;
         unsigned texture = 0;
