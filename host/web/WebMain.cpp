@@ -365,6 +365,11 @@ EMSCRIPTEN_KEEPALIVE long zelvor_frames(WebGame* g) {
     return g->frames;
 }
 
+// The game's ids of the fingers down, one bit each.
+EMSCRIPTEN_KEEPALIVE int zelvor_finger_ids(WebGame* g) {
+    return static_cast<int>(g->input->fingerIdBits());
+}
+
 EMSCRIPTEN_KEEPALIVE int zelvor_draw_calls(WebGame* g) {
     return g->device->drawCalls();
 }

@@ -127,6 +127,30 @@ for (const how of ['touch', 'mouse']) {
   });
 }
 
+test('fingers with different ids are different touches, and each lets go on its own', async () => {
+  const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=960x640`, {width: 960, height: 640});
+  await waitReady(page);
+  await waitFrames(page, 5);
+  const cdp = await page.createCDPSession();
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+  const ids = () => page.evaluate(() => window.zelvor.fingerIds());
+  // The browser's ids can be any number; the game's are the smallest free from 1.
+  const a = {x: 300, y: 200, id: 3}, b = {x: 660, y: 420, id: 70001}, c = {x: 480, y: 100, id: 12};
+  await touch('touchStart', [a]);
+  await touch('touchStart', [a, b]);
+  assert.deepEqual(await ids(), [1, 2]);
+  await touch('touchMove', [{...a, x: 320}, b]);
+  assert.deepEqual(await ids(), [1, 2]);
+  await touch('touchEnd', [a]);
+  assert.deepEqual(await ids(), [2]);
+  await touch('touchStart', [b, c]);
+  assert.deepEqual(await ids(), [1, 2]);
+  await touch('touchEnd', []);
+  assert.deepEqual(await ids(), []);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('a hidden page stops the game and a shown one goes on', async () => {
   const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=960x640&trace=1`, {width: 960, height: 640});
   await waitReady(page);

@@ -28,6 +28,16 @@ int WebInput::freeFingerId() const {
     return id;
 }
 
+unsigned WebInput::fingerIdBits() const {
+    unsigned bits = 0;
+    for (const auto& [browserId, f] : fingers_) {
+        if (f.id >= 0 && f.id < 32) {
+            bits |= 1u << f.id;
+        }
+    }
+    return bits;
+}
+
 void WebInput::mouse(TouchPhase phase, float u, float v) {
     const Vec2 p = toDesign(u, v);
     pointerDesign_ = p;

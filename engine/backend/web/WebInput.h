@@ -41,6 +41,8 @@ class WebInput {
 
     bool mouseDown() const { return mouseDown_; }
     size_t fingersDown() const { return fingers_.size(); }
+    // The game's ids of the fingers down, one bit each (bit 1 is id 1).
+    unsigned fingerIdBits() const;
 
   private:
     Vec2 toDesign(float u, float v) const;

@@ -152,6 +152,11 @@
     ready: function() { return game !== 0; },
     frames: function() { return game ? Module._zelvor_frames(game) : 0; },
     drawCalls: function() { return game ? Module._zelvor_draw_calls(game) : 0; },
+    fingerIds: function() {  // the game's ids of the fingers down
+      var bits = game ? Module._zelvor_finger_ids(game) : 0, ids = [];
+      for (var i = 0; i < 31; ++i) if (bits & (1 << i)) ids.push(i);
+      return ids;
+    },
     stats: function(which) { return game ? Module._zelvor_stats(game, which) : 0; },
     readFile: function(path) {
       try { return Module.FS.readFile(path, {encoding: 'utf8'}); } catch (e) { return null; }
