@@ -475,8 +475,8 @@ TEST(SdlRenderDevice, DrawingStraightIntoThePixelsMatchesSdlsBlitterExactly) {
             draw(*device, 0, BlendMode::Alpha,
                  rectQuad(20, 5, 66, 25.5f, {250, 240, 10, 130}, {250, 240, 10, 130}));
             // Copies at their own size (labels, buttons): plain, tinted, faded.
-            const Color4B tints[] = {Color4B::WHITE, {120, 255, 40, 255}, {255, 255, 255, 150},
-                                     {90, 200, 250, 77}};
+            const Color4B tints[] = {
+                Color4B::WHITE, {120, 255, 40, 255}, {255, 255, 255, 150}, {90, 200, 250, 77}};
             for (int i = 0; i < 4; ++i) {
                 const float x = -3.5f + 18.0f * static_cast<float>(i), y = 22.7f - scroll;
                 draw(*device, i == 1 ? solid : tex, BlendMode::Alpha,
@@ -1508,6 +1508,35 @@ TEST(SdlPlatform, WindowInputReachesTheGameAsTouchesAndKeys) {
     const std::vector<std::pair<KeyCode, bool>> wantKeys = {{KeyCode::W, true},
                                                             {KeyCode::W, false}};
     EXPECT_EQ(keys, wantKeys);
+}
+
+TEST(SdlPlatform, AReplayHearsNoneOfThePlayersInputAndEscapeEndsIt) {
+    ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+    ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    TempDir dir("replay");
+    CountingApp app;
+    DesktopOptions options;
+    options.writablePath = dir.path().string();
+    options.replay = true;
+    options.maxFrames = 600;
+    int heard = 0;
+    options.afterLaunch = [&](Director& d) {
+        d.setInputObserver([&](const Director::InputEvent&) { ++heard; });
+        push(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10));
+        push(keyEvent(SDL_KEYDOWN, SDLK_w, SDL_SCANCODE_W));
+        push(finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f));
+        push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+        push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
+    };
+    options.beforeFrame = [&](Director& d) {
+        if (d.getTotalFrames() == 10)
+            push(keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
+    };
+    ASSERT_EQ(runDesktop(app, options), 0);
+    EXPECT_EQ(heard, 0) << "the player's input reached a replay";
+    EXPECT_EQ(app.backgrounds, 0) << "a replay went to the background by itself";
+    EXPECT_GE(app.frames, 10);
+    EXPECT_LT(app.frames, 30) << "Escape did not end the replay";
 }
 
 TEST(SdlPlatform, NoDisplayOrAFailedLaunchEndsWithItsOwnCode) {
