@@ -531,10 +531,25 @@ bool GameManager::saveBlock(const std::string& name) {
 
     engine::Array* saved = elementRecords();
 
+    // Never write a library the next start would refuse as damaged.
+    engine::Dictionary* existing = getObjectForTypeAndName(getDataDict(), "blocks", name);
+    const engine::Array* list = getObjectForType(getDataDict(), "blocks");
+    std::string refusal;
+    if (saved->count() > kMaxBlockElements)
+        refusal = std::to_string(saved->count()) + " elements, more than " +
+                  std::to_string(kMaxBlockElements) + " in a block";
+    else if (!existing && list && list->count() >= kMaxLibraryBlocks)
+        refusal = "the library already holds " + std::to_string(kMaxLibraryBlocks) + " blocks";
+    if (!refusal.empty()) {
+        engine::log(engine::LogPriority::Warn, "game",
+                    "block \"" + name.substr(0, 64) + "\" not saved: " + refusal);
+        return false;
+    }
+
     engine::String* downType = getTypeBorderBlock(getMinElement());
     engine::String* upType = getTypeBorderBlock(getMaxElement());
 
-    if (engine::Dictionary* block = getObjectForTypeAndName(getDataDict(), "blocks", name)) {
+    if (engine::Dictionary* block = existing) {
         // Saved again: same place in the library, same name.
         block->setObject(saved, "elements");
         block->setObject(downType, "downType");

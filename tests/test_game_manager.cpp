@@ -486,6 +486,35 @@ TEST_F(GameManagerTest, SaveBlockIntoALibraryWithoutBlocksStartsTheList) {
     EXPECT_NE(GameManager::getObjectForTypeAndName(onDisk.get(), "blocks", "first"), nullptr);
 }
 
+// The next start refuses a library over its limits as damaged: such a save
+// is refused instead, and nothing in memory or on disk changes.
+TEST_F(GameManagerTest, SaveBlockRefusesWhatTheNextStartWouldRefuse) {
+    bootGame();
+    const std::string shipped = engine::writePlistString(gm()->getDataDict());
+    for (size_t i = 0; i <= GameManager::kMaxBlockElements; ++i)
+        element(zelvor::kKindLine, {0, 100}, {960, 100});
+    EXPECT_FALSE(gm()->saveBlock("crowded"));
+    EXPECT_EQ(engine::writePlistString(gm()->getDataDict()), shipped);
+    EXPECT_FALSE(fs::exists(libraryCopy()));
+
+    // A full library takes no new block, but an existing one can still be saved again.
+    gm()->getElements()->removeAllObjects();
+    element(zelvor::kKindRect, {500, 0}, {960, 40});
+    while (blocks()->count() < GameManager::kMaxLibraryBlocks) {
+        engine::Dictionary* filler = engine::Dictionary::create();
+        filler->setString("filler " + std::to_string(blocks()->count()), "name");
+        blocks()->addObject(filler);
+    }
+    EXPECT_FALSE(gm()->saveBlock("one too many"));
+    EXPECT_EQ(blocks()->count(), GameManager::kMaxLibraryBlocks);
+    EXPECT_EQ(GameManager::getObjectForTypeAndName(gm()->getDataDict(), "blocks", "one too many"),
+              nullptr);
+    EXPECT_FALSE(fs::exists(libraryCopy()));
+    EXPECT_TRUE(gm()->saveBlock("stairs"));
+    EXPECT_EQ(blocks()->count(), GameManager::kMaxLibraryBlocks);
+    EXPECT_TRUE(fs::exists(libraryCopy()));
+}
+
 // --- the editor's group drag -------------------------------------------------------------
 
 TEST_F(GameManagerTest, StopMoveAllSnapsToTheGrid) {
