@@ -29,20 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* priorityLetter(engine::LogPriority p) {
-    switch (p) {
-        case engine::LogPriority::Debug:
-            return "D";
-        case engine::LogPriority::Info:
-            return "I";
-        case engine::LogPriority::Warn:
-            return "W";
-        case engine::LogPriority::Error:
-            return "E";
-    }
-    return "?";
-}
-
 // While it lives, holds back the platform's "no display" line so that a
 // machine without a display hears about it once, from us, with the reason;
 // every other log line goes to stderr as usual.
@@ -56,7 +42,7 @@ class NoDisplayLine {
                     held_ = message;
                     return;
                 }
-                std::fprintf(err_, "%s/%s: %s\n", priorityLetter(p), tag.c_str(), message.c_str());
+                std::fprintf(err_, "%s\n", engine::formatLogLine(p, tag, message).c_str());
             });
     }
     ~NoDisplayLine() {

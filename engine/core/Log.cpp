@@ -36,7 +36,12 @@ void log(LogPriority priority, const std::string& tag, const std::string& messag
         sink()(priority, tag, message);
         return;
     }
-    std::fprintf(stderr, "%s/%s: %s\n", priorityName(priority), tag.c_str(), message.c_str());
+    std::fprintf(stderr, "%s\n", formatLogLine(priority, tag, message).c_str());
+}
+
+std::string formatLogLine(LogPriority priority, const std::string& tag,
+                          const std::string& message) {
+    return std::string(priorityName(priority)) + "/" + tag + ": " + message;
 }
 
 LogSink setLogSink(LogSink s) {

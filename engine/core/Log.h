@@ -10,6 +10,8 @@ namespace engine {
 enum class LogPriority { Debug, Info, Warn, Error };
 
 void log(LogPriority priority, const std::string& tag, const std::string& message);
+// The line the default sink writes, without its newline: "W/tag: message".
+std::string formatLogLine(LogPriority priority, const std::string& tag, const std::string& message);
 
 using LogSink =
     std::function<void(LogPriority, const std::string& tag, const std::string& message)>;

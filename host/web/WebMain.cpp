@@ -57,11 +57,7 @@ constexpr int kMaxCatchUpFrames = 5;
 constexpr double kFastBudgetSeconds = 0.012;
 
 void logToConsole(engine::LogPriority p, const std::string& tag, const std::string& message) {
-    const char* letter = p == engine::LogPriority::Error  ? "E"
-                         : p == engine::LogPriority::Warn ? "W"
-                         : p == engine::LogPriority::Info ? "I"
-                                                          : "D";
-    const std::string line = std::string(letter) + "/" + tag + ": " + message;
+    const std::string line = engine::formatLogLine(p, tag, message);
     // Errors and warnings go to the console's error stream, where tests look.
     if (p == engine::LogPriority::Error)
         emscripten_log(EM_LOG_ERROR, "%s", line.c_str());
