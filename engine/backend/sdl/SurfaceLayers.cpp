@@ -178,6 +178,21 @@ void tintedRow(uint32_t* dst, const uint32_t* src, int n, const uint8_t tint[4],
     }
 }
 
+// Writes a row to memory without bringing the output's old pixels into the
+// cache first.
+void streamRow(uint32_t* dst, const uint32_t* src, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < n && reinterpret_cast<uintptr_t>(dst + i) % 16 != 0; ++i)
+        dst[i] = src[i];
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i];
+}
+
 }  // namespace
 
 void SurfaceLayers::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -262,20 +277,26 @@ void SurfaceLayers::draw(const Target& t) {
     top = std::max(top, 0);
     bottom = std::min(bottom, t.height);
     const size_t n = layers_.size();
+    scratch_.resize(static_cast<size_t>(t.width));
     for (int y = top; y < bottom; ++y) {
-        uint32_t* row = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
+        uint32_t* const out = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
         // What lies under an opaque layer across the whole row is never seen.
         size_t first = 0;
-        bool cleared = clear_;
+        bool cleared = clear_, covered = clear_;
         for (size_t i = n; i-- > 0;) {
             const Layer& l = layers_[i];
             if ((l.kind == Kind::Fill || l.kind == Kind::Copy || l.kind == Kind::Column) &&
                 l.x0 <= 0 && l.x1 >= t.width && y >= l.y0 && y < l.y1) {
                 first = i;
                 cleared = false;
+                covered = true;
                 break;
             }
         }
+        // A row drawn whole owes nothing to the output's old pixels: it is
+        // made in a row of our own, which stays in the cache, and written out
+        // once without reading the output first.
+        uint32_t* const row = covered ? scratch_.data() : out;
         if (cleared)
             std::fill_n(row, t.width, clearColor_);
         for (size_t i = first; i < n; ++i) {
@@ -310,7 +331,12 @@ void SurfaceLayers::draw(const Target& t) {
                     break;
             }
         }
+        if (covered)
+            streamRow(out, row, t.width);
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed rows are seen by whoever reads the output next
+#endif
     discard();
 }
 

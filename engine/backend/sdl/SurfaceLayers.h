@@ -61,6 +61,7 @@ class SurfaceLayers {
     std::vector<Layer> layers_;
     bool clear_ = false;
     uint32_t clearColor_ = 0;
+    std::vector<uint32_t> scratch_;  // a row being drawn
 };
 
 }  // namespace engine
