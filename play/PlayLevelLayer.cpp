@@ -216,7 +216,7 @@ void PlayLevelLayer::stackBlock(engine::Dictionary* block) {
 }
 
 void PlayLevelLayer::tryAddTexture() {
-    if (!backgroundBatch)
+    if (!backgroundBatch || topEdgeHeight() <= nextBackgroundY)
         return;
     GameManager* gm = GameManager::shared();
     const std::string frame = gm->getSkinName() + "_backgroundTexture.png";
@@ -239,8 +239,7 @@ void PlayLevelLayer::tryRemoveOldTextures() {
     const float limit = -2 * windowSize.height;
     const engine::AffineTransform toWorld = backgroundBatch->getNodeToWorldTransform();
     for (engine::Node* tile : backgroundBatch->getChildren()) {
-        const float top = toWorld.apply(tile->getPosition()).y +
-                          tile->getContentSize().height;
+        const float top = toWorld.apply(tile->getPosition()).y + tile->getContentSize().height;
         if (top < limit) {
             tile->removeFromParent();
             return;
@@ -260,8 +259,8 @@ void PlayLevelLayer::tryRemoveOldElements() {
         auto* block = dynamic_cast<BlockNode*>(child);
         if (!block)
             continue;
-        const float top = toWorld.apply(block->getPosition()).y +
-                          block->getContentSize().height * getScale();
+        const float top =
+            toWorld.apply(block->getPosition()).y + block->getContentSize().height * getScale();
         if (top < limit) {
             // From now on the top of the discarded block is the floor of the view.
             bottomLimit = trunc(block->getPositionY() + block->getContentSize().height);

@@ -12,6 +12,15 @@ ActionManager::~ActionManager() {
 }
 
 void ActionManager::removeAll() {
+    if (updating_) {
+        // The running pass still holds its actions; it sweeps them at its end.
+        for (auto& e : entries_)
+            if (!e.removed) {
+                e.removed = true;
+                e.action->stop();
+            }
+        return;
+    }
     std::vector<Entry> old;
     old.swap(entries_);
     for (auto& e : old)
@@ -90,7 +99,9 @@ void ActionManager::update(float dt, unsigned long frame) {
     for (size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].removed || entries_[i].paused || entries_[i].addedFrame >= frame)
             continue;
-        RefPtr<Action> action = entries_[i].action;
+        // The entry holds the action until the pass ends: removals while
+        // updating only mark it.
+        Action* action = entries_[i].action.get();
         RefPtr<Node> target(entries_[i].target);  // the step may remove the node
         action->step(dt);
         // The entry may have been removed (and the vector grown) by the step.

@@ -1,7 +1,5 @@
 #include "engine/core/Ref.h"
 
-#include <cassert>
-
 #include "engine/core/AutoreleasePool.h"
 
 namespace engine {
@@ -9,12 +7,6 @@ namespace engine {
 Ref::~Ref() {
     if (alive_)
         *alive_ = false;
-}
-
-void Ref::release() {
-    assert(refCount_ > 0);
-    if (--refCount_ == 0)
-        delete this;
 }
 
 Ref* Ref::autorelease() {

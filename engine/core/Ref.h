@@ -5,6 +5,7 @@
 // reference to the automatic release pool (autorelease()), so an object nobody
 // retains dies when the pool drains at the end of the frame.
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 
@@ -19,7 +20,11 @@ class Ref {
 
     void retain() { ++refCount_; }
     // Drops one reference; deletes the object when it was the last one.
-    void release();
+    void release() {
+        assert(refCount_ > 0);
+        if (--refCount_ == 0)
+            delete this;
+    }
     // Queues one release for the next drain of the current release pool.
     Ref* autorelease();
 

@@ -115,11 +115,27 @@ void Node::sortChildren() const {
     sorted_.reserve(children_.size());
     for (const auto& c : children_)
         sorted_.push_back(c.get());
-    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Node* a, const Node* b) {
+    // No two children share an arrival, so any sort gives this one order.
+    // Children mostly come in it already (a dust puff or block added at the
+    // end): an insertion sort moves the few that do not, with no buffer;
+    // a child list far out of order is left to std::sort.
+    const auto before = [](const Node* a, const Node* b) {
         if (a->zOrder_ != b->zOrder_)
             return a->zOrder_ < b->zOrder_;
         return a->arrival_ < b->arrival_;
-    });
+    };
+    size_t moves = 0;
+    const size_t moveBudget = 8 * sorted_.size() + 64;
+    for (size_t i = 1; i < sorted_.size() && moves <= moveBudget; ++i) {
+        Node* n = sorted_[i];
+        size_t j = i;
+        for (; j > 0 && before(n, sorted_[j - 1]); --j)
+            sorted_[j] = sorted_[j - 1];
+        sorted_[j] = n;
+        moves += i - j;
+    }
+    if (moves > moveBudget)
+        std::sort(sorted_.begin(), sorted_.end(), before);
     sortDirty_ = false;
 }
 
