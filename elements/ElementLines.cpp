@@ -75,25 +75,53 @@ void ElementLines::markOne(const engine::SegmentFan& fan, int reach, int groundR
         marks[line / 64] |= uint64_t{1} << (line % 64);
 }
 
+namespace {
+
+// std::partition_point over sorted keys for a predicate that holds for a
+// prefix, started from where the last pass found it: the hero moves a few
+// points a frame, so the answer is usually there or a step or two away.
+template <typename Pred>
+size_t partitionNear(const std::vector<float>& keys, size_t from, size_t& hint, Pred pred) {
+    constexpr int kSteps = 4;
+    size_t i = std::clamp(hint, from, keys.size());
+    int steps = 0;
+    while (i < keys.size() && pred(keys[i]) && ++steps <= kSteps)
+        ++i;
+    while (i > from && !pred(keys[i - 1]) && ++steps <= kSteps)
+        --i;
+    const bool found =
+        steps <= kSteps && (i == keys.size() || !pred(keys[i])) && (i == from || pred(keys[i - 1]));
+    if (!found)
+        i = static_cast<size_t>(
+            std::partition_point(keys.begin() + static_cast<std::ptrdiff_t>(from), keys.end(),
+                                 pred) -
+            keys.begin());
+    hint = i;
+    return i;
+}
+
+}  // namespace
+
 void ElementLines::markNear(const engine::SegmentFan& fan, int reach, int groundReach,
                             const std::vector<float>& keys, const std::vector<uint32_t>& lines,
-                            float key, float keyReach, Marks& marks) const {
+                            float key, float keyReach, size_t* hints, Marks& marks) const {
     // fl(key − k) falls as k grows: the lines far below (or left) come first,
     // those far above (or right) last; only the ones between are asked.
-    const auto from = std::partition_point(keys.begin(), keys.end(),
-                                           [&](float k) { return key - k >= keyReach; });
-    const auto to =
-        std::partition_point(from, keys.end(), [&](float k) { return !(key - k <= -keyReach); });
-    for (auto i = from - keys.begin(); i < to - keys.begin(); ++i)
-        markOne(fan, reach, groundReach, lines[static_cast<size_t>(i)], marks);
+    const size_t from =
+        partitionNear(keys, 0, hints[0], [&](float k) { return key - k >= keyReach; });
+    const size_t to =
+        partitionNear(keys, from, hints[1], [&](float k) { return !(key - k <= -keyReach); });
+    for (size_t i = from; i < to; ++i)
+        markOne(fan, reach, groundReach, lines[i], marks);
 }
 
 void ElementLines::mark(const engine::SegmentFan& fan, int reach, int groundReach,
                         Marks& marks) const {
     marks.assign(lines_.size() / 64 + 1, 0);
     const engine::Vec2 a = fan.origin();
-    markNear(fan, reach, groundReach, rowY_, rowLine_, a.y, fan.rowReach(), marks);
-    markNear(fan, reach, groundReach, columnX_, columnLine_, a.x, fan.columnReach(), marks);
+    markNear(fan, reach, groundReach, rowY_, rowLine_, a.y, fan.rowReach(), rowHints_, marks);
+    markNear(fan, reach, groundReach, columnX_, columnLine_, a.x, fan.columnReach(), columnHints_,
+             marks);
     for (const uint32_t line : otherLine_)
         markOne(fan, reach, groundReach, line, marks);
 }

@@ -82,7 +82,7 @@ class ElementLines {
     // `key`, each on its own.
     void markNear(const engine::SegmentFan& fan, int reach, int groundReach,
                   const std::vector<float>& keys, const std::vector<uint32_t>& lines, float key,
-                  float keyReach, Marks& marks) const;
+                  float keyReach, size_t* hints, Marks& marks) const;
     void markOne(const engine::SegmentFan& fan, int reach, int groundReach, uint32_t line,
                  Marks& marks) const;
 
@@ -91,6 +91,8 @@ class ElementLines {
     // only those within the fan's reach, and every other line.
     std::vector<float> rowY_, columnX_;
     std::vector<uint32_t> rowLine_, columnLine_, otherLine_;
+    // Where the last pass's lists of near lines began and ended.
+    mutable size_t rowHints_[2] = {}, columnHints_[2] = {};
     std::vector<uint8_t> lineGround_;  // whether each line is a ground line's
     std::vector<uint32_t> lineEntry_;
 };

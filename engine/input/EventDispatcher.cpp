@@ -62,7 +62,9 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
 }
 
 void EventDispatcher::removeEventListenersForTarget(Node* node) {
-    if (!node)
+    // Most nodes cleaned up (dust, particles) never listened: nothing to copy.
+    if (!node || std::none_of(listeners_.begin(), listeners_.end(),
+                              [node](const RefPtr<EventListener>& l) { return l->node_ == node; }))
         return;
     std::vector<RefPtr<EventListener>> keep;
     keep.reserve(listeners_.size());
