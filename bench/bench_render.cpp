@@ -1,7 +1,7 @@
 // Drawing real frames of the game through the software renderer: a seeded
 // autopilot run at three window sizes (the play frame after 3600 frames), and
 // the main menu, the game over panel and the skin shop at 1136 × 640. Each
-// iteration draws the frame again, as every frame of a run is drawn; reports
+// iteration steps the game one frame and draws it, as a window does; reports
 // milliseconds and draw calls per frame. Goals: a play frame in 2 ms at
 // 1136 × 640 and 7 ms at 2048 × 1536, at most 8 draw calls, the other screens
 // in 2 ms.
@@ -99,7 +99,14 @@ void drawFrames(benchmark::State& state, const Screen& s) {
             director.step(true);
         }
         double seconds = 0;
+        long frame = s.frames;
         for (auto _ : state) {
+            // The game goes on a frame (not timed), so that what is drawn is
+            // the frame a player sees next, not the same one again.
+            script.queueFrame(++frame, director);
+            if (pilot)
+                pilot->onFrame(director);
+            director.step(false);
             const auto t0 = std::chrono::steady_clock::now();
             director.drawScene();
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

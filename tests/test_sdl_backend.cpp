@@ -20,6 +20,7 @@
 #include "engine/backend/sdl/SdlInput.h"
 #include "engine/backend/sdl/SdlPlatform.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"
+#include "engine/backend/sdl/SurfaceLayers.h"
 #include "engine/core/Log.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
@@ -509,6 +510,64 @@ TEST(SdlRenderDevice, DrawingStraightIntoThePixelsMatchesSdlsBlitterExactly) {
     }
     // The frames differ from each other, so the comparison saw real drawing.
     EXPECT_NE(sdl[0].rgba, sdl[1].rgba);
+}
+
+TEST(SurfaceLayers, AFrameLikeTheLastStartsFromItsKeptPictureWithTheSamePixels) {
+    // A dimmed screen behind a moving panel: a gradient column, a see-through
+    // tile over all of it and a dimming fill stay; the panel moves; an opaque
+    // bar across the screen comes and goes; then the tile's texels change at
+    // the same address under a new source. Every frame must come out as a
+    // fresh drawing of its layers would make it.
+    constexpr int W = 37, H = 29;
+    std::vector<uint32_t> rows(H), tile(W * H), panel(12 * 8);
+    for (int y = 0; y < H; ++y)
+        rows[y] = 0xFF000000u | uint32_t(7 * y) << 16 | uint32_t(200 - 5 * y) << 8 | 90;
+    auto paintTile = [&](uint32_t salt) {
+        for (int i = 0; i < W * H; ++i)
+            tile[i] = uint32_t(40 + (i * 7 + salt) % 180) << 24 |
+                      (uint32_t(i) * 2654435761u + salt) % 0xFFFFFFu;
+    };
+    paintTile(0);
+    for (size_t i = 0; i < panel.size(); ++i)
+        panel[i] = (i % 5 == 0 ? 0x00u : 0xC0u) << 24 | uint32_t(i * 40503u) % 0xFFFFFFu;
+    struct Frame {
+        int panelX;
+        bool bar;
+        uint64_t tileSource;
+        bool fromKept;
+    };
+    const Frame frames[] = {
+        {5, true, 1, false},   // nothing seen before
+        {7, true, 1, false},   // the three still layers are kept, not the rows the bar hides
+        {9, false, 1, true},   // ... and drawn from: the bar's rows are drawn whole
+        {9, false, 1, false},  // all of it still: kept again, with the panel
+        {9, false, 1, true},  {9, false, 2, false},  // new texels at the same address
+        {9, false, 2, false}, {9, false, 2, true},
+    };
+    const SurfaceLayers::Rect all{0, 0, W, H};
+    auto queue = [&](SurfaceLayers& layers, const Frame& f) {
+        layers.clear(20, 30, 40, 255);
+        layers.column(0, 0, W, H, rows.data(), all, 1);
+        layers.copy(0, 0, tile.data(), W, W, H, all, true, f.tileSource);
+        layers.fill({0, 0, W, H}, all, 0, 0, 0, 120, true);
+        layers.copy(f.panelX, 4, panel.data(), 12, 12, 8, all, true, 3);
+        if (f.bar)
+            layers.fill({0, 20, W, 5}, all, 250, 10, 60, 255, false);
+    };
+    SurfaceLayers kept;
+    std::vector<uint32_t> ours(W * H), fresh(W * H);
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        if (frames[i].tileSource == 2)
+            paintTile(99);
+        queue(kept, frames[i]);
+        kept.draw({ours.data(), W, W, H});
+        EXPECT_EQ(kept.drewFromKept(), frames[i].fromKept) << "frame " << i;
+        SurfaceLayers once;
+        queue(once, frames[i]);
+        once.draw({fresh.data(), W, W, H});
+        EXPECT_EQ(once.drewFromKept(), false);
+        EXPECT_TRUE(ours == fresh) << "frame " << i;
+    }
 }
 
 TEST(SdlRenderDevice, KeptPicturesGoWhenTheirQuadsAreNoLongerDrawn) {

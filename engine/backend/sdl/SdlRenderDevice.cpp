@@ -521,6 +521,8 @@ bool wholeTexel(float uv, int size, int& out) {
 constexpr unsigned long kPictureFrames = 120;
 constexpr size_t kPictureScreens = 6;
 constexpr int kTintedPixelsToKeep = 128 * 128;
+// Kept pictures name their pixels apart from the textures' ids.
+constexpr uint64_t kBakedSource = uint64_t(1) << 63;
 
 }  // namespace
 
@@ -707,7 +709,7 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
         quad.orientation <= 1 && packColor(c) == 0xFFFFFFFFu) {
         if (const uint32_t* rows = opaqueColumn(id, *t, quad.sx, quad.sy, quad.sh)) {
             layers_.column(static_cast<int>(quad.x), static_cast<int>(quad.y), w, h, rows,
-                           clipRect());
+                           clipRect(), id);
             report(0);
             return true;
         }
@@ -720,7 +722,7 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
         if (!plainCopy && quad.orientation == 0) {
             return false;  // SDL's own way, as before
         }
-        return copyQuad(*t, blend, quad);
+        return copyQuad(id, *t, blend, quad);
     }
     // Scaled, turned or mirrored: drawn once at its size on screen, then
     // copied, from the second frame that shows it the same way.
@@ -741,7 +743,7 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
         b.texture = b.lastFrame == frame_ ? nullptr : bake(*t, quad, b);
         if (!b.texture) {
             b.lastFrame = frame_;
-            return quad.orientation != 0 && copyQuad(*t, blend, quad);
+            return quad.orientation != 0 && copyQuad(id, *t, blend, quad);
         }
         bakedPixels_ += static_cast<size_t>(w) * h;
     }
@@ -749,7 +751,7 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     if (direct() && !b.pixels.empty()) {
         // As SDL places a copy on whole pixels.
         layers_.copy(static_cast<int>(quad.x), static_cast<int>(quad.y), b.pixels.data(), w, w, h,
-                     clipRect(), !b.opaque);
+                     clipRect(), !b.opaque, kBakedSource | b.serial);
         report(0);
         return true;
     }
@@ -758,7 +760,8 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     return true;
 }
 
-bool SdlRenderDevice::copyQuad(const DeviceTexture& t, BlendMode blend, const Quad& quad) {
+bool SdlRenderDevice::copyQuad(TextureId id, const DeviceTexture& t, BlendMode blend,
+                               const Quad& quad) {
     const Color4B c = quad.color;
     const int w = static_cast<int>(quad.w), h = static_cast<int>(quad.h);
     if (direct() && blend == BlendMode::Alpha && !t.pixels.empty() && quad.orientation == 0 &&
@@ -769,9 +772,10 @@ bool SdlRenderDevice::copyQuad(const DeviceTexture& t, BlendMode blend, const Qu
         const uint32_t* src = t.pixels.data() + static_cast<ptrdiff_t>(quad.sy) * t.width + quad.sx;
         const int x = static_cast<int>(quad.x), y = static_cast<int>(quad.y);
         if (packColor(c) == 0xFFFFFFFFu) {
-            layers_.copy(x, y, src, t.width, w, h, clipRect(), blended);
+            layers_.copy(x, y, src, t.width, w, h, clipRect(), blended, id);
         } else {
-            layers_.tintedCopy(x, y, src, t.width, w, h, clipRect(), blended, c.r, c.g, c.b, c.a);
+            layers_.tintedCopy(x, y, src, t.width, w, h, clipRect(), blended, c.r, c.g, c.b, c.a,
+                               id);
         }
         report(0);
         return true;
@@ -833,6 +837,7 @@ SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const Quad& quad, Bak
     SDL_SetTextureColorMod(t.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(t.texture, 255);
     baked.opaque = t.opaque && quad.color.a == 255;
+    baked.serial = ++bakeSerial_;
     baked.pixels.clear();
     if (rc == 0 && directSurface_) {
         // Kept beside the texture for drawing straight into the output.

@@ -108,7 +108,7 @@ class SdlRenderDevice : public RenderDevice {
     bool readQuad(const Vertex* v, const DeviceTexture* texture, Quad& quad) const;
     bool drawQuad(TextureId id, const DeviceTexture* texture, BlendMode blend, const Quad& quad);
     void drawGeometry(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int count);
-    bool copyQuad(const DeviceTexture& texture, BlendMode blend, const Quad& quad);
+    bool copyQuad(TextureId id, const DeviceTexture& texture, BlendMode blend, const Quad& quad);
     bool texelColor(TextureId id, const DeviceTexture& texture, int x, int y, Color4B& out);
     // Copies the texels of `src` as they are into `out` (in `format`).
     bool readTexels(const DeviceTexture& texture, int x, int y, int w, int h, uint32_t format,
@@ -139,7 +139,9 @@ class SdlRenderDevice : public RenderDevice {
         unsigned long lastFrame = 0;
         std::vector<uint32_t> pixels;  // its ARGB8888 texels, for direct drawing
         bool opaque = false;
+        uint64_t serial = 0;  // names its pixels in the direct drawing
     };
+    uint64_t bakeSerial_ = 0;
     SDL_Texture* bake(const DeviceTexture& texture, const Quad& quad, Baked& baked);
     std::unordered_map<BakeKey, Baked, BakeKeyHash> baked_;
     std::unordered_map<uint64_t, Color4B> texels_;  // (texture, x, y) → colour

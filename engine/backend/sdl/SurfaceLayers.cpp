@@ -231,8 +231,9 @@ void SurfaceLayers::fill(const Rect& rect, const Rect& clip, uint8_t r, uint8_t 
 }
 
 void SurfaceLayers::copy(int x, int y, const uint32_t* pixels, int pitch, int w, int h,
-                         const Rect& clip, bool blend) {
+                         const Rect& clip, bool blend, uint64_t source) {
     Layer l{};
+    l.source = source;
     l.kind = blend ? Kind::BlendCopy : Kind::Copy;
     l.src = pixels;
     l.pitch = pitch;
@@ -241,8 +242,9 @@ void SurfaceLayers::copy(int x, int y, const uint32_t* pixels, int pitch, int w,
 
 void SurfaceLayers::tintedCopy(int x, int y, const uint32_t* pixels, int pitch, int w, int h,
                                const Rect& clip, bool blend, uint8_t r, uint8_t g, uint8_t b,
-                               uint8_t a) {
+                               uint8_t a, uint64_t source) {
     Layer l{};
+    l.source = source;
     l.kind = Kind::TintedCopy;
     l.src = pixels;
     l.pitch = pitch;
@@ -254,8 +256,10 @@ void SurfaceLayers::tintedCopy(int x, int y, const uint32_t* pixels, int pitch, 
     add(l, {x, y, w, h}, clip);
 }
 
-void SurfaceLayers::column(int x, int y, int w, int h, const uint32_t* rows, const Rect& clip) {
+void SurfaceLayers::column(int x, int y, int w, int h, const uint32_t* rows, const Rect& clip,
+                           uint64_t source) {
     Layer l{};
+    l.source = source;
     l.kind = Kind::Column;
     l.src = rows;
     add(l, {x, y, w, h}, clip);
@@ -264,6 +268,56 @@ void SurfaceLayers::column(int x, int y, int w, int h, const uint32_t* rows, con
 void SurfaceLayers::discard() {
     layers_.clear();
     clear_ = false;
+}
+
+bool SurfaceLayers::Layer::operator==(const Layer& o) const {
+    return kind == o.kind && x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 &&
+           color == o.color && alpha == o.alpha && src == o.src && pitch == o.pitch &&
+           blend == o.blend && std::equal(tint, tint + 4, o.tint) && source == o.source;
+}
+
+size_t SurfaceLayers::samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b) {
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    return static_cast<size_t>(ia - a.begin());
+}
+
+void SurfaceLayers::planKept(const Target& t) {
+    keepFrom_ = 0;
+    useKept_ = 0;
+    const bool sameOutput = kept_.size() == static_cast<size_t>(t.width) * t.height &&
+                            keptWidth_ == t.width && keptClear_ == clearColor_;
+    const size_t seen = samePrefix(layers_, previous_);
+    previous_ = layers_;
+    if (sameOutput && !keptLayers_.empty() && seen <= keptLayers_.size() &&
+        samePrefix(layers_, keptLayers_) == keptLayers_.size()) {
+        useKept_ = keptLayers_.size();
+        idleFrames_ = 0;
+        return;
+    }
+    // Worth keeping when what stays the same blends over a good part of the
+    // screen: copying a row back costs about what filling it does.
+    long blended = 0;
+    for (size_t i = 0; i < seen; ++i) {
+        const Layer& l = layers_[i];
+        if (l.kind == Kind::BlendFill || l.kind == Kind::BlendCopy || l.kind == Kind::TintedCopy)
+            blended += static_cast<long>(l.x1 - l.x0) * (l.y1 - l.y0);
+    }
+    if (seen > 0 && 2 * blended >= static_cast<long>(t.width) * t.height) {
+        kept_.resize(static_cast<size_t>(t.width) * t.height);
+        keptRows_.assign(static_cast<size_t>(t.height), 0);
+        keptWidth_ = t.width;
+        keptClear_ = clearColor_;
+        keptLayers_.assign(layers_.begin(), layers_.begin() + static_cast<ptrdiff_t>(seen));
+        keepFrom_ = seen;
+        idleFrames_ = 0;
+        return;
+    }
+    // Let the memory go once the screen has moved on.
+    if (!kept_.empty() && ++idleFrames_ > kIdleFrames) {
+        kept_ = {};
+        keptRows_ = {};
+        keptLayers_.clear();
+    }
 }
 
 void SurfaceLayers::draw(const Target& t) {
@@ -276,8 +330,15 @@ void SurfaceLayers::draw(const Target& t) {
     }
     top = std::max(top, 0);
     bottom = std::min(bottom, t.height);
+    // A frame's first pass (it starts with the clear) may begin from the
+    // picture kept of the layers that were the same last time.
+    if (clear_)
+        planKept(t);
+    else
+        keepFrom_ = useKept_ = 0;
     const size_t n = layers_.size();
     scratch_.resize(static_cast<size_t>(t.width));
+    const size_t rowBytes = static_cast<size_t>(t.width) * 4;
     for (int y = top; y < bottom; ++y) {
         uint32_t* const out = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
         // What lies under an opaque layer across the whole row is never seen.
@@ -297,9 +358,23 @@ void SurfaceLayers::draw(const Target& t) {
         // made in a row of our own, which stays in the cache, and written out
         // once without reading the output first.
         uint32_t* const row = covered ? scratch_.data() : out;
+        uint32_t* const kept =
+            kept_.empty() ? nullptr : kept_.data() + static_cast<ptrdiff_t>(y) * t.width;
+        if (useKept_ > first && keptRows_[static_cast<size_t>(y)]) {
+            std::memcpy(row, kept, rowBytes);
+            first = useKept_;
+            cleared = false;
+        }
         if (cleared)
             std::fill_n(row, t.width, clearColor_);
-        for (size_t i = first; i < n; ++i) {
+        for (size_t i = first; i <= n; ++i) {
+            // The kept layers drawn: the row is kept as it is now.
+            if (i == keepFrom_ && keepFrom_ > first) {
+                std::memcpy(kept, row, rowBytes);
+                keptRows_[static_cast<size_t>(y)] = 1;
+            }
+            if (i == n)
+                break;
             const Layer& l = layers_[i];
             if (y < l.y0 || y >= l.y1)
                 continue;

@@ -3,8 +3,10 @@
 // that the pixels come out as its fills and copies would make them. Queued, then drawn row by row
 // in one pass: each row is touched once however many layers cross it, and a row that an opaque
 // layer covers from edge to edge skips everything queued before that layer (the clear, the layers
-// under a full-screen background).
+// under a full-screen background). A frame whose first layers are the same as the last frame's
+// (a still background, a dimmed screen behind a panel) keeps a picture of them and starts from it.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,21 +31,25 @@ class SurfaceLayers {
               bool blend);
     // Copies a w × h picture (ARGB8888, `pitch` pixels a row) to (x, y):
     // `blend` false replaces the pixels, true blends by each texel's alpha.
-    // The picture must stay until draw().
+    // The picture must stay until draw(). `source` names the pixels: the
+    // same source and address must mean the same texels in every frame.
     void copy(int x, int y, const uint32_t* pixels, int pitch, int w, int h, const Rect& clip,
-              bool blend);
+              bool blend, uint64_t source);
     // As copy(), the texels tinted by (r, g, b) and faded by a first.
     void tintedCopy(int x, int y, const uint32_t* pixels, int pitch, int w, int h, const Rect& clip,
-                    bool blend, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+                    bool blend, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint64_t source);
     // A w × h rectangle whose row i is all `rows[i]` (opaque ARGB8888): a
     // one-texel column stretched across. `rows` must stay until draw().
-    void column(int x, int y, int w, int h, const uint32_t* rows, const Rect& clip);
+    void column(int x, int y, int w, int h, const uint32_t* rows, const Rect& clip,
+                uint64_t source);
 
     bool empty() const { return layers_.empty() && !clear_; }
     // Draws what is queued into `target` (the size the clips were made for)
     // and empties the queue.
     void draw(const Target& target);
     void discard();
+    // Whether the last draw() started from the kept picture (tests).
+    bool drewFromKept() const { return useKept_ > 0; }
 
   private:
     enum class Kind : uint8_t { Fill, BlendFill, Copy, BlendCopy, TintedCopy, Column };
@@ -56,12 +62,27 @@ class SurfaceLayers {
         int pitch;            // copies: pixels a row
         bool blend;           // tinted copies
         uint8_t tint[4];      // tinted copies: r, g, b, a (255: none)
+        uint64_t source;      // copies and columns: whose pixels
+        bool operator==(const Layer& o) const;
     };
+    static size_t samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b);
+    // Decides whether this pass starts from the kept picture (useKept_ layers
+    // of it) or keeps a new one (of keepFrom_ layers).
+    void planKept(const Target& t);
     void add(Layer layer, const Rect& rect, const Rect& clip);
     std::vector<Layer> layers_;
     bool clear_ = false;
     uint32_t clearColor_ = 0;
     std::vector<uint32_t> scratch_;  // a row being drawn
+    std::vector<Layer> previous_;    // the last frame's first pass
+    std::vector<Layer> keptLayers_;  // what kept_ shows
+    std::vector<uint32_t> kept_;     // keptWidth_ pixels a row
+    std::vector<uint8_t> keptRows_;  // rows of kept_ that were drawn
+    int keptWidth_ = 0;
+    uint32_t keptClear_ = 0;
+    size_t useKept_ = 0, keepFrom_ = 0;
+    int idleFrames_ = 0;
+    static constexpr int kIdleFrames = 120;
 };
 
 }  // namespace engine
