@@ -74,11 +74,8 @@ void JumpElementNode::update2(float) {
     addChild(particle);
     // The particle takes itself away when its flight ends, so a pad never
     // holds more than its last half second of them.
-    particle->runAction(engine::Sequence::create(
-        engine::Spawn::create(
-            engine::MoveBy::create(duration, engine::Vec2(0, static_cast<float>(rise))),
-            engine::FadeTo::create(duration, 0), engine::ScaleTo::create(duration, 0)),
-        engine::RemoveSelf::create()));
+    particle->runAction(
+        engine::FlyOff::create(duration, engine::Vec2(0, static_cast<float>(rise)), 0, 0));
 }
 
 void JumpElementNode::initLines() {

@@ -297,12 +297,8 @@ void HeroNode::addParticle(int dx) {
         dx = randDU(trunc(5 * kk), trunc(15 * kk)) * direction;
     const float duration = static_cast<float>(randDU(2, 5)) / 10.0f;
     const int rise = randDU(trunc(15 * kk), trunc(40 * kk));
-    puff->runAction(engine::Sequence::create(
-        engine::Spawn::create(
-            engine::MoveBy::create(duration,
-                                   engine::Vec2(static_cast<float>(dx), static_cast<float>(rise))),
-            engine::FadeTo::create(duration, 0), engine::ScaleTo::create(duration, 0)),
-        engine::RemoveSelf::create()));
+    puff->runAction(engine::FlyOff::create(
+        duration, engine::Vec2(static_cast<float>(dx), static_cast<float>(rise)), 0, 0));
 }
 
 engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::Vec2& from,
@@ -554,12 +550,8 @@ void HeroNode::dead() {
         const float duration = static_cast<float>(randDU(5, 10)) / 20.0f;
         square->setBatchTexture(BaseElementNode::levelAtlas());
         addChild(square);
-        square->runAction(engine::Sequence::create(
-            engine::Spawn::create(
-                engine::MoveBy::create(
-                    duration, engine::Vec2(std::sin(angle) * distance, std::cos(angle) * distance)),
-                engine::FadeTo::create(duration, 70), engine::ScaleTo::create(duration, 0)),
-            engine::RemoveSelf::create()));
+        square->runAction(engine::FlyOff::create(
+            duration, engine::Vec2(std::sin(angle) * distance, std::cos(angle) * distance), 70, 0));
     }
 
     gm->shake();

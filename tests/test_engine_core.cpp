@@ -110,6 +110,55 @@ TEST_F(ActionTiming, SequenceCarriesLeftoverTimeAndSpawnEndsWithItsLongest) {
     EXPECT_EQ(node->getParent(), nullptr);  // removed itself
 }
 
+// FlyOff against the sequence it stands for, side by side, frame by frame:
+// the same positions, fades and scales to the bit, removed on the same frame.
+TEST_F(ActionTiming, FlyOffStepsAsTheSequenceOfItsSpawnAndRemoval) {
+    struct Case {
+        float duration;
+        Vec2 start, delta;
+        uint8_t startOpacity, opacity;
+        float startScale, scale;
+    };
+    const Case cases[] = {
+        {0.2f, {470, 120}, {-7, 15}, 231, 0, 1, 0},        // dust behind the hero
+        {0.5f, {480.5f, 99.75f}, {13, 40}, 200, 0, 1, 0},  // the longest puff
+        {0.35f, {-20, -20}, {-93.3f, 51.7f}, 249, 70, 1, 0},
+        {0.45f, {3, 0.1f}, {0, 33}, 100, 0, 0.7f, 0},
+        {0.3f, {10, 10}, {0.1f, -0.3f}, 0, 255, 0, 0.5f},
+        {1.0f / 60, {0, 0}, {5, 5}, 255, 0, 1, 0},  // one frame
+        {0.02f, {0, 0}, {5, 5}, 255, 0, 1, 0},      // ends with a sliver of a frame
+        {0.0f, {1, 2}, {5, 5}, 128, 0, 1, 0},       // nothing to fly: removed at once
+    };
+    Scene* scene = director()->getRunningScene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "duration " << c.duration);
+        RefPtr<Node> composed(Node::create()), fused(Node::create());
+        for (Node* n : {composed.get(), fused.get()}) {
+            n->setPosition(c.start);
+            n->setOpacity(c.startOpacity);
+            n->setScale(c.startScale);
+            scene->addChild(n);
+        }
+        composed->runAction(Sequence::create(Spawn::create(MoveBy::create(c.duration, c.delta),
+                                                           FadeTo::create(c.duration, c.opacity),
+                                                           ScaleTo::create(c.duration, c.scale)),
+                                             RemoveSelf::create()));
+        fused->runAction(FlyOff::create(c.duration, c.delta, c.opacity, c.scale));
+        for (int frame = 1; frame <= 40; ++frame) {
+            step();
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            ASSERT_EQ(fused->getPosition().x, composed->getPosition().x);
+            ASSERT_EQ(fused->getPosition().y, composed->getPosition().y);
+            ASSERT_EQ(fused->getOpacity(), composed->getOpacity());
+            ASSERT_EQ(fused->getScaleX(), composed->getScaleX());
+            ASSERT_EQ(fused->getScaleY(), composed->getScaleY());
+            ASSERT_EQ(fused->getParent(), composed->getParent());
+            ASSERT_EQ(fused->getNumberOfRunningActions(), composed->getNumberOfRunningActions());
+        }
+        EXPECT_EQ(fused->getParent(), nullptr);
+    }
+}
+
 TEST_F(ActionTiming, RepeatAndRepeatForeverAndTags) {
     auto* back =
         Sequence::create(MoveTo::create(0.05f, Vec2(0, -10)), MoveTo::create(0.05f, Vec2(0, 0)));

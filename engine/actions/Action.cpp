@@ -242,6 +242,68 @@ void Spawn::stop() {
     FiniteTimeAction::stop();
 }
 
+FlyOff* FlyOff::create(float d, const Vec2& delta, uint8_t opacity, float scale) {
+    auto* a = new FlyOff(d, delta, opacity, scale);
+    a->autorelease();
+    return a;
+}
+
+void FlyOff::startWithTarget(Node* target) {
+    FiniteTimeAction::startWithTarget(target);
+    startPosition_ = target->getPosition();
+    startOpacity_ = target->getOpacity();
+    startScaleX_ = target->getScaleX();
+    startScaleY_ = target->getScaleY();
+    flyElapsed_ = 0;
+    flying_ = true;
+    removed_ = false;
+}
+
+void FlyOff::flyStep(float dt) {
+    // As a spawn of MoveBy, FadeTo and ScaleTo of one duration: each adds dt
+    // to an elapsed time of its own, all equal, and updates in that order.
+    if (flown() || !target_)
+        return;
+    flyElapsed_ += dt;
+    const double t = duration_ <= 0 ? 1.0 : std::min(1.0, flyElapsed_ / duration_);
+    const float progress = flown() ? 1.0f : static_cast<float>(t);
+    target_->setPosition(startPosition_ + delta_ * progress);
+    const float v =
+        progress == 1.0f ? endOpacity_ : startOpacity_ + (endOpacity_ - startOpacity_) * progress;
+    target_->setOpacity(static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
+    if (progress == 1.0f) {
+        target_->setScaleX(endScale_);
+        target_->setScaleY(endScale_);
+    } else {
+        target_->setScaleX(startScaleX_ + (endScale_ - startScaleX_) * progress);
+        target_->setScaleY(startScaleY_ + (endScale_ - startScaleY_) * progress);
+    }
+}
+
+void FlyOff::step(float dt) {
+    // As the sequence of the flight and a RemoveSelf: time left when the
+    // flight ends goes on into the removal, in the same frame.
+    double left = dt;
+    if (flying_ && target_) {
+        const double need = std::max(0.0, static_cast<double>(duration_) - flyElapsed_);
+        const double use = std::min(left, need);
+        RefPtr<Node> hold(target_);
+        flyStep(static_cast<float>(use));
+        left -= use;
+        if (!flown()) {
+            elapsed_ += dt - left;
+            return;
+        }
+        flying_ = false;
+    }
+    if (!flying_ && !removed_ && target_) {
+        RefPtr<Node> hold(target_);
+        removed_ = true;
+        target_->removeFromParentAndCleanup(true);
+    }
+    elapsed_ += dt - left;
+}
+
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     auto* r = new Repeat(action ? action->getDuration() * times : 0);
     r->inner_ = action;

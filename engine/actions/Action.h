@@ -184,6 +184,33 @@ class Spawn : public FiniteTimeAction {
     std::vector<RefPtr<FiniteTimeAction>> actions_;
 };
 
+// Moves its target by `delta`, fades it to `opacity` and scales it to
+// `scale`, all over one duration, then removes it: step for step and bit for
+// bit what Sequence(Spawn(MoveBy, FadeTo, ScaleTo), RemoveSelf) with that
+// duration does, in one object (the dust and bursts start hundreds a minute).
+class FlyOff : public FiniteTimeAction {
+  public:
+    static FlyOff* create(float duration, const Vec2& delta, uint8_t opacity, float scale);
+    void startWithTarget(Node* target) override;
+    void step(float dt) override;
+    bool isDone() const override { return removed_; }
+    void update(float) override {}
+
+  private:
+    FlyOff(float d, Vec2 delta, uint8_t opacity, float scale)
+        : FiniteTimeAction(d), delta_(delta), endOpacity_(opacity), endScale_(scale) {}
+    // The moving, fading and scaling part, as the spawn of the three steps it.
+    void flyStep(float dt);
+    bool flown() const { return flyElapsed_ >= duration_ - kEpsilon; }
+
+    Vec2 startPosition_, delta_;
+    float startOpacity_ = 255, endOpacity_;
+    float startScaleX_ = 1, startScaleY_ = 1, endScale_;
+    double flyElapsed_ = 0;
+    bool flying_ = true;
+    bool removed_ = false;
+};
+
 class Repeat : public FiniteTimeAction {
   public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
