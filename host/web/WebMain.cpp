@@ -8,6 +8,7 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,6 +75,10 @@ struct WebGame {
     Options options;
     InputScript script;
     bool fast = false;
+    // A fast run plays this many frames at the page's pace first, so that the
+    // browser has compiled the busy code as it would for a player by then.
+    long fastFrom = 0;
+    long fastStart = -1;       // the frames run when the fast ones began
     bool timeDrawing = false;  // wait for the drawing to finish before timing a frame
 
     std::unique_ptr<engine::WebRenderDevice> device;
@@ -121,6 +126,8 @@ struct WebGame {
     }
 
     void tick() {
+        if (timeDrawing)
+            glFinish();  // the browser's own drawing of earlier frames is not this frame's
         const double started = emscripten_get_now();
         const long before = frames;
         advance();
@@ -145,10 +152,12 @@ struct WebGame {
         const double interval =
             director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
         const long left = options.frames > 0 ? options.frames - frames : -1;
-        if (fast) {
+        if (fast && frames >= fastFrom) {
             // As fast as the page allows, drawing once per animation frame.
             long remaining = left;
             const long first = frames;
+            if (fastStart < 0)
+                fastStart = first;
             // The clock is asked every few frames: asking costs a call out to
             // the page, a fair share of a step.
             constexpr long kFramesPerLook = 8;
@@ -200,14 +209,27 @@ void tickGame(void* game) {
 // Starts the game; false with a one-line message when the flags or files are wrong.
 bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
     bool trace = false;
+    bool twoPass = false;
     std::vector<std::string> runnerArgs;
-    for (const std::string& a : args) {
-        if (a == "--page-trace")
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--page-fast-from") {
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 0) {
+                error = "--page-fast-from: needs a number of frames, got '" + value + "'";
+                return false;
+            }
+            g.fastFrom = n;
+        } else if (a == "--page-trace")
             trace = true;
         else if (a == "--page-fast")
             g.fast = true;
         else if (a == "--page-time-drawing")
             g.timeDrawing = true;
+        else if (a == "--page-two-pass")
+            twoPass = true;
         else
             runnerArgs.push_back(a);
     }
@@ -243,6 +265,7 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
         error = "this browser gives no WebGL to draw with";
         return false;
     }
+    g.device->setOnePassBackground(!twoPass);
     engine::EngineConfig config;
     config.resourceRoot = kResources;
     config.writablePath = kWritable;
@@ -371,8 +394,9 @@ EMSCRIPTEN_KEEPALIVE int zelvor_draw_calls(WebGame* g) {
 }
 
 // 0: median time of an animation frame that ran frames (ms); 1: mean
-// simulation step of a fast run, without drawing (µs); 2: animation frames
-// sampled.
+// simulation step of a fast run's fast frames, without drawing (µs); 2:
+// animation frames sampled; 3: the frames run before the fast ones; 4:
+// backgrounds drawn in one pass; 5: of them, those with a band in two.
 EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
     switch (which) {
         case 0:
@@ -381,6 +405,12 @@ EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
             return g->steps > 0 ? g->stepMs * 1000.0 / static_cast<double>(g->steps) : 0;
         case 2:
             return static_cast<double>(g->tickMs.size());
+        case 3:
+            return static_cast<double>(g->fastStart);
+        case 4:
+            return static_cast<double>(g->device->onePassBackgrounds());
+        case 5:
+            return static_cast<double>(g->device->bandedBackgrounds());
     }
     return 0;
 }

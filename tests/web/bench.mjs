@@ -18,36 +18,59 @@ const {server, origin} = await serve();
 const {browser, close} = await launch();
 try {
   // Frames as a player sees them: the scripted run of the golden case, drawn
-  // at 60 frames a second in a 1136 x 640 page.
+  // at 60 frames a second in a 1136 x 640 page; each frame's work timed from
+  // when the browser's drawing of the frames before has finished until its
+  // own has. Then the same with every draw in a pass of its own, as before
+  // the background was drawn in one.
   const run = 'scene=play&seed=5&library=/golden/library.plist&input=/golden/taps.txt';
-  const {page} = await openPage(browser, `${origin}/?${run}&window=1136x640&frames=600&timedrawing=1`, {width: 1136, height: 640});
-  await waitReady(page);
-  const intervals = await page.evaluate(() => new Promise((resolve) => {
-    const times = [];
-    const step = (t) => {
-      times.push(t);
-      if (window.zelvorFinished) resolve(times.slice(1).map((x, i) => x - times[i]));
-      else requestAnimationFrame(step);
-    };
-    requestAnimationFrame(step);
-  }));
-  intervals.sort((a, b) => a - b);
-  const frameMs = await page.evaluate(() => window.zelvor.stats(0));
-  console.log(`median frame (simulate, draw and wait for the drawing): ${frameMs.toFixed(2)} ms over ${await page.evaluate(() => window.zelvor.stats(2))} frames; ` +
-    `median animation frame interval ${intervals[Math.floor(intervals.length / 2)].toFixed(2)} ms`);
-  await page.close();
+  for (const [label, extra] of [['', ''], [' (pass by pass)', '&twopass=1']]) {
+    const {page} = await openPage(browser, `${origin}/?${run}&window=1136x640&frames=600&timedrawing=1${extra}`, {width: 1136, height: 640});
+    await waitReady(page);
+    const intervals = await page.evaluate(() => new Promise((resolve) => {
+      const times = [];
+      const step = (t) => {
+        times.push(t);
+        if (window.zelvorFinished) resolve(times.slice(1).map((x, i) => x - times[i]));
+        else requestAnimationFrame(step);
+      };
+      requestAnimationFrame(step);
+    }));
+    intervals.sort((a, b) => a - b);
+    const frameMs = await page.evaluate(() => window.zelvor.stats(0));
+    console.log(`median frame${label} (simulate, draw, wait for the drawing): ${frameMs.toFixed(2)} ms over ${await page.evaluate(() => window.zelvor.stats(2))} frames; ` +
+      `median animation frame interval ${intervals[Math.floor(intervals.length / 2)].toFixed(2)} ms`);
+    await page.close();
+  }
 
-  // The simulation alone: 3000 frames as fast as the page allows.
-  const fast = await openPage(browser, `${origin}/?${run}&window=960x640&frames=3000&fast=1`, {width: 960, height: 640});
-  await waitReady(fast.page);
-  await fast.page.waitForFunction(() => window.zelvorFinished, {timeout: 120000});
-  const webStep = await fast.page.evaluate(() => ({mean: window.zelvor.stats(1)}));
-  await fast.page.close();
-  const desktop = runDesktop(['--frames', '3000', '--scene', 'play', '--seed', '5',
-    '--library', path.join(repo, 'tests/golden/library.plist'), '--input', path.join(repo, 'tests/golden/taps.txt')]);
-  const deskStep = desktop.summary.timing?.stepUsMean;
-  console.log(`simulation step: web mean ${webStep.mean.toFixed(1)} µs, ` +
-    `desktop mean ${deskStep} µs: ${deskStep ? (webStep.mean / deskStep).toFixed(2) + 'x' : 'n/a'}`);
+  // The simulation alone: 3000 frames as fast as the page allows, once from
+  // the start and once after ten seconds of play at the page's pace (the
+  // browser compiles each function on its first call, and again, better,
+  // once it has run a while). The desktop's steps over the same frames are
+  // the difference of two runs (median of five each).
+  const webSteps = async (fastFrom) => {
+    const {page} = await openPage(browser, `${origin}/?${run}&window=960x640&frames=3000&fast=1&fastfrom=${fastFrom}`, {width: 960, height: 640});
+    await waitReady(page);
+    await page.waitForFunction(() => window.zelvorFinished, {timeout: 120000});
+    const result = await page.evaluate(() => ({mean: window.zelvor.stats(1), from: window.zelvor.stats(3)}));
+    await page.close();
+    return result;
+  };
+  const deskMean = (frames) => {
+    if (frames === 0) return 0;
+    const means = [];
+    for (let i = 0; i < 5; i++) {
+      means.push(runDesktop(['--frames', String(frames), '--scene', 'play', '--seed', '5',
+        '--library', path.join(repo, 'tests/golden/library.plist'), '--input', path.join(repo, 'tests/golden/taps.txt')]).summary.timing.stepUsMean);
+    }
+    return means.sort((a, b) => a - b)[2];
+  };
+  const desk3000 = deskMean(3000);
+  for (const fastFrom of [0, 600]) {
+    const web = await webSteps(fastFrom);
+    const desk = (desk3000 * 3000 - deskMean(web.from) * web.from) / (3000 - web.from);
+    console.log(`simulation step, frames ${web.from + 1}-3000${fastFrom ? ' after ' + web.from + ' at the page\'s pace' : ''}: ` +
+      `web mean ${web.mean.toFixed(1)} µs, desktop mean ${desk.toFixed(1)} µs: ${desk > 0 ? (web.mean / desk).toFixed(2) + 'x' : 'n/a'}`);
+  }
 } finally {
   await close();
   server.close();

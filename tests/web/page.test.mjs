@@ -15,8 +15,8 @@ after(async () => {
   server?.close();
 });
 
-// Mean absolute difference per channel (0..255) of two PNGs of one size,
-// decoded by the browser.
+// Mean absolute difference per channel (0..255) of two PNGs of one size, and
+// the pixels that differ at all, decoded by the browser.
 async function meanDifference(page, pngA, pngB) {
   return page.evaluate(async (a, b) => {
     const load = (src) => new Promise((resolve, reject) => {
@@ -36,11 +36,13 @@ async function meanDifference(page, pngA, pngB) {
     const [ia, ib] = await Promise.all([load(a), load(b)]);
     if (ia.width !== ib.width || ia.height !== ib.height) return {size: [ia.width, ia.height, ib.width, ib.height]};
     const da = pixels(ia), db = pixels(ib);
-    let sum = 0;
+    let sum = 0, differing = 0;
     for (let i = 0; i < da.length; i += 4) {
-      sum += Math.abs(da[i] - db[i]) + Math.abs(da[i + 1] - db[i + 1]) + Math.abs(da[i + 2] - db[i + 2]);
+      const d = Math.abs(da[i] - db[i]) + Math.abs(da[i + 1] - db[i + 1]) + Math.abs(da[i + 2] - db[i + 2]);
+      sum += d;
+      if (d) differing++;
     }
-    return {mean: sum / (da.length / 4 * 3)};
+    return {mean: sum / (da.length / 4 * 3), differing};
   }, pngA.toString('base64'), pngB.toString('base64'));
 }
 
@@ -59,23 +61,44 @@ async function lastFrameLine(page) {
 const PICTURES = [
   {name: 'the start screen', frames: 90, input: null},
   {name: 'the tiled fade into the shop, halfway', frames: 70, input: 'tests/web/fixtures/to-shop.txt'},
+  // The background's gradient and tiles in one pass, and in two about the
+  // hero's dust below the tiles: also drawn pass by pass, for the same pixels.
+  {name: 'a climb with dust under the tiles', frames: 400, input: 'tests/golden/taps.txt', seed: 5,
+    library: 'tests/golden/library.plist', passByPass: true},
 ];
 for (const pic of PICTURES) {
   test(`${pic.name} loads without a console error and matches the desktop software render`, async (t) => {
-    const query = `seed=1&window=1136x640&frames=${pic.frames}` + (pic.input ? `&input=/web-fixtures/${path.basename(pic.input)}` : '');
+    const served = (file) => (file.startsWith('tests/golden/') ? '/golden/' : '/web-fixtures/') + path.basename(file);
+    const query = `seed=${pic.seed ?? 1}&window=1136x640&frames=${pic.frames}` +
+      (pic.input ? `&input=${served(pic.input)}` : '') + (pic.library ? `&library=${served(pic.library)}` : '');
     const {page, errors} = await openPage(browser, `${origin}/?${query}`, {width: 1136, height: 640});
     await waitReady(page);
     await page.waitForFunction(() => window.zelvorFinished, {timeout: 30000});
     await page.evaluate(() => { document.getElementById('fullscreen').style.display = 'none'; });
     const web = Buffer.from(await page.screenshot({encoding: 'base64'}), 'base64');
-    const args = ['--scene', 'play', '--seed', '1', '--frames', String(pic.frames), '--window', '1136x640'];
+    const args = ['--scene', 'play', '--seed', String(pic.seed ?? 1), '--frames', String(pic.frames), '--window', '1136x640'];
     if (pic.input) args.push('--input', path.join(repo, pic.input));
+    if (pic.library) args.push('--library', path.join(repo, pic.library));
     const desktop = runDesktop(args, {screenshot: true});
     const diff = await meanDifference(page, web, desktop.screenshot);
     assert.deepEqual(errors, []);
     assert.ok(diff.mean !== undefined, `sizes differ: ${diff.size}`);
     assert.ok(diff.mean <= 2, `mean difference ${diff.mean.toFixed(3)} of 255`);
     t.diagnostic(`mean difference ${diff.mean.toFixed(3)} of 255`);
+    if (pic.passByPass) {
+      const merged = await page.evaluate(() => [window.zelvor.stats(4), window.zelvor.stats(5)]);
+      assert.ok(merged[0] > 0 && merged[1] > 0, `backgrounds in one pass, and banded: ${merged}`);
+      const plain = await openPage(browser, `${origin}/?${query}&twopass=1`, {width: 1136, height: 640});
+      await waitReady(plain.page);
+      await plain.page.waitForFunction(() => window.zelvorFinished, {timeout: 30000});
+      await plain.page.evaluate(() => { document.getElementById('fullscreen').style.display = 'none'; });
+      assert.equal(await plain.page.evaluate(() => window.zelvor.stats(4)), 0);
+      const passes = Buffer.from(await plain.page.screenshot({encoding: 'base64'}), 'base64');
+      const same = await meanDifference(page, web, passes);
+      assert.equal(same.differing, 0, `${same.differing} pixels differ from the drawing pass by pass`);
+      assert.deepEqual(plain.errors, []);
+      await plain.page.close();
+    }
     await page.close();
   });
 }

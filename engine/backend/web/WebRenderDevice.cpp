@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -51,15 +52,94 @@ void main() {
     // software renderer cuts it (the colour times the texel, then times its
     // alpha), so that both draw the same picture. The blend adds the
     // destination's share rounded; the lowered source makes that a cut too.
-    vec4 texel = floor(texture2D(u_texture, v_uv) * 255.0 + 0.5);
+    // A texel is k/255 to within far less than the margin added before the
+    // cut, so it needs no rounding of its own (software drawing pays for
+    // every step, for every pixel).
     vec4 color = floor(v_color * 255.0 + 0.5);
-    vec4 c = floor(texel * color / 255.0 + 0.001);
+    vec4 c = floor(texture2D(u_texture, v_uv) * color + 0.001);
     vec3 premultiplied = floor(c.rgb * c.a / 255.0 + 0.001);
     gl_FragColor = vec4(max(premultiplied - 0.49, 0.0) / 255.0, c.a / 255.0);
 }
 )";
 
+// An opaque untinted picture: the general program's arithmetic gives each
+// texel back unchanged.
+const char* const kCopyShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+varying vec2 v_uv;
+void main() {
+    gl_FragColor = texture2D(u_texture, v_uv);
+}
+)";
+
+// The general program's colour blended over the opaque picture in u_below as
+// the blending would (the destination's share added, then rounded), without
+// reading the canvas: one pass where the picture and this would take two.
+const char* const kOverPictureShader = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+uniform sampler2D u_below;
+uniform vec4 u_belowMap;
+varying vec2 v_uv;
+varying vec4 v_color;
+void main() {
+    vec4 color = floor(v_color * 255.0 + 0.5);
+    vec4 c = floor(texture2D(u_texture, v_uv) * color + 0.001);
+    vec3 premultiplied = floor(c.rgb * c.a / 255.0 + 0.001);
+    vec2 at = gl_FragCoord.xy * u_belowMap.xy + u_belowMap.zw;
+    vec3 below = texture2D(u_below, at).rgb * 255.0;
+    vec3 blended = max(premultiplied - 0.49, 0.0) + below * (1.0 - c.a / 255.0);
+    gl_FragColor = vec4(blended / 255.0, 1.0);
+}
+)";
+
 enum Attribute : GLuint { kPosition = 0, kTexCoord = 1, kColor = 2 };
+
+// Corners as the vertex program puts them: on whole pixels.
+float snapped(float v) {
+    return std::copysign(std::floor(std::fabs(v)), v);
+}
+
+// A quad of two triangles (as the renderer makes them) that is an upright
+// rectangle of whole pixels, exactly filled: its corners in `x0..y1`.
+bool uprightRect(const Vertex* q, float& x0, float& y0, float& x1, float& y1) {
+    x0 = x1 = snapped(q[0].x);
+    y0 = y1 = snapped(q[0].y);
+    for (int i = 1; i < 6; ++i) {
+        x0 = std::min(x0, snapped(q[i].x));
+        x1 = std::max(x1, snapped(q[i].x));
+        y0 = std::min(y0, snapped(q[i].y));
+        y1 = std::max(y1, snapped(q[i].y));
+    }
+    // Each triangle takes three corners; they fill the rectangle when the
+    // corners they leave out are opposite ones.
+    int missing[2] = {0, 0};
+    for (int t = 0; t < 2; ++t) {
+        int seen = 0;
+        for (int i = 0; i < 3; ++i) {
+            const Vertex& v = q[t * 3 + i];
+            const float x = snapped(v.x), y = snapped(v.y);
+            if ((x != x0 && x != x1) || (y != y0 && y != y1)) {
+                return false;
+            }
+            seen |= 1 << ((x == x1 ? 1 : 0) + (y == y1 ? 2 : 0));
+        }
+        if (__builtin_popcount(seen) != 3) {
+            return false;
+        }
+        missing[t] = 0xF & ~seen;
+    }
+    return (missing[0] | missing[1]) == (1 | 8) || (missing[0] | missing[1]) == (2 | 4);
+}
 
 GLuint compile(GLenum kind, const char* source) {
     GLuint shader = glCreateShader(kind);
@@ -123,7 +203,7 @@ std::unique_ptr<WebRenderDevice> WebRenderDevice::createForCanvas(const char* ca
         return nullptr;
     }
     std::unique_ptr<WebRenderDevice> device(new WebRenderDevice(context));
-    if (!device->buildProgram()) {
+    if (!device->buildPrograms()) {
         return nullptr;
     }
     return device;
@@ -146,39 +226,49 @@ WebRenderDevice::~WebRenderDevice() {
     if (buffer_) {
         glDeleteBuffers(1, &buffer_);
     }
-    if (program_) {
-        glDeleteProgram(program_);
+    for (const Program& p : programs_) {
+        if (p.id) {
+            glDeleteProgram(p.id);
+        }
     }
     emscripten_webgl_destroy_context(static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(context_));
 }
 
-bool WebRenderDevice::buildProgram() {
-    const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) {
-        return false;
+bool WebRenderDevice::buildPrograms() {
+    const char* const fragments[kPrograms] = {kFragmentShader, kCopyShader, kOverPictureShader};
+    for (int kind = 0; kind < kPrograms; ++kind) {
+        const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+        const GLuint fs = compile(GL_FRAGMENT_SHADER, fragments[kind]);
+        if (!vs || !fs) {
+            return false;
+        }
+        Program& p = programs_[kind];
+        p.id = glCreateProgram();
+        glAttachShader(p.id, vs);
+        glAttachShader(p.id, fs);
+        glBindAttribLocation(p.id, kPosition, "a_pos");
+        glBindAttribLocation(p.id, kTexCoord, "a_uv");
+        glBindAttribLocation(p.id, kColor, "a_color");
+        glLinkProgram(p.id);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = GL_FALSE;
+        glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            log(LogPriority::Error, "render", "cannot link the drawing program");
+            return false;
+        }
+        glUseProgram(p.id);
+        p.size = glGetUniformLocation(p.id, "u_size");
+        p.flip = glGetUniformLocation(p.id, "u_flip");
+        p.texSize = glGetUniformLocation(p.id, "u_texSize");
+        p.below = glGetUniformLocation(p.id, "u_below");
+        p.belowMap = glGetUniformLocation(p.id, "u_belowMap");
+        glUniform1i(glGetUniformLocation(p.id, "u_texture"), 0);
+        if (p.below >= 0) {
+            glUniform1i(p.below, 1);
+        }
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glBindAttribLocation(program_, kPosition, "a_pos");
-    glBindAttribLocation(program_, kTexCoord, "a_uv");
-    glBindAttribLocation(program_, kColor, "a_color");
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        log(LogPriority::Error, "render", "cannot link the drawing program");
-        return false;
-    }
-    glUseProgram(program_);
-    sizeUniform_ = glGetUniformLocation(program_, "u_size");
-    flipUniform_ = glGetUniformLocation(program_, "u_flip");
-    texSizeUniform_ = glGetUniformLocation(program_, "u_texSize");
-    samplerUniform_ = glGetUniformLocation(program_, "u_texture");
-    glUniform1i(samplerUniform_, 0);
 
     glGenBuffers(1, &buffer_);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
@@ -208,6 +298,7 @@ bool WebRenderDevice::buildProgram() {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
     forgetState();
+    useProgram(kGeneral);
     return true;
 }
 
@@ -306,6 +397,9 @@ TextureId WebRenderDevice::createRenderTarget(int width, int height) {
 }
 
 void WebRenderDevice::bindTarget(TextureId target) {
+    if (gl_.program < 0) {
+        useProgram(kGeneral);
+    }
     if (gl_.targetKnown && gl_.target == target) {
         return;
     }
@@ -314,9 +408,9 @@ void WebRenderDevice::bindTarget(TextureId target) {
     const int h = t ? t->height : outputHeight_;
     glBindFramebuffer(GL_FRAMEBUFFER, t ? t->framebuffer : 0);
     glViewport(0, 0, w, h);
-    glUniform2f(sizeUniform_, static_cast<float>(std::max(1, w)),
-                static_cast<float>(std::max(1, h)));
-    glUniform1f(flipUniform_, t ? -1.0f : 1.0f);
+    const Program& p = programs_[gl_.program];
+    glUniform2f(p.size, static_cast<float>(std::max(1, w)), static_cast<float>(std::max(1, h)));
+    glUniform1f(p.flip, t ? -1.0f : 1.0f);
     gl_.target = t ? target : 0;
     gl_.targetKnown = true;
     gl_.scissorKnown = false;  // its rows count from the target's own edge
@@ -404,6 +498,9 @@ void WebRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
     c.opaque =
         blend == BlendMode::Alpha && opaqueTexels &&
         std::all_of(vertices, vertices + count, [](const Vertex& v) { return v.color.a == 255; });
+    c.white = std::all_of(vertices, vertices + count, [](const Vertex& v) {
+        return v.color.r == 255 && v.color.g == 255 && v.color.b == 255 && v.color.a == 255;
+    });
     c.target = target_;
     c.scissor = scissor_;
     c.blend = blend;
@@ -416,8 +513,9 @@ void WebRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
         if (last.kind == Command::Kind::Draw && last.target == c.target &&
             sameRect(last.scissor, c.scissor) && last.texture == c.texture &&
             last.blend == c.blend && last.opaque == c.opaque &&
-            last.first + last.count == c.first) {
+            (!c.opaque || last.white == c.white) && last.first + last.count == c.first) {
             last.count += count;
+            last.white = last.white && c.white;
             return;
         }
     }
@@ -437,6 +535,109 @@ void WebRenderDevice::endFrame() {
     // The browser shows the drawing buffer when the frame's callback returns.
 }
 
+void WebRenderDevice::useProgram(int kind) {
+    if (gl_.program == kind) {
+        return;
+    }
+    glUseProgram(programs_[kind].id);
+    gl_.program = kind;
+    // Uniforms belong to a program: the target's and the texture's are set
+    // again for this one.
+    gl_.targetKnown = false;
+    gl_.texSizeKnown = false;
+}
+
+bool WebRenderDevice::coversCanvas(const Command& c, Picture* out) const {
+    if (c.kind != Command::Kind::Draw || c.target != 0 || c.scissor || !c.opaque || !c.white ||
+        c.count != 6) {
+        return false;
+    }
+    const Vertex* q = &frame_[static_cast<size_t>(c.first)];
+    float x0, y0, x1, y1;
+    if (!uprightRect(q, x0, y0, x1, y1) || x0 > 0 || y0 > 0 || x1 < outputWidth_ ||
+        y1 < outputHeight_) {
+        return false;
+    }
+    // Its texture coordinates, as the vertex program snaps them, must follow
+    // the rectangle's sides: u from x alone, v from y alone.
+    float u[2] = {0, 0}, v[2] = {0, 0};
+    bool uSet[2] = {false, false}, vSet[2] = {false, false};
+    for (int i = 0; i < 6; ++i) {
+        const int ix = snapped(q[i].x) == x1 ? 1 : 0;
+        const int iy = snapped(q[i].y) == y1 ? 1 : 0;
+        const float su =
+            std::floor(q[i].u * static_cast<float>(c.texWidth)) / static_cast<float>(c.texWidth);
+        const float sv =
+            std::floor(q[i].v * static_cast<float>(c.texHeight)) / static_cast<float>(c.texHeight);
+        if ((uSet[ix] && u[ix] != su) || (vSet[iy] && v[iy] != sv)) {
+            return false;
+        }
+        u[ix] = su;
+        v[iy] = sv;
+        uSet[ix] = vSet[iy] = true;
+    }
+    if (out) {
+        // GL's window pixels count rows from the bottom; ours from the top.
+        out->texture = c.texture;
+        out->scaleX = (u[1] - u[0]) / (x1 - x0);
+        out->offsetX = u[0] - x0 * out->scaleX;
+        const float perRow = (v[1] - v[0]) / (y1 - y0);
+        out->scaleY = -perRow;
+        out->offsetY = v[0] + (static_cast<float>(outputHeight_) - y0) * perRow;
+    }
+    return true;
+}
+
+bool WebRenderDevice::coveredBy(const Command& c, Cover& out) const {
+    if (c.kind != Command::Kind::Draw || c.target != 0 || c.scissor ||
+        c.blend != BlendMode::Alpha) {
+        return false;
+    }
+    // A few dozen quads at most are looked at.
+    constexpr int kMostQuads = 48;
+    struct Rows {
+        float top, bottom;
+    };
+    Rows rows[kMostQuads];
+    int rowCount = 0;
+    float covered = 0;
+    const float w = static_cast<float>(outputWidth_), h = static_cast<float>(outputHeight_);
+    float bandTop = h, bandBottom = 0;
+    const int quads = std::min(c.count / 6, kMostQuads);
+    for (int n = 0; n < quads; ++n) {
+        float x0, y0, x1, y1;
+        if (!uprightRect(&frame_[static_cast<size_t>(c.first + n * 6)], x0, y0, x1, y1)) {
+            return false;
+        }
+        x0 = std::max(x0, 0.0f);
+        y0 = std::max(y0, 0.0f);
+        x1 = std::min(x1, w);
+        y1 = std::min(y1, h);
+        if (x1 <= x0 || y1 <= y0) {
+            continue;  // off the canvas
+        }
+        if (x0 > 0 || x1 < w) {
+            bandTop = std::min(bandTop, y0);
+            bandBottom = std::max(bandBottom, y1);
+            continue;
+        }
+        for (int i = 0; i < rowCount; ++i) {
+            if (y0 < rows[i].bottom && rows[i].top < y1) {
+                return false;
+            }
+        }
+        rows[rowCount++] = {y0, y1};
+        covered += y1 - y0;
+        if (covered >= h) {
+            out.quads = n + 1;
+            out.bandTop = static_cast<int>(bandTop);
+            out.bandBottom = static_cast<int>(bandBottom);
+            return true;
+        }
+    }
+    return false;
+}
+
 void WebRenderDevice::flush() {
     if (commands_.empty()) {
         return;
@@ -446,46 +647,116 @@ void WebRenderDevice::flush() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame_.size() * sizeof(Vertex)),
                      frame_.data(), GL_STREAM_DRAW);
     }
-    for (const Command& c : commands_) {
+    // The draw before, when it covered the canvas with a picture that was
+    // left for this draw's quads to take in.
+    const Command* picture = nullptr;
+    Picture below;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
         if (c.target && !lookup(c.target)) {
             continue;
         }
-        bindTarget(c.target);
+        const Command* next = i + 1 < commands_.size() ? &commands_[i + 1] : nullptr;
         if (c.kind == Command::Kind::Clear) {
+            // Hidden at once by an opaque picture: nothing to clear.
+            if (onePass_ && next && next->target == c.target && coversCanvas(*next, nullptr)) {
+                continue;
+            }
+            bindTarget(c.target);
             bindScissor(std::nullopt);
             glClearColor(c.clear.r / 255.0f, c.clear.g / 255.0f, c.clear.b / 255.0f,
                          c.clear.a / 255.0f);
             glClear(GL_COLOR_BUFFER_BIT);
             continue;
         }
-        bindScissor(c.scissor);
-        bindTexture(c.texture);
-        if (!gl_.texSizeKnown || gl_.texWidth != c.texWidth || gl_.texHeight != c.texHeight) {
-            glUniform2f(texSizeUniform_, static_cast<float>(c.texWidth),
-                        static_cast<float>(c.texHeight));
-            gl_.texWidth = c.texWidth;
-            gl_.texHeight = c.texHeight;
-            gl_.texSizeKnown = true;
+        Cover cover;
+        if (onePass_ && next && coversCanvas(c, &below) && coveredBy(*next, cover)) {
+            picture = &c;
+            continue;
         }
-        const bool blending = !c.opaque;
-        if (!gl_.blendingKnown || gl_.blending != blending) {
-            if (blending) {
-                glEnable(GL_BLEND);
-            } else {
-                glDisable(GL_BLEND);
+        int first = c.first, count = c.count;
+        if (picture && coveredBy(c, cover)) {
+            const int taken = cover.quads * 6;
+            const PixelRect band{0, cover.bandTop, outputWidth_, cover.bandBottom - cover.bandTop};
+            const bool banded = band.h > 0;
+            ++onePassBackgrounds_;
+            if (banded) {
+                ++bandedBackgrounds_;
             }
-            gl_.blending = blending;
-            gl_.blendingKnown = true;
+            if (banded) {
+                // In the band, the picture and the quads as they come.
+                drawRange(kCopy, *picture, picture->first, picture->count, band);
+                drawRange(kGeneral, c, first, taken, band);
+            }
+            // Elsewhere each pixel has one quad over the picture.
+            useProgram(kOverPicture);
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, below.texture);
+            glActiveTexture(GL_TEXTURE0);
+            glUniform4f(programs_[kOverPicture].belowMap, below.scaleX, below.scaleY, below.offsetX,
+                        below.offsetY);
+            if (!banded) {
+                drawRange(kOverPicture, c, first, taken, std::nullopt);
+            } else {
+                if (band.y > 0) {
+                    drawRange(kOverPicture, c, first, taken, PixelRect{0, 0, outputWidth_, band.y});
+                }
+                if (band.y + band.h < outputHeight_) {
+                    drawRange(kOverPicture, c, first, taken,
+                              PixelRect{0, band.y + band.h, outputWidth_,
+                                        outputHeight_ - band.y - band.h});
+                }
+            }
+            first += taken;
+            count -= taken;
         }
-        if (blending && (!gl_.blendKnown || gl_.blend != c.blend)) {
-            setBlend(c.blend);
-            gl_.blend = c.blend;
-            gl_.blendKnown = true;
+        picture = nullptr;
+        if (count > 0) {
+            drawRange(onePass_ && c.opaque && c.white ? kCopy : kGeneral, c, first, count,
+                      c.scissor);
         }
-        glDrawArrays(GL_TRIANGLES, c.first, c.count);
     }
     commands_.clear();
     frame_.clear();
+}
+
+void WebRenderDevice::drawRange(int program, const Command& c, int first, int count,
+                                const std::optional<PixelRect>& scissor) {
+    useProgram(program);
+    bindTarget(c.target);
+    bindScissor(scissor);
+    bindTexture(c.texture);
+    setTexSize(c.texWidth, c.texHeight);
+    setBlending(program == kGeneral && !c.opaque, c.blend);
+    glDrawArrays(GL_TRIANGLES, first, count);
+}
+
+void WebRenderDevice::setTexSize(int width, int height) {
+    if (gl_.texSizeKnown && gl_.texWidth == width && gl_.texHeight == height) {
+        return;
+    }
+    glUniform2f(programs_[gl_.program].texSize, static_cast<float>(width),
+                static_cast<float>(height));
+    gl_.texWidth = width;
+    gl_.texHeight = height;
+    gl_.texSizeKnown = true;
+}
+
+void WebRenderDevice::setBlending(bool blending, BlendMode blend) {
+    if (!gl_.blendingKnown || gl_.blending != blending) {
+        if (blending) {
+            glEnable(GL_BLEND);
+        } else {
+            glDisable(GL_BLEND);
+        }
+        gl_.blending = blending;
+        gl_.blendingKnown = true;
+    }
+    if (blending && (!gl_.blendKnown || gl_.blend != blend)) {
+        setBlend(blend);
+        gl_.blend = blend;
+        gl_.blendKnown = true;
+    }
 }
 
 bool WebRenderDevice::readPixels(Image& out) {

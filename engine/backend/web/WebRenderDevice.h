@@ -9,6 +9,15 @@
 // drawing in software (and tiled GPUs) pay for every upload between draws
 // with a pass over the whole picture.
 //
+// Software drawing pays for every pass over the picture too, so a frame that
+// starts with an opaque picture over the whole canvas (the background's
+// gradient) and then blends rows of quads covering it all (the background's
+// tiles) draws both in one pass: the tiles' program reads the gradient from
+// its texture instead of from the canvas. Other quads among the tiles (the
+// hero's dust below them) keep the two passes in the band of rows they
+// touch. A clear that such a picture hides is left out, and opaque untinted
+// pictures are copied by a program that only samples.
+//
 // It draws into the WebGL context current when it is made; the output is the
 // canvas's drawing buffer, whose size is read at each frame's start.
 
@@ -47,6 +56,13 @@ class WebRenderDevice : public RenderDevice {
     bool readPixels(Image& out) override;
 
     int drawCalls() const { return drawCalls_; }
+    // Off: every draw as recorded, by the general program, and every clear
+    // (what the shortcuts are checked against).
+    void setOnePassBackground(bool on) { onePass_ = on; }
+    // Backgrounds drawn in one pass so far, and of them those that took two
+    // passes in a band of rows.
+    long onePassBackgrounds() const { return onePassBackgrounds_; }
+    long bandedBackgrounds() const { return bandedBackgrounds_; }
     size_t textureCount() const { return textures_.size(); }
 
   private:
@@ -66,7 +82,18 @@ class WebRenderDevice : public RenderDevice {
         int texWidth = 1, texHeight = 1;     // Draw
         BlendMode blend = BlendMode::Alpha;  // Draw
         bool opaque = false;                 // Draw: covers what is below, so no blending
+        bool white = false;                  // Draw: every vertex colour is opaque white
         int first = 0, count = 0;            // Draw: vertices in frame_
+    };
+    enum ProgramKind : int { kGeneral = 0, kCopy = 1, kOverPicture = 2, kPrograms = 3 };
+    struct Program {
+        unsigned id = 0;
+        int size = -1, texSize = -1, flip = -1, below = -1, belowMap = -1;
+    };
+    // An opaque picture over the whole canvas: where its texels land.
+    struct Picture {
+        unsigned texture = 0;
+        float scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;  // GL window pixel to texture
     };
     // What GL is set to now, so that playing a frame changes only what
     // differs; a false flag means "not known, set it".
@@ -74,6 +101,7 @@ class WebRenderDevice : public RenderDevice {
         bool targetKnown = false, scissorKnown = false, textureKnown = false, texSizeKnown = false,
              blendKnown = false, blendingKnown = false;
         bool blending = true;
+        int program = -1;
         TextureId target = 0;
         std::optional<PixelRect> scissor;
         unsigned texture = 0;
@@ -82,7 +110,19 @@ class WebRenderDevice : public RenderDevice {
     };
 
     explicit WebRenderDevice(intptr_t context);
-    bool buildProgram();
+    bool buildPrograms();
+    void useProgram(int kind);
+    // Whether draw `c` is an opaque picture over the whole canvas, untinted;
+    // fills `out` with where its texels land.
+    bool coversCanvas(const Command& c, Picture* out) const;
+    // The quads draw `c` starts with that cover the whole canvas: canvas-wide
+    // rows one above the other, and between them others, all within a band
+    // of rows (empty when top >= bottom).
+    struct Cover {
+        int quads = 0;
+        int bandTop = 0, bandBottom = 0;
+    };
+    bool coveredBy(const Command& c, Cover& out) const;
     void readOutputSize();
     const DeviceTexture* lookup(TextureId id) const;
     // Plays the recorded frame so far and forgets it.
@@ -90,11 +130,16 @@ class WebRenderDevice : public RenderDevice {
     void bindTarget(TextureId target);
     void bindScissor(const std::optional<PixelRect>& scissor);
     void bindTexture(unsigned texture);
+    void setTexSize(int width, int height);
+    // Draws vertices of `c` with `program`, under `scissor`.
+    void drawRange(int program, const Command& c, int first, int count,
+                   const std::optional<PixelRect>& scissor);
+    void setBlending(bool blending, BlendMode blend);
     void forgetState() { gl_ = GlState{}; }
 
     intptr_t context_;
-    unsigned program_ = 0, buffer_ = 0, whiteTexture_ = 0;
-    int sizeUniform_ = -1, texSizeUniform_ = -1, flipUniform_ = -1, samplerUniform_ = -1;
+    Program programs_[kPrograms];
+    unsigned buffer_ = 0, whiteTexture_ = 0;
     int maxTextureSize_ = 0;
     std::unordered_map<TextureId, DeviceTexture> textures_;
     TextureId nextId_ = 0;
@@ -105,6 +150,8 @@ class WebRenderDevice : public RenderDevice {
     std::vector<Command> commands_;
     GlState gl_;
     int drawCalls_ = 0;
+    bool onePass_ = true;
+    long onePassBackgrounds_ = 0, bandedBackgrounds_ = 0;
 };
 
 }  // namespace engine

@@ -7,7 +7,9 @@
 //        ?input=URL (an input script of the runner's format)  ?library=URL
 //        ?trace=1 (the runner's trace lines in window.zelvorTrace)
 //        ?fast=1 (frames as fast as the page allows, for tests)
+//        ?fastfrom=N (with fast=1: the first N frames at the page's pace)
 //        ?timedrawing=1 (frame times include the drawing's completion, for the benchmark)
+//        ?twopass=1 (the background's pictures in passes of their own, for tests)
 'use strict';
 
 (function() {
@@ -94,7 +96,9 @@
     window.zelvorTrace = [];
   }
   if (params.get('fast') === '1') args.push('--page-fast');
+  if (params.has('fastfrom')) args.push('--page-fast-from', params.get('fastfrom'));
   if (params.get('timedrawing') === '1') args.push('--page-time-drawing');
+  if (params.get('twopass') === '1') args.push('--page-two-pass');
 
   var game = 0;
   var Module = window.Module = {
