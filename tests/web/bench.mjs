@@ -42,11 +42,12 @@ try {
     await page.close();
   }
 
-  // The simulation alone: 3000 frames as fast as the page allows, once from
-  // the start and once after ten seconds of play at the page's pace (the
-  // browser compiles each function on its first call, and again, better,
-  // once it has run a while). The desktop's steps over the same frames are
-  // the difference of two runs (median of five each).
+  // The simulation alone: 3000 frames as fast as the page allows, from the
+  // start, and after 10 and 33 seconds of play at the page's pace. The
+  // browser compiles each function when it is first called and again,
+  // better, only once it has run long enough (for a function called a few
+  // times a frame, tens of seconds of play). The desktop's steps over the
+  // same frames are the difference of two runs (median of five each).
   const webSteps = async (fastFrom) => {
     const {page} = await openPage(browser, `${origin}/?${run}&window=960x640&frames=3000&fast=1&fastfrom=${fastFrom}`, {width: 960, height: 640});
     await waitReady(page);
@@ -65,7 +66,7 @@ try {
     return means.sort((a, b) => a - b)[2];
   };
   const desk3000 = deskMean(3000);
-  for (const fastFrom of [0, 600]) {
+  for (const fastFrom of [0, 600, 2000]) {
     const web = await webSteps(fastFrom);
     const desk = (desk3000 * 3000 - deskMean(web.from) * web.from) / (3000 - web.from);
     console.log(`simulation step, frames ${web.from + 1}-3000${fastFrom ? ' after ' + web.from + ' at the page\'s pace' : ''}: ` +
