@@ -121,11 +121,7 @@ void TeleportElementNode::addParticle1() {
         ring->setColor(particleColor);
     if (!particle)
         return;
-    particle->runAction(engine::Sequence::create(
-        engine::Spawn::create(engine::MoveTo::create(kParticleTime, centre),
-                              engine::FadeTo::create(kParticleTime, 255),
-                              engine::ScaleTo::create(kParticleTime, 0.5f)),
-        engine::RemoveSelf::create()));
+    particle->runAction(engine::FlyOff::createTo(kParticleTime, centre, 255, 0.5f));
 }
 
 void TeleportElementNode::addParticle2() {
@@ -143,11 +139,7 @@ void TeleportElementNode::addParticle2() {
         ring->setColor(particleColor);
     if (!particle)
         return;
-    particle->runAction(engine::Sequence::create(
-        engine::Spawn::create(engine::MoveTo::create(kParticleTime, target),
-                              engine::FadeTo::create(kParticleTime, 50),
-                              engine::ScaleTo::create(kParticleTime, 0)),
-        engine::RemoveSelf::create()));
+    particle->runAction(engine::FlyOff::createTo(kParticleTime, target, 50, 0));
 }
 
 void TeleportElementNode::initLines() {

@@ -118,16 +118,20 @@ TEST_F(ActionTiming, FlyOffStepsAsTheSequenceOfItsSpawnAndRemoval) {
         Vec2 start, delta;
         uint8_t startOpacity, opacity;
         float startScale, scale;
+        bool toPlace;  // MoveTo the place in delta, not MoveBy
     };
     const Case cases[] = {
-        {0.2f, {470, 120}, {-7, 15}, 231, 0, 1, 0},        // dust behind the hero
-        {0.5f, {480.5f, 99.75f}, {13, 40}, 200, 0, 1, 0},  // the longest puff
-        {0.35f, {-20, -20}, {-93.3f, 51.7f}, 249, 70, 1, 0},
-        {0.45f, {3, 0.1f}, {0, 33}, 100, 0, 0.7f, 0},
-        {0.3f, {10, 10}, {0.1f, -0.3f}, 0, 255, 0, 0.5f},
-        {1.0f / 60, {0, 0}, {5, 5}, 255, 0, 1, 0},  // one frame
-        {0.02f, {0, 0}, {5, 5}, 255, 0, 1, 0},      // ends with a sliver of a frame
-        {0.0f, {1, 2}, {5, 5}, 128, 0, 1, 0},       // nothing to fly: removed at once
+        {0.2f, {470, 120}, {-7, 15}, 231, 0, 1, 0, false},        // dust behind the hero
+        {0.5f, {480.5f, 99.75f}, {13, 40}, 200, 0, 1, 0, false},  // the longest puff
+        {0.35f, {-20, -20}, {-93.3f, 51.7f}, 249, 70, 1, 0, false},
+        {0.45f, {3, 0.1f}, {0, 33}, 100, 0, 0.7f, 0, false},
+        {0.3f, {10, 10}, {0.1f, -0.3f}, 0, 255, 0, 0.5f, false},
+        {1.0f / 60, {0, 0}, {5, 5}, 255, 0, 1, 0, false},  // one frame
+        {0.02f, {0, 0}, {5, 5}, 255, 0, 1, 0, false},      // ends with a sliver of a frame
+        {0.0f, {1, 2}, {5, 5}, 128, 0, 1, 0, false},       // nothing to fly: removed at once
+        {0.5f, {130.25f, 75.5f}, {100, 150}, 50, 255, 0, 0.5f, true},  // into a teleport
+        {0.5f, {100, 150}, {61.7f, 199.3f}, 255, 50, 0.5f, 0, true},   // out of one
+        {0.02f, {3, 4}, {-8, 9}, 10, 20, 2, 1, true},
     };
     Scene* scene = director()->getRunningScene();
     for (const Case& c : cases) {
@@ -139,11 +143,15 @@ TEST_F(ActionTiming, FlyOffStepsAsTheSequenceOfItsSpawnAndRemoval) {
             n->setScale(c.startScale);
             scene->addChild(n);
         }
-        composed->runAction(Sequence::create(Spawn::create(MoveBy::create(c.duration, c.delta),
-                                                           FadeTo::create(c.duration, c.opacity),
-                                                           ScaleTo::create(c.duration, c.scale)),
-                                             RemoveSelf::create()));
-        fused->runAction(FlyOff::create(c.duration, c.delta, c.opacity, c.scale));
+        FiniteTimeAction* move =
+            c.toPlace ? static_cast<FiniteTimeAction*>(MoveTo::create(c.duration, c.delta))
+                      : MoveBy::create(c.duration, c.delta);
+        composed->runAction(
+            Sequence::create(Spawn::create(move, FadeTo::create(c.duration, c.opacity),
+                                           ScaleTo::create(c.duration, c.scale)),
+                             RemoveSelf::create()));
+        fused->runAction(c.toPlace ? FlyOff::createTo(c.duration, c.delta, c.opacity, c.scale)
+                                   : FlyOff::create(c.duration, c.delta, c.opacity, c.scale));
         for (int frame = 1; frame <= 40; ++frame) {
             step();
             SCOPED_TRACE(testing::Message() << "frame " << frame);

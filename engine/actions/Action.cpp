@@ -248,6 +248,12 @@ FlyOff* FlyOff::create(float d, const Vec2& delta, uint8_t opacity, float scale)
     return a;
 }
 
+FlyOff* FlyOff::createTo(float d, const Vec2& position, uint8_t opacity, float scale) {
+    FlyOff* a = create(d, position, opacity, scale);
+    a->toPlace_ = true;
+    return a;
+}
+
 void FlyOff::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
     startPosition_ = target->getPosition();
@@ -260,14 +266,18 @@ void FlyOff::startWithTarget(Node* target) {
 }
 
 void FlyOff::flyStep(float dt) {
-    // As a spawn of MoveBy, FadeTo and ScaleTo of one duration: each adds dt
+    // As a spawn of MoveBy (or MoveTo), FadeTo and ScaleTo of one duration: each adds dt
     // to an elapsed time of its own, all equal, and updates in that order.
     if (flown() || !target_)
         return;
     flyElapsed_ += dt;
     const double t = duration_ <= 0 ? 1.0 : std::min(1.0, flyElapsed_ / duration_);
     const float progress = flown() ? 1.0f : static_cast<float>(t);
-    target_->setPosition(startPosition_ + delta_ * progress);
+    if (toPlace_)
+        target_->setPosition(
+            progress == 1.0f ? delta_ : startPosition_ + (delta_ - startPosition_) * progress);
+    else
+        target_->setPosition(startPosition_ + delta_ * progress);
     const float v =
         progress == 1.0f ? endOpacity_ : startOpacity_ + (endOpacity_ - startOpacity_) * progress;
     target_->setOpacity(static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)));

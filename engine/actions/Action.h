@@ -188,9 +188,11 @@ class Spawn : public FiniteTimeAction {
 // `scale`, all over one duration, then removes it: step for step and bit for
 // bit what Sequence(Spawn(MoveBy, FadeTo, ScaleTo), RemoveSelf) with that
 // duration does, in one object (the dust and bursts start hundreds a minute).
+// createTo moves to a place instead, as MoveTo in that spawn.
 class FlyOff : public FiniteTimeAction {
   public:
     static FlyOff* create(float duration, const Vec2& delta, uint8_t opacity, float scale);
+    static FlyOff* createTo(float duration, const Vec2& position, uint8_t opacity, float scale);
     void startWithTarget(Node* target) override;
     void step(float dt) override;
     bool isDone() const override { return removed_; }
@@ -204,6 +206,7 @@ class FlyOff : public FiniteTimeAction {
     bool flown() const { return flyElapsed_ >= duration_ - kEpsilon; }
 
     Vec2 startPosition_, delta_;
+    bool toPlace_ = false;  // delta_ is where it ends
     float startOpacity_ = 255, endOpacity_;
     float startScaleX_ = 1, startScaleY_ = 1, endScale_;
     double flyElapsed_ = 0;
