@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "engine/core/AutoreleasePool.h"
 #include "engine/director/Transition.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 
@@ -222,4 +225,65 @@ TEST_F(SceneGraph, FrontMostOneByOneListenerIsAskedFirst) {
     make("front", front, false);
     tap({5, 5});
     EXPECT_EQ(asked, (std::vector<std::string>{"front", "back"}));
+}
+
+TEST(Renderer, APieceJoinsAnEarlierBatchOfItsKindOnlyWhenNothingDrawnSinceLiesUnderIt) {
+    // Pieces across a 200 × 100 output: an atlas (0) and a label (1); each
+    // case lists the pieces in drawing order and the draw calls wanted, as
+    // (texture, pieces in it).
+    struct Piece {
+        int texture;
+        float x0, x1;
+        engine::BlendMode blend = engine::BlendMode::Alpha;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        std::vector<std::pair<int, int>> calls;
+    };
+    using engine::BlendMode;
+    const std::vector<Case> cases = {
+        {"a label between two buttons", {{0, 0, 20}, {1, 50, 70}, {0, 100, 120}}, {{0, 2}, {1, 1}}},
+        {"the second button under the label",
+         {{0, 0, 20}, {1, 50, 70}, {0, 60, 90}},
+         {{0, 1}, {1, 1}, {0, 1}}},
+        {"a pixel apart is too close",
+         {{0, 0, 20}, {1, 50, 70}, {0, 70.5f, 90}},
+         {{0, 1}, {1, 1}, {0, 1}}},
+        {"another blend",
+         {{0, 0, 20}, {1, 50, 70}, {0, 100, 120, BlendMode::Additive}},
+         {{0, 1}, {1, 1}, {0, 1}}},
+        {"past two labels",
+         {{0, 0, 20}, {1, 30, 40}, {1, 140, 150}, {0, 100, 120}},
+         {{0, 2}, {1, 2}}},
+    };
+    engine::AutoreleasePool pool;
+    engine::RecordingRenderDevice device(200, 100);
+    engine::Renderer renderer;
+    renderer.setDevice(&device);
+    renderer.setViewGeometry({200, 100}, 1, 1);
+    engine::Image image;
+    image.width = image.height = 4;
+    image.rgba.assign(64, 255);
+    engine::RefPtr<engine::Texture2D> textures[2] = {engine::Texture2D::createWithImage(image),
+                                                     engine::Texture2D::createWithImage(image)};
+    for (const Case& c : cases) {
+        for (const Piece& p : c.pieces) {
+            engine::WorldVertex q[4];
+            const float xs[4] = {p.x0, p.x1, p.x0, p.x1}, ys[4] = {10, 10, 40, 40};
+            for (int i = 0; i < 4; ++i) {
+                q[i].pos = {xs[i], ys[i]};
+                q[i].u = static_cast<float>(i % 2);
+                q[i].v = static_cast<float>(i / 2);
+            }
+            renderer.addQuad(textures[p.texture].get(), p.blend, q);
+        }
+        renderer.flush(engine::Color4B::BLACK);
+        std::vector<std::pair<int, int>> got;
+        for (const auto& call : device.calls)
+            got.emplace_back(call.texture == textures[0]->deviceId(&device) ? 0 : 1,
+                             static_cast<int>(call.vertices.size() / 6));
+        EXPECT_EQ(got, c.calls) << c.name;
+        EXPECT_EQ(renderer.getDrawCallsLastFrame(), static_cast<int>(c.calls.size())) << c.name;
+    }
 }

@@ -75,15 +75,45 @@ Vertex Renderer::toPixels(const WorldVertex& w) const {
     return v;
 }
 
-void Renderer::flushBatch() {
-    if (batch_.empty() || !device_) {
-        batch_.clear();
-        return;
+void Renderer::addToBatch(uint32_t texture, BlendMode blend) {
+    // Looked for among the last few batches, and only as far as a bounded
+    // number of overlap tests, so that a frame of many pieces stays cheap.
+    constexpr size_t kBatchesBack = 8, kTestsBack = 4096;
+    size_t tests = 0;
+    auto overlaps = [&](const Batch& b) {
+        tests += b.boxes.size() * runBoxes_.size();
+        return tests > kTestsBack || std::any_of(b.boxes.begin(), b.boxes.end(), [&](const Box& o) {
+                   return std::any_of(runBoxes_.begin(), runBoxes_.end(),
+                                      [&](const Box& r) { return r.overlaps(o); });
+               });
+    };
+    for (size_t j = openBatches_; j-- > 0 && openBatches_ - j <= kBatchesBack;) {
+        Batch& b = batches_[j];
+        if (b.texture == texture && b.blend == blend) {
+            b.vertices.insert(b.vertices.end(), run_.begin(), run_.end());
+            b.boxes.insert(b.boxes.end(), runBoxes_.begin(), runBoxes_.end());
+            return;
+        }
+        if (overlaps(b))
+            break;
     }
-    device_->drawTriangles(batchTexture_, batchBlend_, batch_.data(),
-                           static_cast<int>(batch_.size()));
-    ++drawCallsRunning_;
-    batch_.clear();
+    if (openBatches_ == batches_.size())
+        batches_.emplace_back();
+    Batch& b = batches_[openBatches_++];
+    b.texture = texture;
+    b.blend = blend;
+    b.vertices.assign(run_.begin(), run_.end());
+    b.boxes.assign(runBoxes_.begin(), runBoxes_.end());
+}
+
+void Renderer::flushBatch() {
+    for (size_t i = 0; i < openBatches_ && device_; ++i) {
+        Batch& b = batches_[i];
+        device_->drawTriangles(b.texture, b.blend, b.vertices.data(),
+                               static_cast<int>(b.vertices.size()));
+        ++drawCallsRunning_;
+    }
+    openBatches_ = 0;
 }
 
 void Renderer::enableScissor(const Rect& viewRect) {
@@ -120,25 +150,37 @@ void Renderer::flush(const Color4B& clearColor) {
                 if (!device_)
                     break;
                 const uint32_t tex = c.texture ? c.texture->deviceId(device_) : 0;
-                if (!batch_.empty() && (tex != batchTexture_ || c.blend != batchBlend_))
-                    flushBatch();
-                batchTexture_ = tex;
-                batchBlend_ = c.blend;
                 const float w = static_cast<float>(device_->pixelWidth());
                 const float h = static_cast<float>(device_->pixelHeight());
+                run_.clear();
+                runBoxes_.clear();
+                // A box for each quad (two triangles), a pixel wider all round.
+                Box box{w, h, 0, 0};
+                bool boxed = false;
                 for (int i = 0; i + 2 < c.count; i += 3) {
                     const Vertex a = toPixels(vertices_[c.first + i]);
                     const Vertex b = toPixels(vertices_[c.first + i + 1]);
                     const Vertex d = toPixels(vertices_[c.first + i + 2]);
+                    const float x0 = std::min({a.x, b.x, d.x}), x1 = std::max({a.x, b.x, d.x});
+                    const float y0 = std::min({a.y, b.y, d.y}), y1 = std::max({a.y, b.y, d.y});
                     // Triangles wholly off the output are dropped here, so a
                     // level far below the view costs the device nothing.
-                    if (std::max({a.x, b.x, d.x}) < 0 || std::min({a.x, b.x, d.x}) > w ||
-                        std::max({a.y, b.y, d.y}) < 0 || std::min({a.y, b.y, d.y}) > h)
-                        continue;
-                    batch_.push_back(a);
-                    batch_.push_back(b);
-                    batch_.push_back(d);
+                    if (!(x1 < 0 || x0 > w || y1 < 0 || y0 > h)) {
+                        run_.push_back(a);
+                        run_.push_back(b);
+                        run_.push_back(d);
+                        box = {std::min(box.x0, x0 - 1), std::min(box.y0, y0 - 1),
+                               std::max(box.x1, x1 + 1), std::max(box.y1, y1 + 1)};
+                        boxed = true;
+                    }
+                    if (boxed && (i % 6 == 3 || i + 5 >= c.count)) {
+                        runBoxes_.push_back(box);
+                        box = {w, h, 0, 0};
+                        boxed = false;
+                    }
                 }
+                if (!run_.empty())
+                    addToBatch(tex, c.blend);
                 break;
             }
             case Command::Kind::Custom:
@@ -165,7 +207,7 @@ void Renderer::flush(const Color4B& clearColor) {
 void Renderer::clear() {
     commands_.clear();
     vertices_.clear();
-    batch_.clear();
+    openBatches_ = 0;
 }
 
 }  // namespace engine

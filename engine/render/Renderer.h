@@ -1,7 +1,8 @@
 #pragma once
 // The frame's command queue. Nodes emit commands while the scene is visited;
-// flush() executes them in order on the device, merging consecutive triangle
-// commands that share texture and blend mode into one draw call.
+// flush() executes them in order on the device, merging triangle commands
+// that share texture and blend mode into one draw call: consecutive ones, and
+// earlier ones when nothing drawn between them overlaps the later.
 
 #include <functional>
 #include <vector>
@@ -67,18 +68,38 @@ class Renderer {
         bool clearTarget = false;
         std::function<void()> fn;
     };
+    // Draws the open batches in order and closes them.
     void flushBatch();
     Vertex toPixels(const WorldVertex& v) const;
+    // Output pixels a quad may touch, a pixel wider all round.
+    struct Box {
+        float x0, y0, x1, y1;
+        bool overlaps(const Box& o) const {
+            return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
+        }
+    };
+    // Triangles that share texture and blend mode and may be drawn together:
+    // a run joins an earlier batch of its kind when nothing drawn since lies
+    // under it (a label between two buttons does not split the buttons).
+    struct Batch {
+        uint32_t texture = 0;
+        BlendMode blend = BlendMode::Alpha;
+        std::vector<Vertex> vertices;
+        std::vector<Box> boxes;  // of each quad in it
+    };
+    // Places run_ (runBoxes_ its quads' boxes).
+    void addToBatch(uint32_t texture, BlendMode blend);
 
     RenderDevice* device_ = nullptr;
     Size designSize_{960, 640};
     float scaleX_ = 1, scaleY_ = 1;
     std::vector<Command> commands_;
     std::vector<WorldVertex> vertices_;
-    // Batch being assembled during flush.
-    std::vector<Vertex> batch_;
-    uint32_t batchTexture_ = 0;
-    BlendMode batchBlend_ = BlendMode::Alpha;
+    // Batches being assembled during flush; the first openBatches_ are in use.
+    std::vector<Batch> batches_;
+    size_t openBatches_ = 0;
+    std::vector<Vertex> run_;  // the command being placed, in output pixels
+    std::vector<Box> runBoxes_;
     int drawCalls_ = 0;
     int drawCallsRunning_ = 0;
 };
