@@ -287,3 +287,42 @@ TEST(Renderer, APieceJoinsAnEarlierBatchOfItsKindOnlyWhenNothingDrawnSinceLiesUn
         EXPECT_EQ(renderer.getDrawCallsLastFrame(), static_cast<int>(c.calls.size())) << c.name;
     }
 }
+
+TEST(Texture2D, TheWhiteTexelIsTheCentreOfTheFirstWhiteThreeByThreeBlock) {
+    // Decoys before the block: a lone white texel, a white run of three with
+    // a grey texel above its middle, a block cut by the image's edge.
+    auto image = [](int w, int h) {
+        engine::Image img;
+        img.width = w;
+        img.height = h;
+        img.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
+        for (size_t i = 3; i < img.rgba.size(); i += 4)
+            img.rgba[i] = 255;
+        return img;
+    };
+    auto paint = [](engine::Image& img, int x0, int y0, int w, int h, uint8_t v) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                std::fill_n(img.pixel(x, y), 4, v);
+    };
+    engine::AutoreleasePool pool;
+    engine::Image img = image(40, 30);
+    paint(img, 2, 1, 1, 1, 255);    // alone
+    paint(img, 10, 3, 3, 3, 255);   // a block, but ...
+    paint(img, 11, 3, 1, 1, 200);   // ... its top middle is grey
+    paint(img, 38, 4, 2, 3, 255);   // against the right edge: its centre is
+    paint(img, 0, 8, 2, 3, 255);    // too near an edge for a whole block
+    paint(img, 20, 12, 4, 3, 255);  // the first whole block: centre (21, 13)
+    paint(img, 5, 20, 3, 3, 255);   // a later one
+    engine::RefPtr<engine::Texture2D> tex = engine::Texture2D::createWithImage(img);
+    engine::Vec2 uv;
+    ASSERT_TRUE(tex->findWhiteTexel(uv));
+    EXPECT_FLOAT_EQ(uv.x, 21.5f / 40);
+    EXPECT_FLOAT_EQ(uv.y, 13.5f / 30);
+
+    engine::Image none = image(40, 30);
+    paint(none, 38, 4, 2, 3, 255);
+    paint(none, 10, 28, 3, 2, 255);
+    engine::RefPtr<engine::Texture2D> without = engine::Texture2D::createWithImage(none);
+    EXPECT_FALSE(without->findWhiteTexel(uv));
+}

@@ -1,5 +1,7 @@
 #include "engine/render/Texture.h"
 
+#include <cstring>
+
 #include "engine/core/Log.h"
 #include "engine/data/FileUtils.h"
 #include "engine/render/AssetDecoder.h"
@@ -40,19 +42,23 @@ Texture2D::~Texture2D() {
 bool Texture2D::findWhiteTexel(Vec2& uv) {
     if (whiteSearch_ == 0) {
         whiteSearch_ = -1;
-        auto white = [this](int x, int y) {
-            const uint8_t* p = image_.pixel(x, y);
-            return p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
+        // Three white texels side by side in a row, then the rows above and
+        // below them; a row is read a word a texel, so that a large atlas
+        // whose white block lies far down is searched in little time.
+        const int w = image_.width;
+        auto whiteRun = [&](int x, int y) {
+            uint32_t t[3];
+            std::memcpy(t, image_.pixel(x - 1, y), sizeof t);
+            return (t[0] & t[1] & t[2]) == 0xFFFFFFFFu;
         };
         for (int y = 1; y + 1 < image_.height && whiteSearch_ < 0; ++y) {
-            for (int x = 1; x + 1 < image_.width; ++x) {
-                if (!white(x, y))
+            const uint8_t* row = image_.pixel(0, y);
+            for (int x = 1; x + 1 < w; ++x) {
+                uint32_t texel;
+                std::memcpy(&texel, row + static_cast<size_t>(x) * 4, 4);
+                if (texel != 0xFFFFFFFFu)
                     continue;
-                bool block = true;
-                for (int dy = -1; dy <= 1 && block; ++dy)
-                    for (int dx = -1; dx <= 1 && block; ++dx)
-                        block = white(x + dx, y + dy);
-                if (block) {
+                if (whiteRun(x, y) && whiteRun(x, y - 1) && whiteRun(x, y + 1)) {
                     white_ = {(x + 0.5f) / static_cast<float>(image_.width),
                               (y + 0.5f) / static_cast<float>(image_.height)};
                     whiteSearch_ = 1;
