@@ -257,8 +257,9 @@ TEST(Renderer, APieceJoinsAnEarlierBatchOfItsKindOnlyWhenNothingDrawnSinceLiesUn
          {{0, 0, 20}, {1, 30, 40}, {1, 140, 150}, {0, 100, 120}},
          {{0, 2}, {1, 2}}},
     };
-    engine::AutoreleasePool pool;
+    // The device outlives the textures, which the pool lets go last.
     engine::RecordingRenderDevice device(200, 100);
+    engine::AutoreleasePool pool;
     engine::Renderer renderer;
     renderer.setDevice(&device);
     renderer.setViewGeometry({200, 100}, 1, 1);
