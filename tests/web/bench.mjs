@@ -42,16 +42,16 @@ try {
     await page.close();
   }
 
-  // The simulation alone: 3000 frames as fast as the page allows, from the
-  // start, and after 10 and 33 seconds of play at the page's pace. The
-  // browser compiles each function when it is first called and again,
-  // better, only once it has run long enough (for a function called a few
-  // times a frame, tens of seconds of play). The desktop's steps over the
-  // same frames are the difference of two runs (median of five each).
-  const webSteps = async (fastFrom) => {
-    const {page} = await openPage(browser, `${origin}/?${run}&window=960x640&frames=3000&fast=1&fastfrom=${fastFrom}`, {width: 960, height: 640});
+  // The simulation alone, as fast as the page allows: 3000 frames from the
+  // start, and 10000 after 2000 frames (33 seconds) of play at the page's
+  // pace. The browser compiles each function when it is first called and
+  // again, better, only once it has run long enough (for a function called a
+  // few times a frame, tens of seconds of play). The desktop's steps over the
+  // same frames are the difference of two runs (the quickest of nine each).
+  const webSteps = async (fastFrom, frames) => {
+    const {page} = await openPage(browser, `${origin}/?${run}&window=960x640&frames=${frames}&fast=1&fastfrom=${fastFrom}`, {width: 960, height: 640});
     await waitReady(page);
-    await page.waitForFunction(() => window.zelvorFinished, {timeout: 120000});
+    await page.waitForFunction(() => window.zelvorFinished, {timeout: 300000});
     const result = await page.evaluate(() => ({mean: window.zelvor.stats(1), from: window.zelvor.stats(3)}));
     await page.close();
     return result;
@@ -59,17 +59,16 @@ try {
   const deskMean = (frames) => {
     if (frames === 0) return 0;
     const means = [];
-    for (let i = 0; i < 5; i++) {
+    for (let i = 0; i < 9; i++) {
       means.push(runDesktop(['--frames', String(frames), '--scene', 'play', '--seed', '5',
         '--library', path.join(repo, 'tests/golden/library.plist'), '--input', path.join(repo, 'tests/golden/taps.txt')]).summary.timing.stepUsMean);
     }
-    return means.sort((a, b) => a - b)[2];
+    return Math.min(...means);
   };
-  const desk3000 = deskMean(3000);
-  for (const fastFrom of [0, 600, 2000]) {
-    const web = await webSteps(fastFrom);
-    const desk = (desk3000 * 3000 - deskMean(web.from) * web.from) / (3000 - web.from);
-    console.log(`simulation step, frames ${web.from + 1}-3000${fastFrom ? ' after ' + web.from + ' at the page\'s pace' : ''}: ` +
+  for (const [fastFrom, frames] of [[0, 3000], [2000, 12000]]) {
+    const web = await webSteps(fastFrom, frames);
+    const desk = (deskMean(frames) * frames - deskMean(web.from) * web.from) / (frames - web.from);
+    console.log(`simulation step, frames ${web.from + 1}-${frames}${fastFrom ? ' after ' + web.from + ' at the page\'s pace' : ''}: ` +
       `web mean ${web.mean.toFixed(1)} µs, desktop mean ${desk.toFixed(1)} µs: ${desk > 0 ? (web.mean / desk).toFixed(2) + 'x' : 'n/a'}`);
   }
 } finally {
