@@ -751,7 +751,7 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     if (direct() && !b.pixels.empty()) {
         // As SDL places a copy on whole pixels.
         layers_.copy(static_cast<int>(quad.x), static_cast<int>(quad.y), b.pixels.data(), w, w, h,
-                     clipRect(), !b.opaque, kBakedSource | b.serial);
+                     clipRect(), !b.opaque, kBakedSource | b.serial, b.rows.data());
         report(0);
         return true;
     }
@@ -845,6 +845,17 @@ SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const Quad& quad, Bak
         if (SDL_RenderReadPixels(renderer_, nullptr, kSoftwareFormat, baked.pixels.data(), w * 4) !=
             0) {
             baked.pixels.clear();
+        }
+        // A stretched picture repeats rows: drawn from the first of each run.
+        baked.rows.assign(baked.pixels.empty() ? 0 : static_cast<size_t>(h), 0);
+        const size_t rowBytes = static_cast<size_t>(w) * 4;
+        for (int y = 1; y < static_cast<int>(baked.rows.size()); ++y) {
+            const int32_t previous = baked.rows[static_cast<size_t>(y - 1)];
+            baked.rows[static_cast<size_t>(y)] =
+                std::memcmp(&baked.pixels[static_cast<size_t>(y) * w],
+                            &baked.pixels[static_cast<size_t>(previous) * w], rowBytes) == 0
+                    ? previous
+                    : y;
         }
     }
     restoreTarget();

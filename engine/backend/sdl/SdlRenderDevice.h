@@ -139,7 +139,8 @@ class SdlRenderDevice : public RenderDevice {
         unsigned long lastFrame = 0;
         std::vector<uint32_t> pixels;  // its ARGB8888 texels, for direct drawing
         bool opaque = false;
-        uint64_t serial = 0;  // names its pixels in the direct drawing
+        uint64_t serial = 0;        // names its pixels in the direct drawing
+        std::vector<int32_t> rows;  // each row's first copy among the rows just above it
     };
     uint64_t bakeSerial_ = 0;
     SDL_Texture* bake(const DeviceTexture& texture, const Quad& quad, Baked& baked);

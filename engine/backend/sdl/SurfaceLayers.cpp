@@ -208,7 +208,11 @@ void SurfaceLayers::add(Layer layer, const Rect& rect, const Rect& clip) {
     layer.y1 = std::min(rect.y + rect.h, clip.y + clip.h);
     if (layer.x0 >= layer.x1 || layer.y0 >= layer.y1)
         return;
-    if (layer.kind == Kind::Copy || layer.kind == Kind::BlendCopy || layer.kind == Kind::TintedCopy)
+    if (layer.rowMap) {
+        layer.src += layer.x0 - rect.x;
+        layer.mapStart = layer.y0 - rect.y;
+    } else if (layer.kind == Kind::Copy || layer.kind == Kind::BlendCopy ||
+               layer.kind == Kind::TintedCopy)
         layer.src += static_cast<ptrdiff_t>(layer.y0 - rect.y) * layer.pitch + (layer.x0 - rect.x);
     else if (layer.kind == Kind::Column)
         layer.src += layer.y0 - rect.y;
@@ -231,9 +235,10 @@ void SurfaceLayers::fill(const Rect& rect, const Rect& clip, uint8_t r, uint8_t 
 }
 
 void SurfaceLayers::copy(int x, int y, const uint32_t* pixels, int pitch, int w, int h,
-                         const Rect& clip, bool blend, uint64_t source) {
+                         const Rect& clip, bool blend, uint64_t source, const int32_t* rowMap) {
     Layer l{};
     l.source = source;
+    l.rowMap = rowMap;
     l.kind = blend ? Kind::BlendCopy : Kind::Copy;
     l.src = pixels;
     l.pitch = pitch;
@@ -273,7 +278,8 @@ void SurfaceLayers::discard() {
 bool SurfaceLayers::Layer::operator==(const Layer& o) const {
     return kind == o.kind && x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 &&
            color == o.color && alpha == o.alpha && src == o.src && pitch == o.pitch &&
-           blend == o.blend && std::equal(tint, tint + 4, o.tint) && source == o.source;
+           blend == o.blend && std::equal(tint, tint + 4, o.tint) && source == o.source &&
+           rowMap == o.rowMap && mapStart == o.mapStart;
 }
 
 size_t SurfaceLayers::samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b) {
@@ -383,7 +389,8 @@ void SurfaceLayers::draw(const Target& t) {
                 continue;
             const int count = x1 - x0;
             auto src = [&] {
-                return l.src + static_cast<ptrdiff_t>(y - l.y0) * l.pitch + (x0 - l.x0);
+                const ptrdiff_t r = l.rowMap ? l.rowMap[l.mapStart + (y - l.y0)] : y - l.y0;
+                return l.src + r * l.pitch + (x0 - l.x0);
             };
             switch (l.kind) {
                 case Kind::Fill:

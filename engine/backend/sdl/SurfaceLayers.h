@@ -33,8 +33,10 @@ class SurfaceLayers {
     // `blend` false replaces the pixels, true blends by each texel's alpha.
     // The picture must stay until draw(). `source` names the pixels: the
     // same source and address must mean the same texels in every frame.
+    // `rowMap`, when given, says which of the picture's rows each row shows
+    // (a stretched picture repeats its rows: read again, they are in the cache).
     void copy(int x, int y, const uint32_t* pixels, int pitch, int w, int h, const Rect& clip,
-              bool blend, uint64_t source);
+              bool blend, uint64_t source, const int32_t* rowMap = nullptr);
     // As copy(), the texels tinted by (r, g, b) and faded by a first.
     void tintedCopy(int x, int y, const uint32_t* pixels, int pitch, int w, int h, const Rect& clip,
                     bool blend, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint64_t source);
@@ -55,14 +57,16 @@ class SurfaceLayers {
     enum class Kind : uint8_t { Fill, BlendFill, Copy, BlendCopy, TintedCopy, Column };
     struct Layer {
         Kind kind;
-        int x0, y0, x1, y1;   // clipped, half-open
-        uint32_t color;       // fills: the colour (a blend fill's premultiplied)
-        uint32_t alpha;       // blend fills
-        const uint32_t* src;  // copies: the texel for (x0, y0); columns: the row for y0
-        int pitch;            // copies: pixels a row
-        bool blend;           // tinted copies
-        uint8_t tint[4];      // tinted copies: r, g, b, a (255: none)
-        uint64_t source;      // copies and columns: whose pixels
+        int x0, y0, x1, y1;     // clipped, half-open
+        uint32_t color;         // fills: the colour (a blend fill's premultiplied)
+        uint32_t alpha;         // blend fills
+        const uint32_t* src;    // copies: the texel for (x0, y0); columns: the row for y0
+        int pitch;              // copies: pixels a row
+        bool blend;             // tinted copies
+        uint8_t tint[4];        // tinted copies: r, g, b, a (255: none)
+        uint64_t source;        // copies and columns: whose pixels
+        const int32_t* rowMap;  // copies: the picture's row for each row, src then on its row 0
+        int mapStart;           // rowMap's entry for y0
         bool operator==(const Layer& o) const;
     };
     static size_t samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b);
