@@ -57,17 +57,13 @@ void DiamondElementNode::rotateDiamond() {
     engine::Sprite* sprite = diamondSprite.get();
     if (!sprite)
         return;
-    sprite->runAction(engine::Sequence::create(engine::RotateTo::create(0.3f, 20),
-                                               engine::RotateTo::create(0.3f, -20),
-                                               engine::RotateTo::create(0.15f, 0)));
     // Each diamond on its own rhythm.
     const float pause = static_cast<float>(randDU(10, 20)) / 10;
     engine::WeakPtr<DiamondElementNode> self(this);
-    sprite->runAction(
-        engine::Sequence::create(engine::DelayTime::create(pause), engine::CallFunc::create([self] {
-                                     if (DiamondElementNode* d = self.get())
-                                         d->rotateDiamond();
-                                 })));
+    sprite->runAction(engine::Swing::create({0.3f, 20}, {0.3f, -20}, {0.15f, 0}, pause, [self] {
+        if (DiamondElementNode* d = self.get())
+            d->rotateDiamond();
+    }));
 }
 
 void DiamondElementNode::initLines() {

@@ -41,8 +41,7 @@ void JumpElementNode::initWithPoints(const engine::Vec2& a, const engine::Vec2& 
         backing->setOpacity(150);
         addChild(backing);
         // A quick vertical squash and release.
-        backing->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            engine::ScaleTo::create(0.15f, 1, 0.5f), engine::ScaleTo::create(0.05f, 1, 1))));
+        backing->runAction(engine::ScaleLoop::create({0.15f, 1, 0.5f}, {0.05f, 1, 1}));
     }
 
     if (pad) {

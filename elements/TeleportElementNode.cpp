@@ -71,12 +71,10 @@ void TeleportElementNode::initWithPoints(const engine::Vec2& a, const engine::Ve
     // The entrance centre shrinks into its ring and jumps back; the exit
     // centre swells out of its ring and jumps back.
     if (inCentre) {
-        inCentre->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            engine::ScaleTo::create(0.5f, 0.8f), engine::ScaleTo::create(0.016f, 1.5f))));
+        inCentre->runAction(engine::ScaleLoop::create({0.5f, 0.8f, 0.8f}, {0.016f, 1.5f, 1.5f}));
     }
     if (outCentre) {
-        outCentre->runAction(engine::RepeatForever::create(engine::Sequence::create(
-            engine::ScaleTo::create(0.5f, 1.5f), engine::ScaleTo::create(0.016f, 0.8f))));
+        outCentre->runAction(engine::ScaleLoop::create({0.5f, 1.5f, 1.5f}, {0.016f, 0.8f, 0.8f}));
     }
 
     if (ring) {

@@ -167,6 +167,105 @@ TEST_F(ActionTiming, FlyOffStepsAsTheSequenceOfItsSpawnAndRemoval) {
     }
 }
 
+// ScaleLoop against the repeated sequence of two ScaleTo it stands for, side
+// by side for a minute of frames: the same scales to the bit, every frame.
+TEST_F(ActionTiming, ScaleLoopStepsAsARepeatedSequenceOfTwoScales) {
+    struct Case {
+        ScaleLoop::Leg first, second;
+        float startX, startY;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.8f, 0.8f}, {0.016f, 1.5f, 1.5f}, 1, 1},  // a teleport's entrance
+        {{0.5f, 1.5f, 1.5f}, {0.016f, 0.8f, 0.8f}, 1, 1},  // its exit
+        {{0.15f, 1, 0.5f}, {0.05f, 1, 1}, 1, 1},           // a pad's backing
+        {{0.07f, 2, 0.3f}, {0.011f, 0.1f, 3}, 0.5f, 2},    // legs ending inside frames
+        {{1.0f / 60, 1.2f, 1.2f}, {1.0f / 60, 1, 1}, 1, 1},
+        {{0.0f, 3, 3}, {0.1f, 1, 1}, 1, 1},  // an instant leg
+    };
+    Scene* scene = director()->getRunningScene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "legs " << c.first.duration << ", " << c.second.duration);
+        RefPtr<Node> composed(Node::create()), fused(Node::create());
+        for (Node* n : {composed.get(), fused.get()}) {
+            n->setScaleX(c.startX);
+            n->setScaleY(c.startY);
+            scene->addChild(n);
+        }
+        composed->runAction(RepeatForever::create(Sequence::create(
+            ScaleTo::create(c.first.duration, c.first.scaleX, c.first.scaleY),
+            ScaleTo::create(c.second.duration, c.second.scaleX, c.second.scaleY))));
+        fused->runAction(ScaleLoop::create(c.first, c.second));
+        for (int frame = 1; frame <= 3600; ++frame) {
+            step();
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            ASSERT_EQ(fused->getScaleX(), composed->getScaleX());
+            ASSERT_EQ(fused->getScaleY(), composed->getScaleY());
+        }
+        EXPECT_EQ(fused->getNumberOfRunningActions(), 1u);
+        composed->removeFromParentAndCleanup(true);
+        fused->removeFromParentAndCleanup(true);
+    }
+}
+
+// Swing against the two sequences it stands for (three turns; a pause and a
+// call back), both started again from the call, as a diamond does: the same
+// angles to the bit and the calls on the same frames.
+TEST_F(ActionTiming, SwingStepsAsItsTurnsAndItsPauseWithACallBack) {
+    const Swing::Turn turns[3] = {{0.3f, 20}, {0.3f, -20}, {0.15f, 0}};
+    struct Case {
+        Swing::Turn turns[3];
+        std::vector<float> pauses;  // one a round, the last again and again
+    };
+    const Case cases[] = {
+        {{turns[0], turns[1], turns[2]}, {1.0f, 1.3f, 2.0f, 1.7f, 1.1f}},  // a diamond
+        {{turns[0], turns[1], turns[2]}, {0.5f, 0.3f}},  // rounds cut off mid turn
+        {{{0.07f, 13}, {0.0f, -3}, {0.011f, 7.5f}}, {0.1f, 0.0f, 0.09f}},
+    };
+    Scene* scene = director()->getRunningScene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first pause " << c.pauses[0]);
+        RefPtr<Node> composed(Node::create()), fused(Node::create());
+        scene->addChild(composed.get());
+        scene->addChild(fused.get());
+        int frame = 0;
+        std::vector<int> composedCalls, fusedCalls;
+        std::function<void()> composedRound, fusedRound;
+        auto pauseOf = [&c](const std::vector<int>& calls) {
+            return c.pauses[std::min(calls.size(), c.pauses.size() - 1)];
+        };
+        composedRound = [&] {
+            composed->runAction(
+                Sequence::create(RotateTo::create(c.turns[0].duration, c.turns[0].degrees),
+                                 RotateTo::create(c.turns[1].duration, c.turns[1].degrees),
+                                 RotateTo::create(c.turns[2].duration, c.turns[2].degrees)));
+            composed->runAction(
+                Sequence::create(DelayTime::create(pauseOf(composedCalls)), CallFunc::create([&] {
+                                     composedCalls.push_back(frame);
+                                     composedRound();
+                                 })));
+        };
+        fusedRound = [&] {
+            fused->runAction(
+                Swing::create(c.turns[0], c.turns[1], c.turns[2], pauseOf(fusedCalls), [&] {
+                    fusedCalls.push_back(frame);
+                    fusedRound();
+                }));
+        };
+        composedRound();
+        fusedRound();
+        for (frame = 1; frame <= 1200; ++frame) {
+            step();
+            SCOPED_TRACE(testing::Message() << "frame " << frame);
+            ASSERT_EQ(fused->getRotation(), composed->getRotation());
+            ASSERT_EQ(fusedCalls, composedCalls);
+        }
+        EXPECT_GT(fusedCalls.size(), 5u);
+        composed->removeFromParentAndCleanup(true);
+        fused->removeFromParentAndCleanup(true);
+    }
+}
+
 TEST_F(ActionTiming, RepeatAndRepeatForeverAndTags) {
     auto* back =
         Sequence::create(MoveTo::create(0.05f, Vec2(0, -10)), MoveTo::create(0.05f, Vec2(0, 0)));

@@ -314,6 +314,158 @@ void FlyOff::step(float dt) {
     elapsed_ += dt - left;
 }
 
+// --- fused loops ---------------------------------------------------------------
+
+namespace {
+// As FiniteTimeAction: a step this close to the end is the end.
+constexpr double kEndSlack = 1e-6;
+}  // namespace
+
+ScaleLoop::ScaleLoop(const Leg& first, const Leg& second) : legs_{first, second} {
+    float total = 0;
+    total += first.duration;
+    total += second.duration;
+    duration_ = total;
+}
+
+ScaleLoop* ScaleLoop::create(const Leg& first, const Leg& second) {
+    auto* a = new ScaleLoop(first, second);
+    a->autorelease();
+    return a;
+}
+
+void ScaleLoop::startLeg(size_t leg) {
+    runs_[leg].elapsed = 0;
+    runs_[leg].startX = target_->getScaleX();
+    runs_[leg].startY = target_->getScaleY();
+}
+
+void ScaleLoop::startWithTarget(Node* target) {
+    Action::startWithTarget(target);
+    elapsed_ = 0;
+    current_ = 0;
+    startLeg(0);
+}
+
+bool ScaleLoop::stepLegs(float dt) {
+    // As the sequence: time left when a leg ends flows into the next.
+    double left = dt;
+    while (current_ < 2 && target_) {
+        const Leg& leg = legs_[current_];
+        Run& run = runs_[current_];
+        const double need = std::max(0.0, static_cast<double>(leg.duration) - run.elapsed);
+        const double use = std::min(left, need);
+        // As ScaleTo stepped by that much.
+        run.elapsed += static_cast<float>(use);
+        const double t = leg.duration <= 0 ? 1.0 : std::min(1.0, run.elapsed / leg.duration);
+        const bool done = run.elapsed >= leg.duration - kEndSlack;
+        const float progress = done ? 1.0f : static_cast<float>(t);
+        if (progress == 1.0f) {
+            target_->setScaleX(leg.scaleX);
+            target_->setScaleY(leg.scaleY);
+        } else {
+            target_->setScaleX(run.startX + (leg.scaleX - run.startX) * progress);
+            target_->setScaleY(run.startY + (leg.scaleY - run.startY) * progress);
+        }
+        left -= use;
+        if (!done)
+            break;
+        ++current_;
+        if (current_ < 2)
+            startLeg(current_);
+        if (left <= 1e-9 && current_ < 2 && legs_[current_].duration > 0)
+            break;
+    }
+    elapsed_ += dt - left;
+    return current_ >= 2;
+}
+
+void ScaleLoop::step(float dt) {
+    // As RepeatForever: the loop starts again in the step its last leg ends.
+    if (!target_)
+        return;
+    double left = dt;
+    for (int guard = 0; guard < 64 && target_; ++guard) {
+        const double need = std::max(0.0, static_cast<double>(duration_) - elapsed_);
+        const double use = std::min(left, need);
+        const bool done = stepLegs(static_cast<float>(use));
+        left -= use;
+        if (!done)
+            break;
+        elapsed_ = 0;
+        current_ = 0;
+        startLeg(0);
+        if (left <= 1e-9)
+            break;
+    }
+}
+
+Swing* Swing::create(const Turn& a, const Turn& b, const Turn& c, float pause,
+                     std::function<void()> then) {
+    auto* s = new Swing(a, b, c, pause, std::move(then));
+    s->autorelease();
+    return s;
+}
+
+void Swing::startTurn() {
+    turnElapsed_ = 0;
+    turnStart_ = target_->getRotation();
+}
+
+void Swing::startWithTarget(Node* target) {
+    FiniteTimeAction::startWithTarget(target);
+    turned_ = 0;
+    called_ = false;
+    startTurn();
+}
+
+void Swing::stepTurns(float dt) {
+    // As the sequence of three RotateTo.
+    double left = dt;
+    while (turned_ < 3 && target_) {
+        const Turn& turn = turns_[turned_];
+        const double need = std::max(0.0, static_cast<double>(turn.duration) - turnElapsed_);
+        const double use = std::min(left, need);
+        turnElapsed_ += static_cast<float>(use);
+        const double t = turn.duration <= 0 ? 1.0 : std::min(1.0, turnElapsed_ / turn.duration);
+        const bool done = turnElapsed_ >= turn.duration - kEndSlack;
+        const float progress = done ? 1.0f : static_cast<float>(t);
+        target_->setRotation(
+            progress == 1.0f ? turn.degrees : turnStart_ + (turn.degrees - turnStart_) * progress);
+        left -= use;
+        if (!done)
+            break;
+        ++turned_;
+        if (turned_ < 3)
+            startTurn();
+        if (left <= 1e-9 && turned_ < 3 && turns_[turned_].duration > 0)
+            break;
+    }
+}
+
+void Swing::stepPause(float dt) {
+    // As the sequence of a DelayTime and a CallFunc: the call comes in the
+    // step the pause ends.
+    if (!target_)
+        return;
+    const double need = std::max(0.0, static_cast<double>(duration_) - elapsed_);
+    const double use = std::min(static_cast<double>(dt), need);
+    elapsed_ += static_cast<float>(use);
+    if (elapsed_ < duration_ - kEpsilon)
+        return;
+    called_ = true;
+    if (then_)
+        then_();
+}
+
+void Swing::step(float dt) {
+    // The turns' sequence ran ahead of the pause's in each frame.
+    if (turned_ < 3)
+        stepTurns(dt);
+    if (!called_)
+        stepPause(dt);
+}
+
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     auto* r = new Repeat(action ? action->getDuration() * times : 0);
     r->inner_ = action;

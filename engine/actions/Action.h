@@ -214,6 +214,67 @@ class FlyOff : public FiniteTimeAction {
     bool removed_ = false;
 };
 
+// Scales its target to one size and then another, over and over: step for
+// step and bit for bit what RepeatForever(Sequence(ScaleTo, ScaleTo)) does, in
+// one object (every teleport and pad on screen pulses all the time).
+class ScaleLoop : public Action {
+  public:
+    struct Leg {
+        float duration, scaleX, scaleY;
+    };
+    static ScaleLoop* create(const Leg& first, const Leg& second);
+    void startWithTarget(Node* target) override;
+    void step(float dt) override;
+    bool isDone() const override { return false; }
+
+  private:
+    struct Run {
+        float startX = 1, startY = 1;
+        double elapsed = 0;
+    };
+    ScaleLoop(const Leg& first, const Leg& second);
+    void startLeg(size_t leg);
+    // One pass of the sequence of the two legs; false while a leg is unfinished.
+    bool stepLegs(float dt);
+
+    Leg legs_[2];
+    Run runs_[2];
+    float duration_;  // both legs, summed as the sequence sums them
+    double elapsed_ = 0;
+    size_t current_ = 0;
+};
+
+// Turns its target through three angles one after another while a pause of
+// its own runs, and calls back when the pause ends: step for step and bit for
+// bit what a Sequence of three RotateTo and a Sequence(DelayTime, CallFunc)
+// started together do, in one object. Done when both are.
+class Swing : public FiniteTimeAction {
+  public:
+    struct Turn {
+        float duration, degrees;
+    };
+    static Swing* create(const Turn& a, const Turn& b, const Turn& c, float pause,
+                         std::function<void()> then);
+    void startWithTarget(Node* target) override;
+    void step(float dt) override;
+    bool isDone() const override { return turned_ >= 3 && called_; }
+    void update(float) override {}
+
+  private:
+    Swing(const Turn& a, const Turn& b, const Turn& c, float pause, std::function<void()> then)
+        : FiniteTimeAction(pause), turns_{a, b, c}, then_(std::move(then)) {}
+    void startTurn();
+    void stepTurns(float dt);
+    void stepPause(float dt);
+
+    Turn turns_[3];
+    std::function<void()> then_;
+    size_t turned_ = 0;  // turns finished
+    float turnStart_ = 0;
+    double turnElapsed_ = 0;
+    bool called_ = false;
+};
+
 class Repeat : public FiniteTimeAction {
   public:
     static Repeat* create(FiniteTimeAction* action, unsigned times);
