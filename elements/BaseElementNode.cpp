@@ -63,6 +63,12 @@ engine::Sprite* BaseElementNode::createSkinSprite(const std::string& suffix) {
     return engine::Sprite::createWithSpriteFrameName(GameManager::shared()->getSkinName() + suffix);
 }
 
+void BaseElementNode::initLines() {
+    appendLines();
+    // The hero's pass works from its own copy of the lines: tell it.
+    GameManager::shared()->noteLinesChanged();
+}
+
 void BaseElementNode::appendBoxEdges() {
     const engine::Vec2 p1 = getP1();
     const engine::Vec2 p2 = getP2();

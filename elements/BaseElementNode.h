@@ -28,9 +28,7 @@ class BaseElementNode : public engine::Node {
     virtual engine::Vec2 getP1() const;
     virtual engine::Vec2 getP2() const { return getP1() + extent; }
     // Appends the kind's collision lines; called once, after adding to the parent.
-    virtual void initLines() = 0;
-    // Lines are only ever appended, never edited in place: the hero's pass
-    // tells a change by their count and storage.
+    void initLines();
     const std::vector<Line>& getLines() const { return lines; }
     // The hero touched one of this element's pickup lines.
     virtual void contact() {}
@@ -48,6 +46,8 @@ class BaseElementNode : public engine::Node {
     static engine::Texture2D* levelAtlas();
 
   protected:
+    // The kind's own lines, appended to `lines`.
+    virtual void appendLines() = 0;
     // The box rule: lower-left corner (cut to integers) and whole-number size.
     void applyBoxRule(const engine::Vec2& a, const engine::Vec2& b);
     // The point rule: position a, extent b − a.

@@ -66,7 +66,7 @@ void DiamondElementNode::rotateDiamond() {
     }));
 }
 
-void DiamondElementNode::initLines() {
+void DiamondElementNode::appendLines() {
     // A square around the centre, drawn round the corners in order.
     const engine::Vec2 p = getP1();
     const float d = 20 * k();

@@ -16,7 +16,7 @@ class DiamondElementNode : public BaseElementNode {
     static DiamondElementNode* create();
     bool init() override;
     void initWithPoints(const engine::Vec2& a, const engine::Vec2& b) override;
-    void initLines() override;
+    void appendLines() override;
     // Collects the diamond: "+1" in its block, the stored count plus one
     // (written at once), then inactive. Does nothing while inactive.
     void contact() override;

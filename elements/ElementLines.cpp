@@ -10,11 +10,13 @@
 
 namespace zelvor {
 
-void ElementLines::prepare(engine::Array* array) {
-    if (array_.get() == array && array && revision_ == array->getRevision())
+void ElementLines::prepare(engine::Array* array, uint64_t linesRevision) {
+    if (array_.get() == array && array && revision_ == array->getRevision() &&
+        linesRevision_ == linesRevision)
         return;
     array_ = array;
     revision_ = array ? array->getRevision() : 0;
+    linesRevision_ = linesRevision;
     entries_.clear();
     lines_.clear();
     for (auto* v : {&rowY_, &columnX_})
@@ -32,11 +34,7 @@ void ElementLines::prepare(engine::Array* array) {
         const std::vector<Line>& lines = element->getLines();
         const bool ground = element->getTag() == kTagLine;
         const size_t first = lines_.size(), count = lines.size();
-        uint64_t markBits = 0;
-        if (count > 0 && first % 64 + count <= 64)
-            markBits = (count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1) << (first % 64);
-        entries_.push_back(
-            {element, i, first, count, lines.data(), lines.data() + count, ground, markBits});
+        entries_.push_back({element, i, first, count, ground});
         for (const Line& line : lines) {
             lineEntry_.push_back(static_cast<uint32_t>(entries_.size() - 1));
             lines_.emplace_back(line.p1, line.p2);

@@ -2,8 +2,7 @@
 // The collision lines of an element array, laid out for the hero's pass:
 // the elements in array order, each with its lines prepared for segment
 // fans, and the lines laid out for a quick look that marks the few a fan can
-// cross. Worked out again whenever the array changes; each element's
-// lines are checked against what was prepared every time it is visited.
+// cross. Worked out again whenever the array or any element's lines change.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,12 +25,7 @@ class ElementLines {
         size_t index;              // its place in the array
         size_t first;              // its first line in line()
         size_t count;
-        const Line* source;  // where its lines were read from, and their end
-        const Line* sourceEnd;
         bool ground;  // a ground line, whose lines count from above only
-        // Its marks: from bit `first % 64` of word `first / 64` on, when all
-        // of them lie in that word (else zero, and the words are read).
-        uint64_t markBits;
     };
 
     // One bit per prepared line: whether a fan may cross it.
@@ -40,42 +34,25 @@ class ElementLines {
         return (marks[line / 64] >> (line % 64)) & 1;
     }
 
-    // Ready for `array` as it is now.
-    void prepare(engine::Array* array);
+    // Ready for `array` as it is now, its elements' lines as of
+    // `linesRevision` (GameManager's count of line changes).
+    void prepare(engine::Array* array, uint64_t linesRevision);
     bool isFor(const engine::Array* array) const { return array_.get() == array; }
-    // The next prepare works everything out again.
-    void invalidate() { array_ = nullptr; }
 
     const std::vector<Entry>& entries() const { return entries_; }
     const engine::FanLine& line(size_t i) const { return lines_[i]; }
     // The entry whose lines include line i.
     size_t entryOf(size_t i) const { return lineEntry_[i]; }
-    // Whether an entry still describes its element's lines (lines are only
-    // ever added, so their count and storage tell).
-    static bool matches(const Entry& e, const BaseElementNode& element) {
-        const std::vector<Line>& lines = element.getLines();
-        return lines.data() == e.source && lines.data() + lines.size() == e.sourceEnd &&
-               (element.getTag() == kTagLine) == e.ground;
-    }
 
     // Marks, line by line, whether `fan` may cross it (SegmentFan::mayCross):
     // lines of ground lines for the fan's segment `groundReach`, all others
     // for `reach`. `marks` gets a word for every 64 lines.
     void mark(const engine::SegmentFan& fan, int reach, int groundReach, Marks& marks) const;
-    // Whether mark marked any line of the entry.
-    static bool anyMarked(const Entry& e, const Marks& marks) {
-        if (e.markBits)
-            return (marks[e.first / 64] & e.markBits) != 0;
-        for (size_t i = 0; i < e.count; ++i) {
-            if (isMarked(marks, e.first + i))
-                return true;
-        }
-        return false;
-    }
 
   private:
     engine::RefPtr<engine::Array> array_;
     uint64_t revision_ = 0;
+    uint64_t linesRevision_ = 0;
     std::vector<Entry> entries_;
     std::vector<engine::FanLine> lines_;
     // Asks those of `lines` (sorted by `keys`) that lie within `keyReach` of

@@ -77,7 +77,7 @@ void JumpElementNode::update2(float) {
         engine::FlyOff::create(duration, engine::Vec2(0, static_cast<float>(rise)), 0, 0));
 }
 
-void JumpElementNode::initLines() {
+void JumpElementNode::appendLines() {
     // A roof over the pad.
     const engine::Vec2 p = getP1();
     const float kk = k();

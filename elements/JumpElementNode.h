@@ -11,7 +11,7 @@ class JumpElementNode : public BaseElementNode {
     static JumpElementNode* create();
     bool init() override;
     void initWithPoints(const engine::Vec2& a, const engine::Vec2& b) override;
-    void initLines() override;
+    void appendLines() override;
     // Emits one rising particle; scheduled every 0.1 s for the pad's life.
     void update2(float dt);
 };

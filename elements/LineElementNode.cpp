@@ -47,7 +47,7 @@ void LineElementNode::initWithPoints(const engine::Vec2& a, const engine::Vec2& 
         engine::Size(static_cast<float>(trunc(std::fabs(a.x - b.x))), kGroundLineHeight));
 }
 
-void LineElementNode::initLines() {
+void LineElementNode::appendLines() {
     lines.emplace_back(getP1(), getP2(), kLineSolid);
 }
 

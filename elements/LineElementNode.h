@@ -12,7 +12,7 @@ class LineElementNode : public BaseElementNode {
     static LineElementNode* create();
     bool init() override;
     void initWithPoints(const engine::Vec2& a, const engine::Vec2& b) override;
-    void initLines() override;
+    void appendLines() override;
 };
 
 }  // namespace zelvor

@@ -39,7 +39,7 @@ void LineWallElementNode::initWithPoints(const engine::Vec2& a, const engine::Ve
     setContentSize(engine::Size(20 * kk, static_cast<float>(trunc(std::fabs(a.y - b.y)))));
 }
 
-void LineWallElementNode::initLines() {
+void LineWallElementNode::appendLines() {
     lines.emplace_back(getP1(), getP2(), kLineSolid);
 }
 

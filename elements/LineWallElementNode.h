@@ -10,7 +10,7 @@ class LineWallElementNode : public BaseElementNode {
     static LineWallElementNode* create();
     bool init() override;
     void initWithPoints(const engine::Vec2& a, const engine::Vec2& b) override;
-    void initLines() override;
+    void appendLines() override;
 };
 
 }  // namespace zelvor

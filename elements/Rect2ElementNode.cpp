@@ -43,7 +43,7 @@ void Rect2ElementNode::setContentSize(const engine::Size& size) {
     cubeSprite.get()->setContentSize(size);
 }
 
-void Rect2ElementNode::initLines() {
+void Rect2ElementNode::appendLines() {
     appendBoxEdges();
 }
 

@@ -16,7 +16,7 @@ class Rect2ElementNode : public BaseElementNode {
     static Rect2ElementNode* create();
     bool init() override;
     void initWithPoints(const engine::Vec2& a, const engine::Vec2& b) override;
-    void initLines() override;
+    void appendLines() override;
     // Sets the size and the second point; the image follows every size.
     void setContentSize(const engine::Size& size) override;
 

@@ -55,7 +55,7 @@ void RectElementNode::setContentSize(const engine::Size& size) {
     frameLayer.get()->setContentSize(size);
 }
 
-void RectElementNode::initLines() {
+void RectElementNode::appendLines() {
     appendBoxEdges();
 }
 

@@ -15,7 +15,7 @@ class RectElementNode : public BaseElementNode {
     static RectElementNode* create();
     bool init() override;
     void initWithPoints(const engine::Vec2& a, const engine::Vec2& b) override;
-    void initLines() override;
+    void appendLines() override;
     // Sets the size and the second point; builds the look on first use. Only
     // the frame follows later sizes (the editor's scale tool).
     void setContentSize(const engine::Size& size) override;

@@ -48,7 +48,7 @@ void RectWallElementNode::setContentSize(const engine::Size& size) {
     wallSprite.get()->setContentSize(size);
 }
 
-void RectWallElementNode::initLines() {
+void RectWallElementNode::appendLines() {
     appendBoxEdges();
 }
 

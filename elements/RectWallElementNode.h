@@ -16,7 +16,7 @@ class RectWallElementNode : public BaseElementNode {
     static RectWallElementNode* create();
     bool init() override;
     void initWithPoints(const engine::Vec2& a, const engine::Vec2& b) override;
-    void initLines() override;
+    void appendLines() override;
     // Sets the size and the second point; builds the image on first use,
     // mirrored when needFlip is set (so set the flag before the points).
     void setContentSize(const engine::Size& size) override;

@@ -140,7 +140,7 @@ void TeleportElementNode::addParticle2() {
     particle->runAction(engine::FlyOff::createTo(kParticleTime, target, 50, 0));
 }
 
-void TeleportElementNode::initLines() {
+void TeleportElementNode::appendLines() {
     // Two crosses: a probe meets the entrance from any side; the exit's cross
     // only marks where the hero comes out.
     const engine::Vec2 p1 = getP1();

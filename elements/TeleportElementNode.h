@@ -16,7 +16,7 @@ class TeleportElementNode : public BaseElementNode {
     static TeleportElementNode* create();
     bool init() override;
     void initWithPoints(const engine::Vec2& a, const engine::Vec2& b) override;
-    void initLines() override;
+    void appendLines() override;
 
     // One particle drawn into the entrance.
     void addParticle1();

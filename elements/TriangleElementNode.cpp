@@ -75,7 +75,7 @@ void TriangleElementNode::initWithPoints(const engine::Vec2& a, const engine::Ve
     }
 }
 
-void TriangleElementNode::initLines() {
+void TriangleElementNode::appendLines() {
     // The size of the sides is fixed; only the direction comes from the points.
     const engine::Vec2 p = getP1();
     const float kk = k();

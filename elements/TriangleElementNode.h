@@ -12,7 +12,7 @@ class TriangleElementNode : public BaseElementNode {
     static TriangleElementNode* create();
     bool init() override;
     void initWithPoints(const engine::Vec2& a, const engine::Vec2& b) override;
-    void initLines() override;
+    void appendLines() override;
 
     // Exactly one is true once the points are given.
     bool getPointsUp() const { return pointsUp; }

@@ -3,6 +3,7 @@
 // shared data: the registry of live layers and the hero, the element arrays,
 // the block library and skin list, and small shared services.
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -135,6 +136,10 @@ class GameManager : public engine::Node {
     // outlives every scene); null where blocks cannot be checked.
     BlockVerifier* getBlockVerifier() const { return blockVerifier; }
     void setBlockVerifier(BlockVerifier* v) { blockVerifier = v; }
+    // Counts every time an element gets its collision lines: the hero's pass
+    // reads its prepared lines again only when this or the array moved on.
+    uint64_t getLinesRevision() const { return linesRevision; }
+    void noteLinesChanged() { ++linesRevision; }
 
   private:
     GameManager() = default;
@@ -164,6 +169,7 @@ class GameManager : public engine::Node {
     GameObserver* observer = nullptr;
     engine::RefPtr<engine::Ref> editorSession;
     BlockVerifier* blockVerifier = nullptr;
+    uint64_t linesRevision = 0;
 };
 
 // Notified at the moments the game's traces and tests care about.

@@ -321,43 +321,27 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
     const engine::SegmentFan fan(from, ends, kProbes);
 
     ElementLines& prepared = linesFor(array);
-    prepared.prepare(array);
+    // A look-ahead keeps the lines it started with: nothing changes them while it runs.
+    prepared.prepare(array, elementLinesFixed ? 0 : GameManager::shared()->getLinesRevision());
     prepared.mark(fan, engine::SegmentFan::kAll, kDown, lineMarks);
     passDisturbed = false;
-    if (elementLinesFixed) {
-        // Marked lines in array order, so their elements come in array order.
-        const std::vector<ElementLines::Entry>& entries = prepared.entries();
-        size_t visited = entries.size();
-        for (size_t word = 0; word < lineMarks.size(); ++word) {
-            for (uint64_t bits = lineMarks[word]; bits != 0; bits &= bits - 1) {
-                const size_t line = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-                const size_t e = prepared.entryOf(line);
-                if (e == visited)
-                    continue;
-                visited = e;
-                const ElementLines::Entry& entry = entries[e];
-                if (!entry.element->getIsActive())
-                    continue;
-                if (!contactWithLines(entry.element, fan, &prepared, entry.first, result))
-                    return contactFrom(array, entry.index + 1, fan, result);
-            }
+    // Marked lines in array order, so their elements come in array order;
+    // an element with none in reach has nothing to meet.
+    const std::vector<ElementLines::Entry>& entries = prepared.entries();
+    size_t visited = entries.size();
+    for (size_t word = 0; word < lineMarks.size(); ++word) {
+        for (uint64_t bits = lineMarks[word]; bits != 0; bits &= bits - 1) {
+            const size_t line = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+            const size_t e = prepared.entryOf(line);
+            if (e == visited)
+                continue;
+            visited = e;
+            const ElementLines::Entry& entry = entries[e];
+            if (!entry.element->getIsActive())
+                continue;
+            if (!contactWithLines(entry.element, fan, &prepared, entry.first, result))
+                return contactFrom(array, entry.index + 1, fan, result);
         }
-        return result;
-    }
-    for (const ElementLines::Entry& entry : prepared.entries()) {
-        BaseElementNode* element = entry.element;
-        if (!element->getIsActive())
-            continue;
-        bool goesOn = true;
-        if (!ElementLines::matches(entry, *element)) {
-            // Lines added since the array last changed: read them as they are.
-            prepared.invalidate();
-            goesOn = contactWithLines(element, fan, nullptr, 0, result);
-        } else if (ElementLines::anyMarked(entry, lineMarks)) {
-            goesOn = contactWithLines(element, fan, &prepared, entry.first, result);
-        }
-        if (!goesOn)
-            return contactFrom(array, entry.index + 1, fan, result);
     }
     return result;
 }

@@ -48,8 +48,8 @@ class HeroNode : public engine::Node {
     engine::Vec2 checkContactForArray(engine::Array* array, const engine::Vec2& from,
                                       const engine::Vec2& to);
     // For a look-ahead over elements whose lines stay as they are while it
-    // runs: the pass then visits only the elements with lines in reach
-    // instead of checking every element's lines against what it prepared.
+    // runs: its pass then works its lines out again only when the array
+    // changes, whatever lines other elements get meanwhile.
     void setElementLinesFixed(bool fixed) { elementLinesFixed = fixed; }
     // Ends the run: burst, shake, game over. Only the first call acts.
     void dead();

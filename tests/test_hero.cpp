@@ -47,7 +47,7 @@ class ProbeElement : public BaseElementNode {
         return e;
     }
     void initWithPoints(const Vec2& a, const Vec2& b) override { applyPointRule(a, b); }
-    void initLines() override { lines = pending; }
+    void appendLines() override { lines = pending; }
     void contact() override { ++contacts; }
 
     int contacts = 0;
