@@ -192,6 +192,8 @@ void PlayInterfaceLayer::refreshScore(int height) {
     const int oldScore = score;
     // The score never falls during a run.
     score = std::max(oldScore, candidate);
+    if (score == oldScore)
+        return;  // the label already shows it (it starts at "0", as the score does)
     if (score / kColorBand != oldScore / kColorBand)
         changeColorBkg();
     label->setString(std::to_string(score));
