@@ -37,8 +37,15 @@ void main() {
 }
 )";
 
-// The atlas is large enough that medium precision would miss texels.
-const char* const kFragmentShader = R"(
+// What every fragment program starts with. The atlas is large enough that
+// medium precision would miss texels.
+//
+// Blending in whole steps of 1/255, each cut down as the desktop's software
+// renderer cuts it (the colour times the texel, then times its alpha), so that
+// both draw the same picture. A texel is k/255 to within far less than the
+// margin added before the cut, so it needs no rounding of its own (software
+// drawing pays for every step, for every pixel).
+const char* const kFragmentPrelude = R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
 #else
@@ -47,31 +54,27 @@ precision mediump float;
 uniform sampler2D u_texture;
 varying vec2 v_uv;
 varying vec4 v_color;
-void main() {
-    // Blending in whole steps of 1/255, each cut down as the desktop's
-    // software renderer cuts it (the colour times the texel, then times its
-    // alpha), so that both draw the same picture. The blend adds the
-    // destination's share rounded; the lowered source makes that a cut too.
-    // A texel is k/255 to within far less than the margin added before the
-    // cut, so it needs no rounding of its own (software drawing pays for
-    // every step, for every pixel).
+vec4 tintedTexel() {
     vec4 color = floor(v_color * 255.0 + 0.5);
-    vec4 c = floor(texture2D(u_texture, v_uv) * color + 0.001);
-    vec3 premultiplied = floor(c.rgb * c.a / 255.0 + 0.001);
-    gl_FragColor = vec4(max(premultiplied - 0.49, 0.0) / 255.0, c.a / 255.0);
+    return floor(texture2D(u_texture, v_uv) * color + 0.001);
+}
+vec3 premultiplied(vec4 c) {
+    return floor(c.rgb * c.a / 255.0 + 0.001);
+}
+)";
+
+// The blend adds the destination's share rounded; the lowered source makes
+// that a cut too.
+const char* const kFragmentShader = R"(
+void main() {
+    vec4 c = tintedTexel();
+    gl_FragColor = vec4(max(premultiplied(c) - 0.49, 0.0) / 255.0, c.a / 255.0);
 }
 )";
 
 // An opaque untinted picture: the general program's arithmetic gives each
 // texel back unchanged.
 const char* const kCopyShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
-uniform sampler2D u_texture;
-varying vec2 v_uv;
 void main() {
     gl_FragColor = texture2D(u_texture, v_uv);
 }
@@ -81,23 +84,13 @@ void main() {
 // the blending would (the destination's share added, then rounded), without
 // reading the canvas: one pass where the picture and this would take two.
 const char* const kOverPictureShader = R"(
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
-uniform sampler2D u_texture;
 uniform sampler2D u_below;
 uniform vec4 u_belowMap;
-varying vec2 v_uv;
-varying vec4 v_color;
 void main() {
-    vec4 color = floor(v_color * 255.0 + 0.5);
-    vec4 c = floor(texture2D(u_texture, v_uv) * color + 0.001);
-    vec3 premultiplied = floor(c.rgb * c.a / 255.0 + 0.001);
+    vec4 c = tintedTexel();
     vec2 at = gl_FragCoord.xy * u_belowMap.xy + u_belowMap.zw;
     vec3 below = texture2D(u_below, at).rgb * 255.0;
-    vec3 blended = max(premultiplied - 0.49, 0.0) + below * (1.0 - c.a / 255.0);
+    vec3 blended = max(premultiplied(c) - 0.49, 0.0) + below * (1.0 - c.a / 255.0);
     gl_FragColor = vec4(blended / 255.0, 1.0);
 }
 )";
@@ -141,9 +134,10 @@ bool uprightRect(const Vertex* q, float& x0, float& y0, float& x1, float& y1) {
     return (missing[0] | missing[1]) == (1 | 8) || (missing[0] | missing[1]) == (2 | 4);
 }
 
-GLuint compile(GLenum kind, const char* source) {
+GLuint compile(GLenum kind, const char* prelude, const char* source) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* const parts[] = {prelude, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -237,8 +231,8 @@ WebRenderDevice::~WebRenderDevice() {
 bool WebRenderDevice::buildPrograms() {
     const char* const fragments[kPrograms] = {kFragmentShader, kCopyShader, kOverPictureShader};
     for (int kind = 0; kind < kPrograms; ++kind) {
-        const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
-        const GLuint fs = compile(GL_FRAGMENT_SHADER, fragments[kind]);
+        const GLuint vs = compile(GL_VERTEX_SHADER, "", kVertexShader);
+        const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentPrelude, fragments[kind]);
         if (!vs || !fs) {
             return false;
         }
