@@ -15,47 +15,53 @@ void ActionManager::removeAll() {
     if (updating_) {
         // The running pass still holds its actions; it sweeps them at its end.
         for (auto& e : entries_)
-            if (!e.removed) {
-                e.removed = true;
-                e.action->stop();
-            }
+            if (!e.removed)
+                retire(e);
         return;
     }
     std::vector<Entry> old;
     old.swap(entries_);
     for (auto& e : old)
-        e.action->stop();
+        if (!e.removed)
+            retire(e);
 }
 
 void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target)
         return;
     entries_.push_back({RefPtr<Action>(action), target, paused, frame_, false});
+    ++target->runningActions_;
     action->startWithTarget(target);
 }
 
-void ActionManager::removeAllActionsFromTarget(Node* target) {
-    for (auto& e : entries_)
-        if (e.target == target && !e.removed) {
-            e.removed = true;
-            e.action->stop();
-        }
+void ActionManager::retire(Entry& e) {
+    e.removed = true;
+    if (e.target->runningActions_ > 0)
+        --e.target->runningActions_;
+    e.action->stop();
+}
+
+void ActionManager::sweep() {
     if (!updating_)
         entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                                       [](const Entry& e) { return e.removed; }),
                        entries_.end());
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    if (!target || target->runningActions_ == 0)
+        return;
+    for (auto& e : entries_)
+        if (e.target == target && !e.removed)
+            retire(e);
+    sweep();
 }
 
 void ActionManager::removeAction(Action* action) {
     for (auto& e : entries_)
-        if (e.action.get() == action && !e.removed) {
-            e.removed = true;
-            e.action->stop();
-        }
-    if (!updating_)
-        entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                      [](const Entry& e) { return e.removed; }),
-                       entries_.end());
+        if (e.action.get() == action && !e.removed)
+            retire(e);
+    sweep();
 }
 
 void ActionManager::removeActionByTag(int tag, Node* target) {
@@ -67,6 +73,8 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
+    if (!target || target->runningActions_ == 0)
+        return nullptr;
     for (const auto& e : entries_)
         if (e.target == target && !e.removed && e.action->getTag() == tag)
             return e.action.get();
@@ -74,6 +82,8 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
+    if (!target || target->runningActions_ == 0)
+        return 0;
     size_t n = 0;
     for (const auto& e : entries_)
         if (e.target == target && !e.removed)
@@ -82,12 +92,16 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
 }
 
 void ActionManager::pauseTarget(Node* target) {
+    if (!target || target->runningActions_ == 0)
+        return;
     for (auto& e : entries_)
         if (e.target == target)
             e.paused = true;
 }
 
 void ActionManager::resumeTarget(Node* target) {
+    if (!target || target->runningActions_ == 0)
+        return;
     for (auto& e : entries_)
         if (e.target == target)
             e.paused = false;
@@ -105,10 +119,8 @@ void ActionManager::update(float dt, unsigned long frame) {
         RefPtr<Node> target(entries_[i].target);  // the step may remove the node
         action->step(dt);
         // The entry may have been removed (and the vector grown) by the step.
-        if (!entries_[i].removed && action->isDone()) {
-            entries_[i].removed = true;
-            action->stop();
-        }
+        if (!entries_[i].removed && action->isDone())
+            retire(entries_[i]);
     }
     updating_ = false;
     entries_.erase(

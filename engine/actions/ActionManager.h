@@ -40,6 +40,11 @@ class ActionManager {
         unsigned long addedFrame;
         bool removed;
     };
+    // Marks an entry removed and stops its action.
+    void retire(Entry& e);
+    // Drops the removed entries, unless a pass is running over them.
+    void sweep();
+
     std::vector<Entry> entries_;
     unsigned long frame_ = 0;
     bool updating_ = false;

@@ -18,6 +18,12 @@ constexpr size_t kSweepAtLeast = 64;
 }  // namespace
 
 void Scheduler::removeAll() {
+    for (const UpdateEntry& e : updates_)
+        if (!e.removed)
+            --e.target->scheduled_;
+    for (const TimerEntry& t : timers_)
+        if (!t.removed)
+            --t.target->scheduled_;
     std::vector<TimerEntry> old;
     old.swap(timers_);
     updates_.clear();
@@ -28,24 +34,28 @@ void Scheduler::removeAll() {
 }
 
 void Scheduler::scheduleUpdate(Node* target, bool paused) {
-    if (updateIndex_.count(target))
+    if (target->scheduled_ > 0 && updateIndex_.count(target))
         return;
     updateIndex_.emplace(target, updates_.size());
     updates_.push_back({target, paused, false, frame_});
+    ++target->scheduled_;
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
+    if (target->scheduled_ == 0)
+        return;
     auto it = updateIndex_.find(target);
     if (it == updateIndex_.end())
         return;
     updates_[it->second].removed = true;
     updateIndex_.erase(it);
+    --target->scheduled_;
     ++removedUpdates_;
     sweepIfWorthIt();
 }
 
 bool Scheduler::isUpdateScheduled(const Node* target) const {
-    return updateIndex_.count(target) != 0;
+    return target->scheduled_ > 0 && updateIndex_.count(target) != 0;
 }
 
 void Scheduler::schedule(std::function<void(float)> fn, Node* target, float interval,
@@ -53,9 +63,12 @@ void Scheduler::schedule(std::function<void(float)> fn, Node* target, float inte
     unschedule(key, target);
     timerIndex_[target].push_back(timers_.size());
     timers_.push_back({std::move(fn), target, interval, key, paused, false, 0.0, frame_});
+    ++target->scheduled_;
 }
 
 void Scheduler::unschedule(const std::string& key, Node* target) {
+    if (target->scheduled_ == 0)
+        return;
     auto it = timerIndex_.find(target);
     if (it == timerIndex_.end())
         return;
@@ -63,6 +76,7 @@ void Scheduler::unschedule(const std::string& key, Node* target) {
     for (size_t n = 0; n < live.size();) {
         if (timers_[live[n]].key == key) {
             timers_[live[n]].removed = true;
+            --target->scheduled_;
             ++removedTimers_;
             live.erase(live.begin() + static_cast<long>(n));
         } else {
@@ -75,6 +89,8 @@ void Scheduler::unschedule(const std::string& key, Node* target) {
 }
 
 bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
+    if (target->scheduled_ == 0)
+        return false;
     auto it = timerIndex_.find(target);
     if (it == timerIndex_.end())
         return false;
@@ -85,10 +101,13 @@ bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
 }
 
 void Scheduler::unscheduleAllForTarget(Node* target) {
+    if (target->scheduled_ == 0)
+        return;
     if (auto it = timerIndex_.find(target); it != timerIndex_.end()) {
         for (size_t i : it->second)
             timers_[i].removed = true;
         removedTimers_ += it->second.size();
+        target->scheduled_ -= static_cast<unsigned>(it->second.size());
         timerIndex_.erase(it);
     }
     unscheduleUpdate(target);
@@ -103,6 +122,8 @@ void Scheduler::resumeTarget(Node* target) {
 }
 
 void Scheduler::setPaused(const Node* target, bool paused) {
+    if (target->scheduled_ == 0)
+        return;
     if (auto it = updateIndex_.find(target); it != updateIndex_.end())
         updates_[it->second].paused = paused;
     if (auto it = timerIndex_.find(target); it != timerIndex_.end())
@@ -120,11 +141,15 @@ void Scheduler::sweepIfWorthIt() {
 }
 
 void Scheduler::sweepUpdates() {
-    updates_.erase(std::remove_if(updates_.begin(), updates_.end(),
-                                  [](const UpdateEntry& e) { return e.removed; }),
-                   updates_.end());
+    // Entries before the first removed one keep their places.
+    const auto first = std::find_if(updates_.begin(), updates_.end(),
+                                    [](const UpdateEntry& e) { return e.removed; });
+    const size_t from = static_cast<size_t>(first - updates_.begin());
+    updates_.erase(
+        std::remove_if(first, updates_.end(), [](const UpdateEntry& e) { return e.removed; }),
+        updates_.end());
     removedUpdates_ = 0;
-    for (size_t i = 0; i < updates_.size(); ++i)
+    for (size_t i = from; i < updates_.size(); ++i)
         updateIndex_[updates_[i].target] = i;
 }
 
