@@ -25,6 +25,7 @@ void ElementLines::prepare(engine::Array* array, uint64_t linesRevision) {
         v->clear();
     lineGround_.clear();
     lineEntry_.clear();
+    lineType_.clear();
     if (!array)
         return;
     for (size_t i = 0; i < array->count(); ++i) {
@@ -39,6 +40,7 @@ void ElementLines::prepare(engine::Array* array, uint64_t linesRevision) {
             lineEntry_.push_back(static_cast<uint32_t>(entries_.size() - 1));
             lines_.emplace_back(line.p1, line.p2);
             lineGround_.push_back(ground);
+            lineType_.push_back(line.type);
         }
     }
 

@@ -43,6 +43,8 @@ class ElementLines {
     const engine::FanLine& line(size_t i) const { return lines_[i]; }
     // The entry whose lines include line i.
     size_t entryOf(size_t i) const { return lineEntry_[i]; }
+    // Line i's type (kLineSolid, kLinePickup ...).
+    int lineType(size_t i) const { return lineType_[i]; }
 
     // Marks, line by line, whether `fan` may cross it (SegmentFan::mayCross):
     // lines of ground lines for the fan's segment `groundReach`, all others
@@ -72,6 +74,7 @@ class ElementLines {
     mutable size_t rowHints_[2] = {}, columnHints_[2] = {};
     std::vector<uint8_t> lineGround_;  // whether each line is a ground line's
     std::vector<uint32_t> lineEntry_;
+    std::vector<int> lineType_;
 };
 
 }  // namespace zelvor

@@ -328,19 +328,34 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
     // Marked lines in array order, so their elements come in array order;
     // an element with none in reach has nothing to meet.
     const std::vector<ElementLines::Entry>& entries = prepared.entries();
-    size_t visited = entries.size();
+    size_t current = entries.size();
+    bool skipping = false;
+    // Held while a reaction may run: it can end the element's last owner.
+    engine::RefPtr<BaseElementNode> hold;
     for (size_t word = 0; word < lineMarks.size(); ++word) {
         for (uint64_t bits = lineMarks[word]; bits != 0; bits &= bits - 1) {
             const size_t line = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
             const size_t e = prepared.entryOf(line);
-            if (e == visited)
-                continue;
-            visited = e;
             const ElementLines::Entry& entry = entries[e];
-            if (!entry.element->getIsActive())
+            if (e != current) {
+                current = e;
+                skipping = !entry.element->getIsActive();
+                hold = skipping ? nullptr : entry.element;
+            }
+            if (skipping)
                 continue;
-            if (!contactWithLines(entry.element, fan, &prepared, entry.first, result))
+            const engine::FanLine& fanLine = prepared.line(line);
+            const engine::SegmentFan::LineQuery q = fan.query(fanLine);
+            const bool goesOn = probeLine(entry.element, !entry.ground, fan, fanLine, q,
+                                          prepared.lineType(line), result);
+            if (passDisturbed) {
+                // A reaction that reached beyond the hero may have changed the
+                // elements: the rest of the pass reads them as they are now.
+                if (goesOn)
+                    contactWithLines(entry.element, fan, line - entry.first + 1, result);
+                hold = nullptr;
                 return contactFrom(array, entry.index + 1, fan, result);
+            }
         }
     }
     return result;
@@ -367,60 +382,53 @@ engine::Vec2 HeroNode::contactFrom(engine::Array* array, size_t start,
         auto* element = dynamic_cast<BaseElementNode*>(array->getObjectAtIndex(i));
         if (!element || !element->getIsActive())
             continue;
-        contactWithLines(element, fan, nullptr, 0, result);
+        contactWithLines(element, fan, 0, result);
     }
     return result;
 }
 
-bool HeroNode::contactWithLines(BaseElementNode* element, const engine::SegmentFan& fan,
-                                const ElementLines* prepared, size_t first, engine::Vec2& result) {
-    // Held while a reaction may run: it can end the element's last owner.
+void HeroNode::contactWithLines(BaseElementNode* element, const engine::SegmentFan& fan,
+                                size_t from, engine::Vec2& result) {
     engine::RefPtr<BaseElementNode> hold;
     // Ground lines only count from above.
     const bool sidesCount = element->getTag() != kTagLine;
     const int reach = sidesCount ? engine::SegmentFan::kAll : kDown;
 
     const std::vector<Line>& lines = element->getLines();
-    bool elementGoesOn = true;
-    for (size_t j = 0; elementGoesOn && j < lines.size(); ++j) {
+    for (size_t j = from; j < lines.size(); ++j) {
         const Line& line = lines[j];
         engine::SegmentFan::LineQuery q;
-        engine::FanLine live;
-        const engine::FanLine* fanLine = &live;
-        if (prepared) {
-            if (!ElementLines::isMarked(lineMarks, first + j))
-                continue;
-            fanLine = &prepared->line(first + j);
-            q = fan.query(*fanLine);
-        } else {
-            live = engine::FanLine(line.p1, line.p2);
-            if (!fan.mayCross(live, reach, q))
-                continue;
-        }
+        const engine::FanLine live(line.p1, line.p2);
+        if (!fan.mayCross(live, reach, q))
+            continue;
         if (!hold)
             hold = element;
-        engine::Vec2 hit;
-        // Each probe's own bound first: most lines in reach of one probe are
-        // out of reach of the others.
-        auto crosses = [&](int probe) {
-            return fan.mayCrossWith(*fanLine, probe, q) && fan.cross(probe, *fanLine, q, &hit);
-        };
-        if (sidesCount) {
-            if (crosses(kLeft))
-                elementGoesOn = sideProbeHit(Probe::Left, element, line.type, hit, result);
-            if (elementGoesOn && crosses(kRight))
-                elementGoesOn = sideProbeHit(Probe::Right, element, line.type, hit, result);
-            if (elementGoesOn && crosses(kUp))
-                elementGoesOn = sideProbeHit(Probe::Up, element, line.type, hit, result);
-        }
-        if (elementGoesOn && crosses(kDown))
-            elementGoesOn = downProbeHit(element, line.type, hit, result);
-        // A reaction that reached beyond the hero may have changed the
-        // elements: the rest of the pass reads them as they are now.
-        if (passDisturbed && prepared)
-            prepared = nullptr;
+        if (!probeLine(element, sidesCount, fan, live, q, line.type, result))
+            return;
     }
-    return !passDisturbed;
+}
+
+bool HeroNode::probeLine(BaseElementNode* element, bool sidesCount, const engine::SegmentFan& fan,
+                         const engine::FanLine& line, const engine::SegmentFan::LineQuery& q,
+                         int lineType, engine::Vec2& result) {
+    engine::Vec2 hit;
+    // Each probe's own bound first: most lines in reach of one probe are
+    // out of reach of the others.
+    auto crosses = [&](int probe) {
+        return fan.mayCrossWith(line, probe, q) && fan.cross(probe, line, q, &hit);
+    };
+    bool goesOn = true;
+    if (sidesCount) {
+        if (crosses(kLeft))
+            goesOn = sideProbeHit(Probe::Left, element, lineType, hit, result);
+        if (goesOn && crosses(kRight))
+            goesOn = sideProbeHit(Probe::Right, element, lineType, hit, result);
+        if (goesOn && crosses(kUp))
+            goesOn = sideProbeHit(Probe::Up, element, lineType, hit, result);
+    }
+    if (goesOn && crosses(kDown))
+        goesOn = downProbeHit(element, lineType, hit, result);
+    return goesOn;
 }
 
 bool HeroNode::sideProbeHit(Probe probe, BaseElementNode* element, int lineType,

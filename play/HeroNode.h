@@ -97,14 +97,18 @@ class HeroNode : public engine::Node {
     static constexpr int kLeft = 0, kRight = 1, kUp = 2, kDown = 3, kProbes = 4;
     // The prepared lines of `array`, kept from pass to pass.
     ElementLines& linesFor(const engine::Array* array);
-    // One element's lines against the probes, from its prepared lines when
-    // given (else from the element). False when a reaction may have changed
-    // the elements: the pass then goes on through contactFrom.
-    bool contactWithLines(BaseElementNode* element, const engine::SegmentFan& fan,
-                          const ElementLines* prepared, size_t first, engine::Vec2& result);
+    // One element's lines from its `from`th on, read from the element as it
+    // is now, against the probes; stops where a pickup ends the element.
+    void contactWithLines(BaseElementNode* element, const engine::SegmentFan& fan, size_t from,
+                          engine::Vec2& result);
     // The pass from array index `start` on, reading the array as it is.
     engine::Vec2 contactFrom(engine::Array* array, size_t start, const engine::SegmentFan& fan,
                              engine::Vec2& result);
+    // One line of `element` against the probes in their order; false when a
+    // pickup ends the element for this pass.
+    bool probeLine(BaseElementNode* element, bool sidesCount, const engine::SegmentFan& fan,
+                   const engine::FanLine& line, const engine::SegmentFan::LineQuery& q,
+                   int lineType, engine::Vec2& result);
     // A side or upward probe crossed a line of `element`; false when a pickup
     // ends the element for this pass.
     bool sideProbeHit(Probe probe, BaseElementNode* element, int lineType, const engine::Vec2& hit,
