@@ -83,19 +83,22 @@ namespace {
 template <typename Pred>
 size_t partitionNear(const std::vector<float>& keys, size_t from, size_t& hint, Pred pred) {
     constexpr int kSteps = 4;
-    size_t i = std::clamp(hint, from, keys.size());
-    int steps = 0;
-    while (i < keys.size() && pred(keys[i]) && ++steps <= kSteps)
-        ++i;
-    while (i > from && !pred(keys[i - 1]) && ++steps <= kSteps)
-        --i;
-    const bool found =
-        steps <= kSteps && (i == keys.size() || !pred(keys[i])) && (i == from || pred(keys[i - 1]));
-    if (!found)
-        i = static_cast<size_t>(
-            std::partition_point(keys.begin() + static_cast<std::ptrdiff_t>(from), keys.end(),
-                                 pred) -
-            keys.begin());
+    const size_t n = keys.size();
+    size_t i = std::clamp(hint, from, n);
+    // The answer is the place with pred holding just before it and failing at it.
+    for (int steps = 0; steps <= kSteps; ++steps) {
+        if (i != from && !pred(keys[i - 1])) {
+            --i;
+        } else if (i != n && pred(keys[i])) {
+            ++i;
+        } else {
+            hint = i;
+            return i;
+        }
+    }
+    i = static_cast<size_t>(
+        std::partition_point(keys.begin() + static_cast<std::ptrdiff_t>(from), keys.end(), pred) -
+        keys.begin());
     hint = i;
     return i;
 }

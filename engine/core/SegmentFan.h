@@ -39,9 +39,10 @@ struct FanLine {
     // not huge, no vanishing extents); infinite elsewhere, so that no bound
     // turns the line away and it is always tested in full.
     float spanX = 0, spanY = 0;
+    bool cdZero = true;  // cd.isZero(), asked of every segment the line meets
 
     FanLine() = default;
-    FanLine(const Vec2& from, const Vec2& to) : c(from), d(to), cd(to - from) {
+    FanLine(const Vec2& from, const Vec2& to) : c(from), d(to), cd(to - from), cdZero(cd.isZero()) {
         const bool bounded = inRange(c.x) && inRange(c.y) && inRange(d.x) && inRange(d.y) &&
                              notTiny(std::fabs(cd.x)) && notTiny(std::fabs(cd.y));
         spanX = bounded ? std::fabs(cd.x) : kUnbounded;
@@ -72,6 +73,7 @@ class SegmentFan {
         bool bounded = FanLine::inRange(a.x) && FanLine::inRange(a.y);
         for (int i = 0; i < count; ++i) {
             ab_[i] = ends[i] - a;
+            abZero_[i] = ab_[i].isZero();
             const float x = std::fabs(ab_[i].x);
             const float y = std::fabs(ab_[i].y);
             bounded = bounded && FanLine::inRange(ends[i].x) && FanLine::inRange(ends[i].y) &&
@@ -134,7 +136,7 @@ class SegmentFan {
     // segmentIntersect(a, ends[i], line.c, line.d, point), exactly.
     bool cross(int i, const FanLine& line, const LineQuery& q, Vec2* point) const {
         const Vec2& ab = ab_[i];
-        if (ab.isZero() || line.cd.isZero())
+        if (abZero_[i] || line.cdZero)
             return false;
         const float denominator = Vec2::cross(ab, line.cd);
         if (denominator == 0)
@@ -155,6 +157,7 @@ class SegmentFan {
 
     Vec2 a_;
     Vec2 ab_[kMaxSegments];
+    bool abZero_[kMaxSegments] = {};
     float reachX_[kMaxSegments + 1] = {};
     float reachY_[kMaxSegments + 1] = {};
 };
