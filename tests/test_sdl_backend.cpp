@@ -435,7 +435,9 @@ TEST(SdlRenderDevice, DrawingStraightIntoThePixelsMatchesSdlsBlitterExactly) {
     Image tile = solidImage(30, 20, Color4B::WHITE);
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 30; ++x) {
-            const uint8_t alpha = x < 3 ? 0 : x > 26 ? 255 : static_cast<uint8_t>(9 * x + y);
+            // Clear texels at the left, and a clear stretch wider than a short gap.
+            const bool clear = x < 3 || (y >= 5 && y < 9 && x >= 8 && x < 22);
+            const uint8_t alpha = clear ? 0 : x > 26 ? 255 : static_cast<uint8_t>(9 * x + y);
             const uint8_t c[4] = {static_cast<uint8_t>(8 * x), static_cast<uint8_t>(12 * y),
                                   static_cast<uint8_t>(255 - 7 * x), alpha};
             std::copy_n(c, 4, tile.pixel(x, y));
@@ -567,6 +569,37 @@ TEST(SurfaceLayers, AFrameLikeTheLastStartsFromItsKeptPictureWithTheSamePixels) 
         once.draw({fresh.data(), W, W, H});
         EXPECT_EQ(once.drewFromKept(), false);
         EXPECT_TRUE(ours == fresh) << "frame " << i;
+    }
+}
+
+TEST(SurfaceLayers, SeenRunsCoverEveryTexelThatShowsAndStepOverLongClearGaps) {
+    // Rows of a 40-texel picture: '#' shows (any alpha above 0), '.' is clear.
+    struct Case {
+        const char* row;
+        std::vector<int32_t> bounds;
+    };
+    // A clear gap of up to 16 texels is blended through; 17 is stepped over.
+    const Case cases[] = {
+        {"........................................", {}},
+        {"########################################", {0, 40}},
+        {"...##...................................", {3, 5}},
+        {"##..............#.....................##", {0, 17, 38, 40}},
+        {"#.................#.....................", {0, 1, 18, 19}},
+        {"#................#......................", {0, 18}},
+        {"..#.#.#..................#######........", {2, 7, 25, 32}},
+    };
+    const int w = 40;
+    std::vector<uint32_t> pixels;
+    for (const Case& c : cases)
+        for (int x = 0; x < w; ++x)
+            pixels.push_back(c.row[x] == '#' ? (x % 2 ? 0x01FFFFFFu : 0xFF000000u) : 0x00FFFFFFu);
+    const SurfaceLayers::Runs runs =
+        SurfaceLayers::seenRuns(pixels.data(), w, w, static_cast<int>(std::size(cases)));
+    ASSERT_EQ(runs.first.size(), std::size(cases) + 1);
+    for (size_t r = 0; r < std::size(cases); ++r) {
+        const std::vector<int32_t> got(runs.bounds.begin() + 2 * runs.first[r],
+                                       runs.bounds.begin() + 2 * runs.first[r + 1]);
+        EXPECT_EQ(got, cases[r].bounds) << "row " << r << " " << cases[r].row;
     }
 }
 

@@ -23,6 +23,14 @@ struct Vertex {
     Color4B color;       // multiplies the texel (or is the colour without texture)
 };
 
+// Where a texture's texels lie when the device keeps it in a page shared
+// with others (small pictures drawn in one call): triangles are drawn with
+// `page`, their (u, v) taken to (u0 + u·su, v0 + v·sv).
+struct TexturePlace {
+    TextureId page = 0;
+    float u0 = 0, v0 = 0, su = 1, sv = 1;
+};
+
 struct PixelRect {
     int x = 0, y = 0, w = 0, h = 0;  // top-left origin, in output pixels
 };
@@ -38,6 +46,8 @@ class RenderDevice {
     // Uploads an image; 0 on failure.
     virtual TextureId createTexture(const Image& image) = 0;
     virtual void destroyTexture(TextureId id) = 0;
+    // The page a texture is drawn from; by default its own.
+    virtual TexturePlace placeOf(TextureId id) const { return {id}; }
     // A texture that can be drawn into (same size as the output); 0 on failure.
     virtual TextureId createRenderTarget(int width, int height) = 0;
 

@@ -149,7 +149,11 @@ void Renderer::flush(const Color4B& clearColor) {
             case Command::Kind::Triangles: {
                 if (!device_)
                     break;
-                const uint32_t tex = c.texture ? c.texture->deviceId(device_) : 0;
+                uint32_t tex = c.texture ? c.texture->deviceId(device_) : 0;
+                // Small pictures kept in a shared page batch together.
+                const TexturePlace place = tex ? device_->placeOf(tex) : TexturePlace{};
+                const bool paged = place.page != tex;
+                tex = place.page;
                 const float w = static_cast<float>(device_->pixelWidth());
                 const float h = static_cast<float>(device_->pixelHeight());
                 run_.clear();
@@ -158,9 +162,15 @@ void Renderer::flush(const Color4B& clearColor) {
                 Box box{w, h, 0, 0};
                 bool boxed = false;
                 for (int i = 0; i + 2 < c.count; i += 3) {
-                    const Vertex a = toPixels(vertices_[c.first + i]);
-                    const Vertex b = toPixels(vertices_[c.first + i + 1]);
-                    const Vertex d = toPixels(vertices_[c.first + i + 2]);
+                    Vertex a = toPixels(vertices_[c.first + i]);
+                    Vertex b = toPixels(vertices_[c.first + i + 1]);
+                    Vertex d = toPixels(vertices_[c.first + i + 2]);
+                    if (paged) {
+                        for (Vertex* p : {&a, &b, &d}) {
+                            p->u = place.u0 + p->u * place.su;
+                            p->v = place.v0 + p->v * place.sv;
+                        }
+                    }
                     const float x0 = std::min({a.x, b.x, d.x}), x1 = std::max({a.x, b.x, d.x});
                     const float y0 = std::min({a.y, b.y, d.y}), y1 = std::max({a.y, b.y, d.y});
                     // Triangles wholly off the output are dropped here, so a

@@ -225,10 +225,241 @@ TextureId SdlRenderDevice::createTexture(const Image& image) {
     for (size_t i = 3; i < image.rgba.size() && opaque; i += 4) {
         opaque = image.rgba[i] == 255;
     }
+    DeviceTexture entry{tex, opaque, false, image.width, image.height, {}};
+    if (!kept.empty() && placeInPage(kept, image.width, image.height, entry)) {
+        kept = {};  // the page holds its texels
+    }
+    entry.pixels = std::move(kept);
     const TextureId id = ++nextId_;
-    textures_.emplace(
-        id, DeviceTexture{tex, opaque, false, image.width, image.height, std::move(kept)});
+    if (entry.page) {
+        for (Page& p : pages_) {
+            if (p.id == entry.page) {
+                p.entries.push_back(id);
+            }
+        }
+    }
+    textures_.emplace(id, std::move(entry));
     return id;
+}
+
+// --- pages of small pictures ----------------------------------------------------------
+
+namespace {
+
+// Labels, buttons and icons fit; a page is 4 MiB of texels and its copy.
+constexpr int kPageSize = 1024;
+constexpr int kPagedWidth = 512, kPagedHeight = 256;
+constexpr size_t kMaxPages = 4;
+// Page pictures name their pixels apart from textures and kept pictures.
+constexpr uint64_t kPageSource = uint64_t(1) << 62;
+
+}  // namespace
+
+bool SdlRenderDevice::placeInPage(const std::vector<uint32_t>& argb, int w, int h,
+                                  DeviceTexture& entry) {
+    if (!software_ || !directAllowed_ || w > kPagedWidth || h > kPagedHeight) {
+        return false;
+    }
+    // A clear texel between pictures; shelves come in heights of 8.
+    const int needW = w + 1, needH = (h + 1 + 7) / 8 * 8;
+    auto fit = [&](Page& page, int& x, int& y) {
+        for (Shelf& shelf : page.shelves) {
+            if (shelf.h < needH || shelf.h > needH + needH / 2) {
+                continue;
+            }
+            for (auto& span : shelf.free) {
+                if (span.second - span.first >= needW) {
+                    x = span.first;
+                    y = shelf.y;
+                    span.first += needW;
+                    std::erase_if(shelf.free, [](const auto& f) { return f.first >= f.second; });
+                    return true;
+                }
+            }
+        }
+        if (page.nextY + needH > kPageSize) {
+            return false;
+        }
+        page.shelves.push_back({page.nextY, needH, {{needW, kPageSize}}});
+        x = 0;
+        y = page.nextY;
+        page.nextY += needH;
+        return true;
+    };
+    int x = 0, y = 0;
+    Page* found = nullptr;
+    for (Page& page : pages_) {
+        if (fit(page, x, y)) {
+            found = &page;
+            break;
+        }
+    }
+    if (!found) {
+        if (pages_.size() >= kMaxPages) {
+            return false;
+        }
+        SDL_Texture* tex = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STATIC,
+                                             kPageSize, kPageSize);
+        if (!tex) {
+            return false;
+        }
+        std::vector<uint32_t> clear(static_cast<size_t>(kPageSize) * kPageSize, 0);
+        if (SDL_UpdateTexture(tex, nullptr, clear.data(), kPageSize * 4) != 0) {
+            SDL_DestroyTexture(tex);
+            return false;
+        }
+        SDL_SetTextureScaleMode(tex, scaleModeFor(software_));
+        const TextureId id = ++nextId_;
+        DeviceTexture page{tex, false, false, kPageSize, kPageSize, std::move(clear)};
+        page.isPage = true;
+        textures_.emplace(id, std::move(page));
+        pages_.push_back({id, {}, 0, {}});
+        found = &pages_.back();
+        fit(*found, x, y);
+    }
+    DeviceTexture& page = textures_.at(found->id);
+    const SDL_Rect rect{x, y, w, h};
+    if (SDL_UpdateTexture(page.texture, &rect, argb.data(), w * 4) != 0) {
+        return false;  // the slot stays taken; nothing shows from it
+    }
+    for (int row = 0; row < h; ++row) {
+        std::memcpy(&page.pixels[static_cast<size_t>(y + row) * kPageSize + x],
+                    &argb[static_cast<size_t>(row) * w], static_cast<size_t>(w) * 4);
+    }
+    entry.page = found->id;
+    entry.px = x;
+    entry.py = y;
+    entry.serial = ++pageSerial_;
+    return true;
+}
+
+void SdlRenderDevice::freeInPage(TextureId id, const DeviceTexture& entry) {
+    auto page = std::find_if(pages_.begin(), pages_.end(),
+                             [&](const Page& p) { return p.id == entry.page; });
+    if (page == pages_.end()) {
+        return;
+    }
+    std::erase(page->entries, id);
+    const int needW = entry.width + 1, needH = (entry.height + 1 + 7) / 8 * 8;
+    for (Shelf& shelf : page->shelves) {
+        if (shelf.y != entry.py || shelf.h < needH) {
+            continue;
+        }
+        // Back among the free spans, joined with its neighbours.
+        shelf.free.emplace_back(entry.px, entry.px + needW);
+        std::sort(shelf.free.begin(), shelf.free.end());
+        std::vector<std::pair<int, int>> joined;
+        for (const auto& f : shelf.free) {
+            if (!joined.empty() && joined.back().second >= f.first) {
+                joined.back().second = std::max(joined.back().second, f.second);
+            } else {
+                joined.push_back(f);
+            }
+        }
+        shelf.free = std::move(joined);
+        break;
+    }
+    // What was read of its texels is no longer there.
+    const uint32_t pid = entry.page;
+    std::erase_if(texels_, [&](const auto& e) {
+        const int x = static_cast<int>(e.first & 0xFFFF),
+                  y = static_cast<int>((e.first >> 16) & 0xFFFF);
+        return (e.first >> 32) == pid && x >= entry.px && x < entry.px + needW && y >= entry.py &&
+               y < entry.py + needH;
+    });
+    std::erase_if(columns_, [&](const Column& c) {
+        return c.texture == pid && c.x >= entry.px && c.x < entry.px + needW &&
+               c.y < entry.py + needH && c.y + c.h > entry.py;
+    });
+}
+
+size_t SdlRenderDevice::pagedCount() const {
+    size_t n = 0;
+    for (const Page& p : pages_) {
+        n += p.entries.size();
+    }
+    return n;
+}
+
+TexturePlace SdlRenderDevice::placeOf(TextureId id) const {
+    const DeviceTexture* t = lookup(id);
+    if (!t || !t->page) {
+        return {id};
+    }
+    constexpr float size = kPageSize;
+    return {t->page, static_cast<float>(t->px) / size, static_cast<float>(t->py) / size,
+            static_cast<float>(t->width) / size, static_cast<float>(t->height) / size};
+}
+
+const SdlRenderDevice::DeviceTexture* SdlRenderDevice::entryAt(const DeviceTexture& t, int sx,
+                                                               int sy, int sw, int sh) const {
+    if (!t.isPage) {
+        return nullptr;
+    }
+    for (const Page& p : pages_) {
+        if (textures_.count(p.id) == 0 || &textures_.at(p.id) != &t) {
+            continue;
+        }
+        for (TextureId e : p.entries) {
+            const DeviceTexture& d = textures_.at(e);
+            if (sx >= d.px && sy >= d.py && sx + sw <= d.px + d.width &&
+                sy + sh <= d.py + d.height) {
+                return &d;
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool SdlRenderDevice::opaqueAt(const DeviceTexture& t, const Quad& quad) const {
+    if (!t.isPage) {
+        return t.opaque;
+    }
+    const DeviceTexture* picture = entryAt(t, quad.sx, quad.sy, quad.sw, quad.sh);
+    return picture && picture->opaque;
+}
+
+void SdlRenderDevice::drawPagedGeometry(const DeviceTexture& page, BlendMode blend,
+                                        const Vertex* vertices, int count) {
+    // Each triangle from the picture its texels lie in, so that it samples
+    // (and clamps at the edges) as it did before it shared a page.
+    std::vector<Vertex> own;
+    const DeviceTexture* current = nullptr;
+    auto flush = [&] {
+        if (!own.empty()) {
+            drawGeometry(current ? current->texture : page.texture, blend, own.data(),
+                         static_cast<int>(own.size()));
+        }
+        own.clear();
+    };
+    const float size = static_cast<float>(page.width);
+    for (int i = 0; i + 2 < count; i += 3) {
+        float minU = 1, minV = 1, maxU = 0, maxV = 0;
+        for (int k = 0; k < 3; ++k) {
+            minU = std::min(minU, vertices[i + k].u);
+            maxU = std::max(maxU, vertices[i + k].u);
+            minV = std::min(minV, vertices[i + k].v);
+            maxV = std::max(maxV, vertices[i + k].v);
+        }
+        const int x0 = static_cast<int>(std::floor(minU * size + 0.01f));
+        const int y0 = static_cast<int>(std::floor(minV * size + 0.01f));
+        const int x1 = std::max(x0 + 1, static_cast<int>(std::ceil(maxU * size - 0.01f)));
+        const int y1 = std::max(y0 + 1, static_cast<int>(std::ceil(maxV * size - 0.01f)));
+        const DeviceTexture* e = entryAt(page, x0, y0, x1 - x0, y1 - y0);
+        if (e != current) {
+            flush();
+            current = e;
+        }
+        for (int k = 0; k < 3; ++k) {
+            Vertex v = vertices[i + k];
+            if (e) {
+                v.u = (v.u * size - static_cast<float>(e->px)) / static_cast<float>(e->width);
+                v.v = (v.v * size - static_cast<float>(e->py)) / static_cast<float>(e->height);
+            }
+            own.push_back(v);
+        }
+    }
+    flush();
 }
 
 void SdlRenderDevice::destroyTexture(TextureId id) {
@@ -239,6 +470,9 @@ void SdlRenderDevice::destroyTexture(TextureId id) {
     drawLayers();  // they may show its texels
     if (target_ == id) {
         setRenderTarget(0, nullptr);
+    }
+    if (it->second.page) {
+        freeInPage(id, it->second);
     }
     SDL_DestroyTexture(it->second.texture);
     textures_.erase(it);
@@ -377,6 +611,13 @@ void SdlRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
         drawGeometry(tex, blend, vertices, count);
     } else {
         // Runs of triangles that are not quads go to SDL's filler together.
+        auto geometry = [&](const Vertex* v, int n) {
+            if (t && t->isPage) {
+                drawPagedGeometry(*t, blend, v, n);
+            } else {
+                drawGeometry(tex, blend, v, n);
+            }
+        };
         int pending = 0;
         int i = 0;
         while (i + 6 <= count) {
@@ -386,16 +627,16 @@ void SdlRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
                 continue;
             }
             if (pending < i) {
-                drawGeometry(tex, blend, vertices + pending, i - pending);
+                geometry(vertices + pending, i - pending);
             }
             if (!drawQuad(texture, t, blend, quad)) {
-                drawGeometry(tex, blend, vertices + i, 6);
+                geometry(vertices + i, 6);
             }
             i += 6;
             pending = i;
         }
         if (pending < count) {
-            drawGeometry(tex, blend, vertices + pending, count - pending);
+            geometry(vertices + pending, count - pending);
         }
     }
     if (drewSomething_ && !inOverlay_) {
@@ -531,7 +772,7 @@ size_t SdlRenderDevice::BakeKeyHash::operator()(const BakeKey& k) const {
     for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, static_cast<int>(k.orientation)}) {
         h = h * 1000003u ^ static_cast<size_t>(v);
     }
-    return h * 1000003u ^ k.color;
+    return (h * 1000003u ^ k.color) * 1000003u ^ static_cast<size_t>(k.picture);
 }
 
 // Two triangles (a, b, c) (c, b, d) covering an axis-aligned rectangle in one
@@ -708,8 +949,9 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     if (direct() && blend == BlendMode::Alpha && !t->renderTarget && quad.sw == 1 && quad.sh == h &&
         quad.orientation <= 1 && packColor(c) == 0xFFFFFFFFu) {
         if (const uint32_t* rows = opaqueColumn(id, *t, quad.sx, quad.sy, quad.sh)) {
+            const DeviceTexture* picture = entryAt(*t, quad.sx, quad.sy, 1, quad.sh);
             layers_.column(static_cast<int>(quad.x), static_cast<int>(quad.y), w, h, rows,
-                           clipRect(), id);
+                           clipRect(), picture ? kPageSource | picture->serial : id);
             report(0);
             return true;
         }
@@ -726,9 +968,17 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     }
     // Scaled, turned or mirrored: drawn once at its size on screen, then
     // copied, from the second frame that shows it the same way.
-    const BakeKey key{id,          quad.sx, quad.sy, quad.sw,
-                      quad.sh,     w,       h,       static_cast<uint8_t>(quad.orientation),
-                      packColor(c)};
+    const DeviceTexture* picture = entryAt(*t, quad.sx, quad.sy, quad.sw, quad.sh);
+    const BakeKey key{id,
+                      quad.sx,
+                      quad.sy,
+                      quad.sw,
+                      quad.sh,
+                      w,
+                      h,
+                      static_cast<uint8_t>(quad.orientation),
+                      packColor(c),
+                      picture ? picture->serial : 0};
     // SDL's own reading of a turned quad does not always keep it turned:
     // those are drawn through a picture from their first frame on.
     auto it = baked_.find(key);
@@ -751,7 +1001,8 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     if (direct() && !b.pixels.empty()) {
         // As SDL places a copy on whole pixels.
         layers_.copy(static_cast<int>(quad.x), static_cast<int>(quad.y), b.pixels.data(), w, w, h,
-                     clipRect(), !b.opaque, kBakedSource | b.serial, b.rows.data());
+                     clipRect(), !b.opaque, kBakedSource | b.serial, b.rows.data(),
+                     b.opaque ? nullptr : &b.runs);
         report(0);
         return true;
     }
@@ -768,20 +1019,22 @@ bool SdlRenderDevice::copyQuad(TextureId id, const DeviceTexture& t, BlendMode b
         quad.sw == w && quad.sh == h) {
         // As SDL copies it: on whole pixels, plainly when it is opaque and
         // unfaded, through its general tinted blend when it has a tint.
-        const bool blended = !(t.opaque && c.a == 255);
+        const bool blended = !(opaqueAt(t, quad) && c.a == 255);
         const uint32_t* src = t.pixels.data() + static_cast<ptrdiff_t>(quad.sy) * t.width + quad.sx;
         const int x = static_cast<int>(quad.x), y = static_cast<int>(quad.y);
+        const DeviceTexture* picture = entryAt(t, quad.sx, quad.sy, quad.sw, quad.sh);
+        const uint64_t source = picture ? kPageSource | picture->serial : id;
         if (packColor(c) == 0xFFFFFFFFu) {
-            layers_.copy(x, y, src, t.width, w, h, clipRect(), blended, id);
+            layers_.copy(x, y, src, t.width, w, h, clipRect(), blended, source);
         } else {
             layers_.tintedCopy(x, y, src, t.width, w, h, clipRect(), blended, c.r, c.g, c.b, c.a,
-                               id);
+                               source);
         }
         report(0);
         return true;
     }
     drawLayers();
-    SDL_SetTextureBlendMode(t.texture, blend == BlendMode::Alpha && t.opaque && c.a == 255
+    SDL_SetTextureBlendMode(t.texture, blend == BlendMode::Alpha && opaqueAt(t, quad) && c.a == 255
                                            ? SDL_BLENDMODE_NONE
                                            : sdlBlend(blend));
     SDL_SetTextureColorMod(t.texture, c.r, c.g, c.b);
@@ -836,7 +1089,7 @@ SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const Quad& quad, Bak
     const int rc = SDL_RenderCopyExF(renderer_, t.texture, &src, &to, o.angle, nullptr, o.flip);
     SDL_SetTextureColorMod(t.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(t.texture, 255);
-    baked.opaque = t.opaque && quad.color.a == 255;
+    baked.opaque = opaqueAt(t, quad) && quad.color.a == 255;
     baked.serial = ++bakeSerial_;
     baked.pixels.clear();
     if (rc == 0 && directSurface_) {
@@ -856,6 +1109,11 @@ SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const Quad& quad, Bak
                             &baked.pixels[static_cast<size_t>(previous) * w], rowBytes) == 0
                     ? previous
                     : y;
+        }
+        // A background tile is mostly clear sky: only what shows is blended.
+        baked.runs = {};
+        if (!baked.opaque && !baked.pixels.empty()) {
+            baked.runs = SurfaceLayers::seenRuns(baked.pixels.data(), w, w, h);
         }
     }
     restoreTarget();

@@ -39,6 +39,7 @@ class SdlRenderDevice : public RenderDevice {
     int pixelHeight() const override { return outputHeight_; }
     TextureId createTexture(const Image& image) override;
     void destroyTexture(TextureId id) override;
+    TexturePlace placeOf(TextureId id) const override;
     TextureId createRenderTarget(int width, int height) override;
     void beginFrame(const Color4B& clear) override;
     void setRenderTarget(TextureId target, const Color4B* clear) override;
@@ -70,7 +71,10 @@ class SdlRenderDevice : public RenderDevice {
 
     bool isSoftware() const { return software_; }
     bool hasVsync() const { return vsync_; }
-    size_t textureCount() const { return textures_.size(); }
+    size_t textureCount() const { return textures_.size() - pages_.size(); }
+    // Textures kept in shared pages (software renderer: small pictures are,
+    // so that labels, buttons and icons are drawn in one call).
+    size_t pagedCount() const;
 
     // Pictures made from scaled, turned or mirrored quads and kept for the
     // frames that draw them again (software renderer only).
@@ -86,13 +90,41 @@ class SdlRenderDevice : public RenderDevice {
     SdlRenderDevice(SDL_Renderer* renderer, SDL_Surface* surface, bool software, bool vsync);
     void applyScissor();
     void updateOutputSize();
+    struct Quad;
     struct DeviceTexture {
         SDL_Texture* texture;
         bool opaque;        // every texel has alpha 255
         bool renderTarget;  // drawn into: its texels change between frames
         int width, height;
         std::vector<uint32_t> pixels;  // ARGB8888, for direct drawing (offscreen only)
+        // In a page: where (the page's pixels hold a copy; this texture is
+        // kept for triangles that are not quads) and which picture it is.
+        TextureId page = 0;
+        int px = 0, py = 0;
+        uint64_t serial = 0;
+        bool isPage = false;
     };
+    // A page of small pictures: shelves of rows, each with its free spans.
+    struct Shelf {
+        int y, h;
+        std::vector<std::pair<int, int>> free;  // [x0, x1)
+    };
+    struct Page {
+        TextureId id;
+        std::vector<Shelf> shelves;
+        int nextY = 0;
+        std::vector<TextureId> entries;
+    };
+    std::vector<Page> pages_;
+    uint64_t pageSerial_ = 0;
+    bool placeInPage(const std::vector<uint32_t>& argb, int w, int h, DeviceTexture& entry);
+    void freeInPage(TextureId id, const DeviceTexture& entry);
+    // The picture of a page that quad's texels lie in (null: not a page, or none).
+    const DeviceTexture* entryAt(const DeviceTexture& t, int sx, int sy, int sw, int sh) const;
+    bool opaqueAt(const DeviceTexture& t, const Quad& quad) const;
+    // Triangles of a page that are not quads, drawn from their own textures.
+    void drawPagedGeometry(const DeviceTexture& page, BlendMode blend, const Vertex* vertices,
+                           int count);
     const DeviceTexture* lookup(TextureId id) const;
 
     // The software renderer fills anything that is not a plain copy pixel by
@@ -129,6 +161,7 @@ class SdlRenderDevice : public RenderDevice {
         int w, h;            // output pixels
         uint8_t orientation;
         uint32_t color;
+        uint64_t picture;  // in a page: the picture's serial
         bool operator==(const BakeKey&) const = default;
     };
     struct BakeKeyHash {
@@ -141,6 +174,7 @@ class SdlRenderDevice : public RenderDevice {
         bool opaque = false;
         uint64_t serial = 0;        // names its pixels in the direct drawing
         std::vector<int32_t> rows;  // each row's first copy among the rows just above it
+        SurfaceLayers::Runs runs;   // see-through ones: where their texels show
     };
     uint64_t bakeSerial_ = 0;
     SDL_Texture* bake(const DeviceTexture& texture, const Quad& quad, Baked& baked);

@@ -208,6 +208,8 @@ void SurfaceLayers::add(Layer layer, const Rect& rect, const Rect& clip) {
     layer.y1 = std::min(rect.y + rect.h, clip.y + clip.h);
     if (layer.x0 >= layer.x1 || layer.y0 >= layer.y1)
         return;
+    layer.picX = layer.x0 - rect.x;
+    layer.picY = layer.y0 - rect.y;
     if (layer.rowMap) {
         layer.src += layer.x0 - rect.x;
         layer.mapStart = layer.y0 - rect.y;
@@ -234,11 +236,48 @@ void SurfaceLayers::fill(const Rect& rect, const Rect& clip, uint8_t r, uint8_t 
     add(l, rect, clip);
 }
 
+SurfaceLayers::Runs SurfaceLayers::seenRuns(const uint32_t* pixels, int pitch, int w, int h) {
+    // A gap shorter than this costs less to blend through than to step over.
+    constexpr int kShortGap = 16;
+    Runs runs;
+    runs.first.reserve(static_cast<size_t>(std::max(h, 0)) + 1);
+    for (int y = 0; y < h; ++y) {
+        runs.first.push_back(static_cast<int32_t>(runs.bounds.size() / 2));
+        const uint32_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < w;) {
+            while (x < w && row[x] >> 24 == 0)
+                ++x;
+            if (x == w)
+                break;
+            const int start = x;
+            int end = x;
+            while (x < w) {
+                if (row[x] >> 24 != 0) {
+                    end = ++x;
+                    continue;
+                }
+                int gap = x;
+                while (gap < w && row[gap] >> 24 == 0 && gap - end < kShortGap)
+                    ++gap;
+                if (gap == w || row[gap] >> 24 == 0)
+                    break;
+                x = gap;
+            }
+            runs.bounds.push_back(start);
+            runs.bounds.push_back(end);
+        }
+    }
+    runs.first.push_back(static_cast<int32_t>(runs.bounds.size() / 2));
+    return runs;
+}
+
 void SurfaceLayers::copy(int x, int y, const uint32_t* pixels, int pitch, int w, int h,
-                         const Rect& clip, bool blend, uint64_t source, const int32_t* rowMap) {
+                         const Rect& clip, bool blend, uint64_t source, const int32_t* rowMap,
+                         const Runs* runs) {
     Layer l{};
     l.source = source;
     l.rowMap = rowMap;
+    l.runs = blend ? runs : nullptr;
     l.kind = blend ? Kind::BlendCopy : Kind::Copy;
     l.src = pixels;
     l.pitch = pitch;
@@ -279,7 +318,8 @@ bool SurfaceLayers::Layer::operator==(const Layer& o) const {
     return kind == o.kind && x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 &&
            color == o.color && alpha == o.alpha && src == o.src && pitch == o.pitch &&
            blend == o.blend && std::equal(tint, tint + 4, o.tint) && source == o.source &&
-           rowMap == o.rowMap && mapStart == o.mapStart;
+           rowMap == o.rowMap && mapStart == o.mapStart && runs == o.runs && picX == o.picX &&
+           picY == o.picY;
 }
 
 size_t SurfaceLayers::samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b) {
@@ -403,7 +443,26 @@ void SurfaceLayers::draw(const Target& t) {
                     std::memcpy(row + x0, src(), static_cast<size_t>(count) * 4);
                     break;
                 case Kind::BlendCopy:
-                    blendRow(row + x0, src(), count);
+                    if (!l.runs) {
+                        blendRow(row + x0, src(), count);
+                        break;
+                    }
+                    {
+                        // Only where the picture shows anything.
+                        const int32_t pictureRow =
+                            l.rowMap ? l.rowMap[l.mapStart + (y - l.y0)] : l.picY + (y - l.y0);
+                        const uint32_t* const from = src();  // the texel for output x0
+                        const int shift = l.x0 - l.picX;     // output x of the picture's column 0
+                        const int32_t* b = l.runs->bounds.data();
+                        for (int32_t r = l.runs->first[static_cast<size_t>(pictureRow)],
+                                     end = l.runs->first[static_cast<size_t>(pictureRow) + 1];
+                             r < end; ++r) {
+                            const int a = std::max(x0, b[2 * r] + shift);
+                            const int z = std::min(x1, b[2 * r + 1] + shift);
+                            if (a < z)
+                                blendRow(row + a, from + (a - x0), z - a);
+                        }
+                    }
                     break;
                 case Kind::TintedCopy:
                     tintedRow(row + x0, src(), count, l.tint, l.blend);

@@ -17,6 +17,15 @@ class SurfaceLayers {
     struct Rect {
         int x = 0, y = 0, w = 0, h = 0;
     };
+    // Where a see-through picture has texels that show: for each row, runs
+    // [x0, x1) between which every texel is wholly transparent (and leaves
+    // the pixel under it as it is). Short gaps are kept in the runs.
+    struct Runs {
+        std::vector<int32_t> first;   // row r's runs are pairs first[r] .. first[r + 1]
+        std::vector<int32_t> bounds;  // x0, x1 of each run
+    };
+    static Runs seenRuns(const uint32_t* pixels, int pitch, int w, int h);
+
     struct Target {
         uint32_t* pixels = nullptr;
         int pitch = 0;  // in pixels
@@ -35,8 +44,10 @@ class SurfaceLayers {
     // same source and address must mean the same texels in every frame.
     // `rowMap`, when given, says which of the picture's rows each row shows
     // (a stretched picture repeats its rows: read again, they are in the cache).
+    // `runs`, when given with `blend`, are the picture's seenRuns(): only they are read.
     void copy(int x, int y, const uint32_t* pixels, int pitch, int w, int h, const Rect& clip,
-              bool blend, uint64_t source, const int32_t* rowMap = nullptr);
+              bool blend, uint64_t source, const int32_t* rowMap = nullptr,
+              const Runs* runs = nullptr);
     // As copy(), the texels tinted by (r, g, b) and faded by a first.
     void tintedCopy(int x, int y, const uint32_t* pixels, int pitch, int w, int h, const Rect& clip,
                     bool blend, uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint64_t source);
@@ -67,6 +78,8 @@ class SurfaceLayers {
         uint64_t source;        // copies and columns: whose pixels
         const int32_t* rowMap;  // copies: the picture's row for each row, src then on its row 0
         int mapStart;           // rowMap's entry for y0
+        const Runs* runs;       // blended copies: the picture's runs
+        int picX, picY;         // the picture's texel under (x0, y0)
         bool operator==(const Layer& o) const;
     };
     static size_t samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b);
