@@ -341,12 +341,16 @@ void SurfaceLayers::planKept(const Target& t) {
         return;
     }
     // Worth keeping when what stays the same blends over a good part of the
-    // screen: copying a row back costs about what filling it does.
+    // screen: copying a row back costs about what filling it does, a tinted
+    // copy several times that.
     long blended = 0;
     for (size_t i = 0; i < seen; ++i) {
         const Layer& l = layers_[i];
-        if (l.kind == Kind::BlendFill || l.kind == Kind::BlendCopy || l.kind == Kind::TintedCopy)
-            blended += static_cast<long>(l.x1 - l.x0) * (l.y1 - l.y0);
+        const long area = static_cast<long>(l.x1 - l.x0) * (l.y1 - l.y0);
+        if (l.kind == Kind::BlendFill || l.kind == Kind::BlendCopy)
+            blended += area;
+        else if (l.kind == Kind::TintedCopy)
+            blended += 3 * area;
     }
     if (seen > 0 && 2 * blended >= static_cast<long>(t.width) * t.height) {
         kept_.resize(static_cast<size_t>(t.width) * t.height);
