@@ -5,11 +5,14 @@
 #include "engine/actions/Action.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/Swarm.h"
 
 namespace zelvor {
 
 namespace {
 constexpr const char* kParticleKey = "update2";
+constexpr const char* kSwarmName = "particles";
+constexpr int kParticleZ = 0;
 }  // namespace
 
 JumpElementNode* JumpElementNode::create() {
@@ -60,21 +63,25 @@ void JumpElementNode::update2(float) {
     const float kk = k();
     const int size = randDU(trunc(3 * kk), trunc(10 * kk));
     const int alpha = randDU(100, 200);
-    auto* particle =
-        engine::ColorLayer::create(engine::Color4B(255, 255, 255, static_cast<uint8_t>(alpha)),
-                                   static_cast<float>(size), static_cast<float>(size));
+    // The pad's particles fly in one swarm over its images.
+    engine::Swarm* swarm =
+        engine::Swarm::join(this, kParticleZ, kSwarmName, true, []() -> engine::Node* {
+            return engine::ColorLayer::create(engine::Color4B(255, 255, 255, 255), 0, 0);
+        });
     const double w = getContentSize().width;
     const int x = randDU(trunc(-0.4 * w), trunc(0.3 * w));
     const float duration = static_cast<float>(randDU(2, 5)) / 10;
     const int rise = randDU(trunc(25 * kk), trunc(50 * kk));
-    if (!particle)
+    if (!swarm)
         return;
-    particle->setPosition(static_cast<float>(x), 0);
-    addChild(particle);
-    // The particle takes itself away when its flight ends, so a pad never
-    // holds more than its last half second of them.
-    particle->runAction(
-        engine::FlyOff::create(duration, engine::Vec2(0, static_cast<float>(rise)), 0, 0));
+    engine::FlyingLook look;
+    look.position = engine::Vec2(static_cast<float>(x), 0);
+    look.opacity = static_cast<uint8_t>(alpha);
+    const auto side = static_cast<float>(size);
+    // Each particle goes when its flight ends, so a pad never holds more than
+    // its last half second of them.
+    swarm->add(look, engine::Size(side, side), engine::Color3B(255, 255, 255),
+               engine::Flight(duration, engine::Vec2(0, static_cast<float>(rise)), false, 0, 0));
 }
 
 void JumpElementNode::appendLines() {

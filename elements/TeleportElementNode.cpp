@@ -6,6 +6,7 @@
 #include "elements/ElementKinds.h"
 #include "engine/actions/Action.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/Swarm.h"
 
 namespace zelvor {
 
@@ -16,6 +17,7 @@ constexpr int kRingZ = 5;
 constexpr int kCentreZ = 15;
 constexpr int kParticleZ = 1;
 constexpr float kParticleTime = 0.5f;
+constexpr const char* kSwarmName = "particles";
 
 // A random point on the circle of radius trunc(50·k) around the origin.
 engine::Vec2 randomRimOffset() {
@@ -104,40 +106,37 @@ void TeleportElementNode::update2(float) {
     addParticle2();
 }
 
+engine::Swarm* TeleportElementNode::particles() {
+    // Both rings' particles fly in one swarm between the rings and the centres.
+    return engine::Swarm::join(this, kParticleZ, kSwarmName, false, []() -> engine::Node* {
+        return createSkinSprite("_teleportParticle.png");
+    });
+}
+
 void TeleportElementNode::addParticle1() {
     const engine::Vec2 centre = entrancePosition();
     const engine::Vec2 start = centre + randomRimOffset();
-    engine::Sprite* particle = createSkinSprite("_teleportParticle.png");
-    if (particle) {
-        particle->setPosition(start);
-        particle->setScale(0);
-        particle->setOpacity(50);
-        addChild(particle, kParticleZ);
-        particle->setColor(particleColor);
-    }
+    engine::Swarm* swarm = particles();
     if (engine::Sprite* ring = inSprite.get())
         ring->setColor(particleColor);
-    if (!particle)
+    if (!swarm)
         return;
-    particle->runAction(engine::FlyOff::createTo(kParticleTime, centre, 255, 0.5f));
+    // From the rim, unseen, into the centre.
+    swarm->add({start, 50, 0, 0}, engine::Size(), particleColor,
+               engine::Flight(kParticleTime, centre, true, 255, 0.5f));
 }
 
 void TeleportElementNode::addParticle2() {
     const engine::Vec2 centre = exitPosition();
     const engine::Vec2 target = centre + randomRimOffset();
-    engine::Sprite* particle = createSkinSprite("_teleportParticle.png");
-    if (particle) {
-        particle->setPosition(centre);
-        particle->setScale(0.5f);
-        particle->setOpacity(255);
-        addChild(particle, kParticleZ);
-        particle->setColor(particleColor);
-    }
+    engine::Swarm* swarm = particles();
     if (engine::Sprite* ring = outSprite.get())
         ring->setColor(particleColor);
-    if (!particle)
+    if (!swarm)
         return;
-    particle->runAction(engine::FlyOff::createTo(kParticleTime, target, 50, 0));
+    // From the centre, fully shown, out to the rim.
+    swarm->add({centre, 255, 0.5f, 0.5f}, engine::Size(), particleColor,
+               engine::Flight(kParticleTime, target, true, 50, 0));
 }
 
 void TeleportElementNode::appendLines() {

@@ -7,7 +7,8 @@
 
 namespace engine {
 class Sprite;
-}
+class Swarm;
+}  // namespace engine
 
 namespace zelvor {
 
@@ -31,6 +32,8 @@ class TeleportElementNode : public BaseElementNode {
     const engine::Color3B& getParticleColor() const { return particleColor; }
 
   private:
+    // The swarm the particles fly in (null when the skin has no particle image).
+    engine::Swarm* particles();
     // Where the rings stand, image or not.
     engine::Vec2 entrancePosition() const;
     engine::Vec2 exitPosition() const;

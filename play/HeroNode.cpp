@@ -9,6 +9,7 @@
 #include "engine/actions/Action.h"
 #include "engine/core/SegmentFan.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Swarm.h"
 #include "game/GameManager.h"
 #include "play/PlayLevelLayer.h"
 
@@ -18,6 +19,9 @@ namespace {
 
 // Every hero's dust puffs share one count, so only one call in four emits.
 uint32_t dustCounter = 0;
+// Puffs lie under everything else of the level.
+constexpr int kDustZ = 0;
+constexpr const char* kDustName = "dust";
 
 constexpr float kSpinPerFrame = 60.0f / 7.0f;  // square hero in the air
 constexpr float kRollOnGround = 12.0f;         // disc hero
@@ -269,36 +273,45 @@ void HeroNode::addParticle(int dx) {
     const float kk = k();
     const int size = randDU(trunc(5 * kk), trunc(15 * kk));
     const int alpha = randDU(200, 250);
-    engine::ColorLayer* puff =
-        engine::ColorLayer::create(engine::Color4B(255, 255, 255, static_cast<uint8_t>(alpha)),
-                                   static_cast<float>(size), static_cast<float>(size));
-    if (!puff)
+    // Every puff of the level flies in one swarm at the puffs' depth, drawn
+    // through the atlas's white texel in one batch with the level.
+    engine::Swarm* dust =
+        engine::Swarm::join(parent, kDustZ, kDustName, true, []() -> engine::Node* {
+            engine::ColorLayer* stamp =
+                engine::ColorLayer::create(engine::Color4B(255, 255, 255, 255), 0, 0);
+            if (stamp)
+                stamp->setBatchTexture(BaseElementNode::levelAtlas());
+            return stamp;
+        });
+    if (!dust)
         return;
 
     const engine::Vec2 p = getPosition();
     const float w = getContentSize().width;
     const float h = getContentSize().height;
+    engine::FlyingLook look;
+    look.opacity = static_cast<uint8_t>(alpha);
     int direction = 1;
     if (dx != 0) {
-        puff->setPosition(p.x, p.y - h / 2);
+        look.position = engine::Vec2(p.x, p.y - h / 2);
     } else if (speedX > 0) {
-        puff->setPosition(p.x - w / 2, p.y - h / 2);
+        look.position = engine::Vec2(p.x - w / 2, p.y - h / 2);
         direction = -1;
     } else {
-        puff->setPosition(p.x + w / 2, p.y - h / 2);
+        look.position = engine::Vec2(p.x + w / 2, p.y - h / 2);
         direction = 1;
     }
-    // Through the atlas's white texel: drawn in one batch with the level.
-    puff->setBatchTexture(BaseElementNode::levelAtlas());
-    parent->addChild(puff);
 
     // Without a given spread the puff flies backwards from the trailing corner.
     if (dx == 0)
         dx = randDU(trunc(5 * kk), trunc(15 * kk)) * direction;
     const float duration = static_cast<float>(randDU(2, 5)) / 10.0f;
     const int rise = randDU(trunc(15 * kk), trunc(40 * kk));
-    puff->runAction(engine::FlyOff::create(
-        duration, engine::Vec2(static_cast<float>(dx), static_cast<float>(rise)), 0, 0));
+    const auto side = static_cast<float>(size);
+    dust->add(
+        look, engine::Size(side, side), engine::Color3B(255, 255, 255),
+        engine::Flight(duration, engine::Vec2(static_cast<float>(dx), static_cast<float>(rise)),
+                       false, 0, 0));
 }
 
 engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::Vec2& from,

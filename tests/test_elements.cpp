@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/scene/Swarm.h"
 #include "game/GameManager.h"
 #include "play/BlockNode.h"
 
@@ -51,9 +53,30 @@ std::vector<T*> childrenOf(const engine::Node* n) {
     return out;
 }
 
-// Colour layers that are exactly ColorLayer (particles, frames, fills, bars).
+// Colour layers that are exactly ColorLayer (frames, fills, bars).
 std::vector<engine::ColorLayer*> colorLayersOf(const engine::Node* n) {
     return childrenOf<engine::ColorLayer>(n);
+}
+
+// The particles an element has in flight, in drawing order.
+std::vector<engine::Swarm::Piece> particlesOf(const engine::Node* n) {
+    std::vector<engine::Swarm::Piece> out;
+    for (engine::Swarm* s : childrenOf<engine::Swarm>(n))
+        out.insert(out.end(), s->getPieces().begin(), s->getPieces().end());
+    return out;
+}
+
+// How many of `pieces` were made after frame `seen`; moves `seen` on to the newest.
+int madeSince(const std::vector<engine::Swarm::Piece>& pieces, unsigned long& seen) {
+    int made = 0;
+    unsigned long newest = seen;
+    for (const auto& p : pieces)
+        if (p.bornFrame > seen) {
+            ++made;
+            newest = std::max(newest, p.bornFrame);
+        }
+    seen = newest;
+    return made;
 }
 
 class DiamondCounter : public zelvor::GameObserver {
@@ -461,39 +484,38 @@ TEST_F(Elements, JumpPadEmitsTenParticlesASecondFromItsBase) {
         const double w = pad->getContentSize().width;
         // Each particle as it is made.
         for (int i = 0; i < 200; ++i) {
-            const size_t before = colorLayersOf(pad).size();
+            const size_t before = particlesOf(pad).size();
             static_cast<zelvor::JumpElementNode*>(pad)->update2(0);
-            const auto particles = colorLayersOf(pad);
+            const auto particles = particlesOf(pad);
             ASSERT_EQ(particles.size(), before + 1);
-            engine::ColorLayer* p = particles.back();
-            EXPECT_EQ(p->getPositionY(), 0);
-            EXPECT_GE(p->getPositionX(), zelvor::trunc(-0.4 * w));
-            EXPECT_LE(p->getPositionX(), zelvor::trunc(0.3 * w));
-            const float size = p->getContentSize().width;
-            EXPECT_EQ(p->getContentSize().height, size);
-            EXPECT_GE(size, zelvor::trunc(3 * K));
-            EXPECT_LE(size, zelvor::trunc(10 * K));
-            EXPECT_GE(p->getOpacity(), 100);
-            EXPECT_LE(p->getOpacity(), 200);
-            EXPECT_EQ(p->getColor(), engine::Color3B(255, 255, 255));
-            EXPECT_EQ(p->getNumberOfRunningActions(), 1u);
+            const engine::Swarm::Piece& p = particles.back();
+            EXPECT_EQ(p.look.position.y, 0);
+            EXPECT_GE(p.look.position.x, zelvor::trunc(-0.4 * w));
+            EXPECT_LE(p.look.position.x, zelvor::trunc(0.3 * w));
+            EXPECT_EQ(p.size.height, p.size.width);
+            EXPECT_GE(p.size.width, zelvor::trunc(3 * K));
+            EXPECT_LE(p.size.width, zelvor::trunc(10 * K));
+            EXPECT_GE(p.look.opacity, 100);
+            EXPECT_LE(p.look.opacity, 200);
+            EXPECT_EQ(p.color, engine::Color3B(255, 255, 255));
+            EXPECT_GE(p.flight.getDuration(), 0.2f);
+            EXPECT_LE(p.flight.getDuration(), 0.5f);
         }
+        // One swarm over the pad's images, drawn by a plain colour layer.
+        const auto swarms = childrenOf<engine::Swarm>(pad);
+        ASSERT_EQ(swarms.size(), 1u);
+        EXPECT_EQ(pad->getChildren().back(), swarms[0]);
+        EXPECT_NE(dynamic_cast<engine::ColorLayer*>(swarms[0]->getStamp()), nullptr);
         step(60);  // all of those are gone
-        EXPECT_LE(colorLayersOf(pad).size(), 6u);
+        EXPECT_LE(particlesOf(pad).size(), 6u);
 
-        // Two seconds of frames make 20 more; a tag marks the ones counted.
-        constexpr int kCounted = 4711;
-        for (engine::ColorLayer* p : colorLayersOf(pad))
-            p->setTag(kCounted);
+        // Two seconds of frames make 20 more.
+        unsigned long seen = 0;
+        madeSince(particlesOf(pad), seen);
         int made = 0;
         for (int f = 0; f < 120; ++f) {
             step();
-            for (engine::ColorLayer* p : colorLayersOf(pad)) {
-                if (p->getTag() == kCounted)
-                    continue;
-                p->setTag(kCounted);
-                ++made;
-            }
+            made += madeSince(particlesOf(pad), seen);
         }
         EXPECT_GE(made, 19);
         EXPECT_LE(made, 21);
@@ -508,13 +530,13 @@ TEST_F(Elements, JumpPadHoldsOnlyItsLastHalfSecondOfParticlesAfterTenMinutes) {
     for (int f = 0; f < 10 * 60 * 60; ++f) {
         step();
         if (f % 60 == 0 || f > 10 * 60 * 60 - 120)
-            most = std::max(most, colorLayersOf(pad).size());
+            most = std::max(most, particlesOf(pad).size());
     }
-    // One every 0.1 s, none living longer than 0.5 s (plus the frame that
-    // takes it away).
+    // One every 0.1 s, none living longer than 0.5 s.
     EXPECT_LE(most, 6u);
-    EXPECT_GE(colorLayersOf(pad).size(), 1u);
+    EXPECT_GE(particlesOf(pad).size(), 1u);
     EXPECT_EQ(childrenOf<engine::Sprite>(pad).size(), look);
+    EXPECT_EQ(childrenOf<engine::Swarm>(pad).size(), 1u);
 }
 
 // --- teleport ----------------------------------------------------------------------
@@ -539,53 +561,61 @@ TEST_F(Elements, TeleportRingsSitOnBothPointsAndTakeTheTintAtTheFirstParticles) 
     const float r = static_cast<float>(zelvor::trunc(50 * 2));
     // A particle drawn into the entrance starts on the rim, unseen ...
     auto lastParticle = [tp] {
-        engine::Sprite* last = nullptr;
-        for (engine::Sprite* s : childrenOf<engine::Sprite>(tp))
-            if (s->getLocalZOrder() == 1)
-                last = s;
-        return last;
+        const auto pieces = particlesOf(tp);
+        return pieces.empty() ? std::optional<engine::Swarm::Piece>() : pieces.back();
     };
     for (int i = 0; i < 50; ++i) {
         tp->addParticle1();
-        engine::Sprite* p = lastParticle();
-        ASSERT_NE(p, nullptr);
-        EXPECT_NEAR(p->getPosition().distance(in->getPosition()), r, 0.01);
-        EXPECT_EQ(p->getScale(), 0);
-        EXPECT_EQ(p->getOpacity(), 50);
-        EXPECT_EQ(p->getColor(), engine::Color3B(62, 24, 95));
-        EXPECT_EQ(p->getSpriteFrame(), frame("skin1_teleportParticle.png"));
+        const auto p = lastParticle();
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->look.position.distance(in->getPosition()), r, 0.01);
+        EXPECT_EQ(p->look.scaleX, 0);
+        EXPECT_EQ(p->look.scaleY, 0);
+        EXPECT_EQ(p->look.opacity, 50);
+        EXPECT_EQ(p->color, engine::Color3B(62, 24, 95));
     }
+    // Drawn from the particle frame, between the rings and the centres.
+    const auto swarms = childrenOf<engine::Swarm>(tp);
+    ASSERT_EQ(swarms.size(), 1u);
+    EXPECT_EQ(swarms[0]->getLocalZOrder(), 1);
+    auto* stamp = dynamic_cast<engine::Sprite*>(swarms[0]->getStamp());
+    ASSERT_NE(stamp, nullptr);
+    EXPECT_EQ(stamp->getSpriteFrame(), frame("skin1_teleportParticle.png"));
     EXPECT_EQ(in->getColor(), engine::Color3B(62, 24, 95));
     EXPECT_EQ(out->getColor(), engine::Color3B::WHITE);
     // ... and one thrown out of the exit starts on its centre, fully shown.
     tp->addParticle2();
-    engine::Sprite* thrown = lastParticle();
-    EXPECT_EQ(thrown->getPosition(), out->getPosition());
-    EXPECT_FLOAT_EQ(thrown->getScale(), 0.5f);
-    EXPECT_EQ(thrown->getOpacity(), 255);
+    auto thrown = lastParticle();
+    ASSERT_TRUE(thrown);
+    EXPECT_EQ(thrown->look.position, out->getPosition());
+    EXPECT_FLOAT_EQ(thrown->look.scaleX, 0.5f);
+    EXPECT_EQ(thrown->look.opacity, 255);
     EXPECT_EQ(out->getColor(), engine::Color3B(62, 24, 95));
-    // Half a second later each has landed where it was going and is gone.
-    engine::RefPtr<engine::Sprite> keep(thrown);
-    step(32);
-    EXPECT_EQ(keep->getParent(), nullptr);
-    EXPECT_NEAR(keep->getPosition().distance(out->getPosition()), r, 0.01);
-    EXPECT_EQ(keep->getOpacity(), 50);
-    EXPECT_EQ(keep->getScale(), 0);
+    // Half a second later it has nearly reached the rim, faded, and is gone.
+    const unsigned long born = thrown->bornFrame;
+    int frames = 0;
+    for (; frames < 40; ++frames) {
+        std::optional<engine::Swarm::Piece> now;
+        for (const auto& p : particlesOf(tp))
+            if (p.bornFrame == born)
+                now = p;  // the last made in that frame
+        if (!now)
+            break;
+        thrown = now;
+        step();
+    }
+    EXPECT_EQ(frames, 30);
+    EXPECT_NEAR(thrown->look.position.distance(out->getPosition()), r, r / 20);
+    EXPECT_LT(thrown->look.opacity, 60);
+    EXPECT_LT(thrown->look.scaleX, 0.05f);
 
     // Frames make two every 0.1 s.
-    constexpr int kCounted = 4711;
-    for (engine::Sprite* s : childrenOf<engine::Sprite>(tp))
-        s->setTag(kCounted);
+    unsigned long seen = 0;
+    madeSince(particlesOf(tp), seen);
     int made = 0;
     for (int f = 0; f < 60; ++f) {
         step();
-        for (engine::Sprite* s : childrenOf<engine::Sprite>(tp)) {
-            if (s->getTag() == kCounted)
-                continue;
-            s->setTag(kCounted);
-            EXPECT_EQ(s->getLocalZOrder(), 1);
-            ++made;
-        }
+        made += madeSince(particlesOf(tp), seen);
     }
     EXPECT_GE(made, 18);
     EXPECT_LE(made, 22);
@@ -600,10 +630,11 @@ TEST_F(Elements, TeleportParticlesDoNotPileUpOverALongRun) {
     for (int f = 0; f < 2 * 60 * 60; ++f) {
         step();
         if (f % 30 == 0)
-            most = std::max(most, childrenOf<engine::Sprite>(tp).size());
+            most = std::max(most, particlesOf(tp).size());
     }
-    // Four ring sprites and at most 0.5 s of two particles every 0.1 s.
-    EXPECT_LE(most, 4u + 12u);
+    // At most 0.5 s of two particles every 0.1 s, beside the four ring sprites.
+    EXPECT_LE(most, 12u);
+    EXPECT_EQ(childrenOf<engine::Sprite>(tp).size(), 4u);
 }
 
 // --- diamond -------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/RefPtr.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/Swarm.h"
 
 using namespace engine;
 using testing_support::EngineFixture;
@@ -164,6 +166,127 @@ TEST_F(ActionTiming, FlyOffStepsAsTheSequenceOfItsSpawnAndRemoval) {
             ASSERT_EQ(fused->getNumberOfRunningActions(), composed->getNumberOfRunningActions());
         }
         EXPECT_EQ(fused->getParent(), nullptr);
+    }
+}
+
+// A swarm against colour layers and sprites running FlyOff, each in a layer
+// of its own: pieces added on the same frames (some while the frame's input
+// is handled, some from updates, some in the air already) fly, go and are
+// drawn the same, vertex for vertex, every frame.
+namespace {
+struct Updater : Node {
+    std::function<void()> fn;
+    void update(float) override { fn(); }
+};
+}  // namespace
+
+TEST_F(ActionTiming, SwarmPiecesFlyGoAndDrawAsNodesRunningFlyOff) {
+    struct Start {
+        int frame;
+        bool fromUpdate;  // added by an update, not before the frame
+        Vec2 position;
+        float side;
+        uint8_t opacity;
+        float scale;
+        Color3B color;
+        float duration;
+        Vec2 delta;
+        bool toPlace;
+        uint8_t endOpacity;
+        float endScale;
+    };
+    const Start starts[] = {
+        {1, false, {470, 120}, 7, 231, 1, Color3B::WHITE, 0.2f, {-7, 15}, false, 0, 0},
+        {1, true, {480.5f, 99.75f}, 14, 200, 1, Color3B::WHITE, 0.5f, {13, 40}, false, 0, 0},
+        {3, true, {100, 150}, 5, 50, 0, {62, 24, 95}, 0.5f, {130.25f, 75.5f}, true, 255, 0.5f},
+        {3, false, {130.25f, 75.5f}, 9, 255, 0.5f, {62, 24, 95}, 0.5f, {100, 150}, true, 50, 0},
+        {4, true, {3, 4}, 3, 10, 2, Color3B::WHITE, 0.02f, {-8, 9}, true, 20, 1},
+        {9, false, {1, 2}, 6, 128, 1, Color3B::WHITE, 0.0f, {5, 5}, false, 0, 0},
+        {9, true, {0, 0}, 4, 255, 1, Color3B::WHITE, 1.0f / 60, {5, 5}, false, 0, 0},
+        {12, true, {200, 300}, 11, 180, 1, Color3B::WHITE, 0.3f, {0, 33}, false, 0, 0},
+    };
+    auto run = [&](bool swarmed, bool sprites) {
+        runScene(Scene::create());
+        Scene* scene = director()->getRunningScene();
+        Layer* parent = Layer::create();
+        parent->setPosition(17, -33);
+        parent->setScale(1.5f);
+        scene->addChild(parent);
+        // A sprite from a 2 × 2 picture, so that its quads carry texels.
+        Image image;
+        image.width = image.height = 2;
+        image.rgba.assign(16, 255);
+        RefPtr<Texture2D> texture(Texture2D::createWithImage(image));
+        auto makeNode = [&](const Start& s) -> Node* {
+            if (sprites)
+                return Sprite::createWithTexture(texture.get());
+            return ColorLayer::create(Color4B(s.color, 255), s.side, s.side);
+        };
+        Swarm* swarm = nullptr;
+        auto add = [&](const Start& s) {
+            if (swarmed) {
+                if (!swarm) {
+                    swarm = Swarm::create(makeNode(s), !sprites);
+                    parent->addChild(swarm);
+                }
+                swarm->add({s.position, s.opacity, s.scale, s.scale}, Size(s.side, s.side), s.color,
+                           Flight(s.duration, s.delta, s.toPlace, s.endOpacity, s.endScale));
+                return;
+            }
+            Node* n = makeNode(s);
+            n->setPosition(s.position);
+            n->setOpacity(s.opacity);
+            n->setScale(s.scale);
+            n->setColor(s.color);
+            parent->addChild(n);
+            n->runAction(s.toPlace ? FlyOff::createTo(s.duration, s.delta, s.endOpacity, s.endScale)
+                                   : FlyOff::create(s.duration, s.delta, s.endOpacity, s.endScale));
+        };
+        // Adds a frame's pieces from inside its update, which runs before
+        // the swarm's (it was scheduled first).
+        int frame = 0;
+        RefPtr<Updater> updater(createAutoreleased<Updater>());
+        updater->fn = [&] {
+            for (const Start& s : starts)
+                if (s.fromUpdate && s.frame == frame)
+                    add(s);
+        };
+        updater->scheduleUpdate();
+        scene->addChild(updater.get());
+        std::vector<std::vector<std::vector<engine::Vertex>>> frames;
+        for (frame = 1; frame <= 40; ++frame) {
+            for (const Start& s : starts)
+                if (!s.fromUpdate && s.frame == frame)
+                    add(s);
+            step();
+            std::vector<std::vector<engine::Vertex>> calls;
+            for (const auto& call : device().calls)
+                calls.push_back(call.vertices);
+            frames.push_back(calls);
+        }
+        return frames;
+    };
+    auto same = [](const engine::Vertex& a, const engine::Vertex& b) {
+        return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.color.r == b.color.r &&
+               a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a;
+    };
+    for (bool sprites : {false, true}) {
+        SCOPED_TRACE(sprites ? "sprites" : "colour layers");
+        const auto nodes = run(false, sprites);
+        const auto swarmed = run(true, sprites);
+        size_t drawn = 0;
+        for (size_t f = 0; f < nodes.size(); ++f) {
+            SCOPED_TRACE(testing::Message() << "frame " << f + 1);
+            ASSERT_EQ(swarmed[f].size(), nodes[f].size());
+            for (size_t c = 0; c < nodes[f].size(); ++c) {
+                ASSERT_EQ(swarmed[f][c].size(), nodes[f][c].size());
+                for (size_t v = 0; v < nodes[f][c].size(); ++v)
+                    ASSERT_TRUE(same(swarmed[f][c][v], nodes[f][c][v])) << "vertex " << v;
+                drawn += nodes[f][c].size();
+            }
+        }
+        EXPECT_GT(drawn, 100u) << "the pieces were drawn";
+        EXPECT_TRUE(nodes.back().empty()) << "all gone by the end";
     }
 }
 

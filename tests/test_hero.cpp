@@ -14,6 +14,7 @@
 #include "elements/ElementKinds.h"
 #include "elements/Line.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Swarm.h"
 #include "game/GameManager.h"
 #include "play/HeroNode.h"
 #include "play/PlayInterfaceLayer.h"
@@ -494,7 +495,12 @@ TEST_F(Hero, OnlyEveryFourthDustCallEmitsAndNoneInTheAir) {
     start();
     ASSERT_TRUE(standing->getOnGround());
     ASSERT_FALSE(flying->getOnGround());
-    auto puffs = [this] { return findAllOf<engine::ColorLayer>(world.get()).size(); };
+    auto puffs = [this] {
+        size_t n = 0;
+        for (engine::Swarm* dust : findAllOf<engine::Swarm>(world.get()))
+            n += dust->getPieces().size();
+        return n;
+    };
 
     const size_t before = puffs();
     const uint32_t counter = HeroNode::getDustCounter();
@@ -505,6 +511,7 @@ TEST_F(Hero, OnlyEveryFourthDustCallEmitsAndNoneInTheAir) {
     for (int i = 0; i < 8; ++i)
         flying->addParticle(0);
     EXPECT_EQ(puffs(), before + 2) << "nothing while in the air";
+    EXPECT_EQ(findAllOf<engine::Swarm>(world.get()).size(), 1u) << "both heroes share one";
 }
 
 // dead() from the pass and from the level in one run: one burst, one shake,

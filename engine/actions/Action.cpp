@@ -242,6 +242,44 @@ void Spawn::stop() {
     FiniteTimeAction::stop();
 }
 
+void Flight::start(const FlyingLook& from) {
+    startPosition_ = from.position;
+    startOpacity_ = from.opacity;
+    startScaleX_ = from.scaleX;
+    startScaleY_ = from.scaleY;
+    elapsed_ = 0;
+}
+
+double Flight::step(double left, FlyingLook& look, bool& moved) {
+    // As the spawn: each of the three adds the step to an elapsed time of its
+    // own, all equal, and updates in that order.
+    const double need = std::max(0.0, static_cast<double>(duration_) - elapsed_);
+    const double use = std::min(left, need);
+    moved = false;
+    if (landed())
+        return use;
+    elapsed_ += static_cast<float>(use);
+    const double t = duration_ <= 0 ? 1.0 : std::min(1.0, elapsed_ / duration_);
+    const float progress = landed() ? 1.0f : static_cast<float>(t);
+    if (toPlace_)
+        look.position =
+            progress == 1.0f ? delta_ : startPosition_ + (delta_ - startPosition_) * progress;
+    else
+        look.position = startPosition_ + delta_ * progress;
+    const float v =
+        progress == 1.0f ? endOpacity_ : startOpacity_ + (endOpacity_ - startOpacity_) * progress;
+    look.opacity = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+    if (progress == 1.0f) {
+        look.scaleX = endScale_;
+        look.scaleY = endScale_;
+    } else {
+        look.scaleX = startScaleX_ + (endScale_ - startScaleX_) * progress;
+        look.scaleY = startScaleY_ + (endScale_ - startScaleY_) * progress;
+    }
+    moved = true;
+    return use;
+}
+
 FlyOff* FlyOff::create(float d, const Vec2& delta, uint8_t opacity, float scale) {
     auto* a = new FlyOff(d, delta, opacity, scale);
     a->autorelease();
@@ -250,44 +288,16 @@ FlyOff* FlyOff::create(float d, const Vec2& delta, uint8_t opacity, float scale)
 
 FlyOff* FlyOff::createTo(float d, const Vec2& position, uint8_t opacity, float scale) {
     FlyOff* a = create(d, position, opacity, scale);
-    a->toPlace_ = true;
+    a->flight_.setToPlace(true);
     return a;
 }
 
 void FlyOff::startWithTarget(Node* target) {
     FiniteTimeAction::startWithTarget(target);
-    startPosition_ = target->getPosition();
-    startOpacity_ = target->getOpacity();
-    startScaleX_ = target->getScaleX();
-    startScaleY_ = target->getScaleY();
-    flyElapsed_ = 0;
+    flight_.start(
+        {target->getPosition(), target->getOpacity(), target->getScaleX(), target->getScaleY()});
     flying_ = true;
     removed_ = false;
-}
-
-void FlyOff::flyStep(float dt) {
-    // As a spawn of MoveBy (or MoveTo), FadeTo and ScaleTo of one duration: each adds dt
-    // to an elapsed time of its own, all equal, and updates in that order.
-    if (flown() || !target_)
-        return;
-    flyElapsed_ += dt;
-    const double t = duration_ <= 0 ? 1.0 : std::min(1.0, flyElapsed_ / duration_);
-    const float progress = flown() ? 1.0f : static_cast<float>(t);
-    if (toPlace_)
-        target_->setPosition(
-            progress == 1.0f ? delta_ : startPosition_ + (delta_ - startPosition_) * progress);
-    else
-        target_->setPosition(startPosition_ + delta_ * progress);
-    const float v =
-        progress == 1.0f ? endOpacity_ : startOpacity_ + (endOpacity_ - startOpacity_) * progress;
-    target_->setOpacity(static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
-    if (progress == 1.0f) {
-        target_->setScaleX(endScale_);
-        target_->setScaleY(endScale_);
-    } else {
-        target_->setScaleX(startScaleX_ + (endScale_ - startScaleX_) * progress);
-        target_->setScaleY(startScaleY_ + (endScale_ - startScaleY_) * progress);
-    }
 }
 
 void FlyOff::step(float dt) {
@@ -295,12 +305,17 @@ void FlyOff::step(float dt) {
     // flight ends goes on into the removal, in the same frame.
     double left = dt;
     if (flying_ && target_) {
-        const double need = std::max(0.0, static_cast<double>(duration_) - flyElapsed_);
-        const double use = std::min(left, need);
         RefPtr<Node> hold(target_);
-        flyStep(static_cast<float>(use));
-        left -= use;
-        if (!flown()) {
+        FlyingLook look;
+        bool moved = false;
+        left -= flight_.step(left, look, moved);
+        if (moved) {
+            target_->setPosition(look.position);
+            target_->setOpacity(look.opacity);
+            target_->setScaleX(look.scaleX);
+            target_->setScaleY(look.scaleY);
+        }
+        if (!flight_.landed()) {
             elapsed_ += dt - left;
             return;
         }

@@ -184,11 +184,47 @@ class Spawn : public FiniteTimeAction {
     std::vector<RefPtr<FiniteTimeAction>> actions_;
 };
 
-// Moves its target by `delta`, fades it to `opacity` and scales it to
-// `scale`, all over one duration, then removes it: step for step and bit for
-// bit what Sequence(Spawn(MoveBy, FadeTo, ScaleTo), RemoveSelf) with that
-// duration does, in one object (the dust and bursts start hundreds a minute).
-// createTo moves to a place instead, as MoveTo in that spawn.
+// What a flight moves: a node's place, opacity and scale.
+struct FlyingLook {
+    Vec2 position;
+    uint8_t opacity = 255;
+    float scaleX = 1, scaleY = 1;
+};
+
+// A move by `delta` (or to it, `toPlace`), a fade to `opacity` and a scale to
+// `scale` over one duration, apart from any node: step for step and bit for
+// bit what Spawn(MoveBy or MoveTo, FadeTo, ScaleTo) does to a node, so that a
+// swarm of pieces flies exactly as nodes running FlyOff would.
+class Flight {
+  public:
+    Flight(float duration, const Vec2& delta, bool toPlace, uint8_t opacity, float scale)
+        : duration_(duration),
+          delta_(delta),
+          toPlace_(toPlace),
+          endOpacity_(opacity),
+          endScale_(scale) {}
+    void start(const FlyingLook& from);
+    // Spends what the flight still needs of `left` seconds; sets `look` (and
+    // `moved`) when there was flight left. Returns the time it used.
+    double step(double left, FlyingLook& look, bool& moved);
+    bool landed() const { return elapsed_ >= duration_ - kEpsilon; }
+    float getDuration() const { return duration_; }
+    void setToPlace(bool toPlace) { toPlace_ = toPlace; }
+
+  private:
+    static constexpr double kEpsilon = 1e-6;  // as FiniteTimeAction's
+    float duration_;
+    Vec2 startPosition_, delta_;
+    bool toPlace_;  // delta_ is where it ends
+    float startOpacity_ = 255, endOpacity_;
+    float startScaleX_ = 1, startScaleY_ = 1, endScale_;
+    double elapsed_ = 0;
+};
+
+// Flies its target as a Flight does, then removes it: step for step and bit
+// for bit what Sequence(Spawn(MoveBy, FadeTo, ScaleTo), RemoveSelf) with that
+// duration does, in one object. createTo moves to a place instead, as MoveTo
+// in that spawn.
 class FlyOff : public FiniteTimeAction {
   public:
     static FlyOff* create(float duration, const Vec2& delta, uint8_t opacity, float scale);
@@ -200,16 +236,9 @@ class FlyOff : public FiniteTimeAction {
 
   private:
     FlyOff(float d, Vec2 delta, uint8_t opacity, float scale)
-        : FiniteTimeAction(d), delta_(delta), endOpacity_(opacity), endScale_(scale) {}
-    // The moving, fading and scaling part, as the spawn of the three steps it.
-    void flyStep(float dt);
-    bool flown() const { return flyElapsed_ >= duration_ - kEpsilon; }
+        : FiniteTimeAction(d), flight_(d, delta, false, opacity, scale) {}
 
-    Vec2 startPosition_, delta_;
-    bool toPlace_ = false;  // delta_ is where it ends
-    float startOpacity_ = 255, endOpacity_;
-    float startScaleX_ = 1, startScaleY_ = 1, endScale_;
-    double flyElapsed_ = 0;
+    Flight flight_;
     bool flying_ = true;
     bool removed_ = false;
 };

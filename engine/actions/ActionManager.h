@@ -29,6 +29,7 @@ class ActionManager {
     // before this frame began.
     void update(float dt, unsigned long frame);
     void setCurrentFrame(unsigned long frame) { frame_ = frame; }
+    unsigned long getCurrentFrame() const { return frame_; }
     // Drops every action (engine shutdown).
     void removeAll();
 

@@ -108,6 +108,14 @@ Node* Node::getChildByName(const std::string& name) const {
     return nullptr;
 }
 
+Node* Node::getLastChildAt(int z) const {
+    Node* last = nullptr;
+    for (const auto& c : children_)
+        if (c->zOrder_ == z && (!last || c->arrival_ > last->arrival_))
+            last = c.get();
+    return last;
+}
+
 void Node::sortChildren() const {
     if (!sortDirty_ && sorted_.size() == children_.size())
         return;

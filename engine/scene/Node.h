@@ -52,6 +52,8 @@ class Node : public Ref {
     // the tree while iterating.
     const std::vector<Node*>& getChildren() const;
     size_t getChildrenCount() const { return children_.size(); }
+    // The child that came last of those at depth `z`; null when none is.
+    Node* getLastChildAt(int z) const;
     Node* getParent() const { return parent_; }
     void reorderChild(Node* child, int zOrder);
 
