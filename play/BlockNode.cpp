@@ -50,6 +50,7 @@ bool BlockNode::init() {
     if (!Node::init())
         return false;
     nextElementIndex = 0;
+    scheduleUpdate();
     return true;
 }
 
@@ -130,11 +131,20 @@ BaseElementNode* BlockNode::addElement(int kind, int x1, int y1, int x2, int y2,
     element->initWithPoints(engine::Vec2(static_cast<float>(x1), static_cast<float>(y1)),
                             engine::Vec2(static_cast<float>(x2), static_cast<float>(y2)));
     addChild(element, kElementZ);
+    element->unscheduleUpdate();
+    built.emplace_back(element);
     // Lines are computed in level coordinates, so only once the block is the parent.
     element->initLines();
     if (engine::Array* registry = GameManager::shared()->getElements())
         registry->addObject(element);
     return element;
+}
+
+void BlockNode::update(float dt) {
+    // Index loop: an element's update never builds another, but stay safe.
+    for (size_t i = 0; i < built.size(); ++i)
+        if (BaseElementNode* element = built[i].get(); element->getParent() == this)
+            element->update(dt);
 }
 
 void BlockNode::removeFromParent() {

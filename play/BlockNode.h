@@ -6,6 +6,7 @@
 // when the block is removed.
 
 #include <string>
+#include <vector>
 
 #include "engine/core/RefPtr.h"
 #include "engine/data/Value.h"
@@ -34,6 +35,9 @@ class BlockNode : public engine::Node {
     // Unregisters the block's elements, then removes it with clean-up, which
     // also cancels the elements not built yet.
     void removeFromParent() override;
+    // Every built element's movement record, in the order they were built:
+    // one scheduled update for the block instead of one per element.
+    void update(float dt) override;
 
     int getNextElementIndex() const { return nextElementIndex; }
     bool getMirrored() const { return mirrored; }
@@ -45,6 +49,7 @@ class BlockNode : public engine::Node {
     int nextElementIndex = 0;
     engine::WeakPtr<engine::Array> elementList;  // owned by the block library
     bool mirrored = false;
+    std::vector<engine::RefPtr<BaseElementNode>> built;
 };
 
 }  // namespace zelvor
