@@ -1322,6 +1322,16 @@ TEST(SdlInput, TypedTextGoesThroughAsUtf8) {
 
 namespace {
 
+// Counts the texts it is asked to measure.
+struct CountingDecoder : SdlAssetDecoder {
+    bool measureText(const FontSpec& font, const std::string& text, int& width, int& height,
+                     std::string& error) override {
+        ++measured;
+        return SdlAssetDecoder::measureText(font, text, width, height, error);
+    }
+    int measured = 0;
+};
+
 struct EngineOnSoftware {
     explicit EngineOnSoftware(int w, int h) : dir("engine") {
         device = SdlRenderDevice::createOffscreen(w, h);
@@ -1336,7 +1346,7 @@ struct EngineOnSoftware {
     ~EngineOnSoftware() { director.reset(); }  // the director's textures go before the device
 
     TempDir dir;
-    SdlAssetDecoder decoder;
+    CountingDecoder decoder;
     std::unique_ptr<SdlRenderDevice> device;
     std::unique_ptr<Director> director;
 };
@@ -1394,8 +1404,8 @@ TEST(SdlBackendScene, ScreenshotOfGradientTurnedSpriteAndLabel) {
 }
 
 TEST(SdlBackendScene, ALabelChangedBetweenDrawsShowsItsNewText) {
-    // Changes on frames that are not drawn are only measured; the next drawn
-    // frame shows the newest text at its size.
+    // Changes on frames that are not drawn are only measured, and only when
+    // the size is read; the next drawn frame shows the newest text at its size.
     EngineOnSoftware engine(240, 80);
     ASSERT_TRUE(engine.device);
     Scene* scene = Scene::create();
@@ -1407,10 +1417,13 @@ TEST(SdlBackendScene, ALabelChangedBetweenDrawsShowsItsNewText) {
     engine.director->runWithScene(scene);
     engine.director->step();
     const float narrow = label->getContentSize().width;
+    const int measured = engine.decoder.measured;
     label->setString("1000");
     engine.director->step(false);
     label->setString("10000");
+    EXPECT_EQ(engine.decoder.measured, measured) << "nothing read the size";
     const float wide = label->getContentSize().width;
+    EXPECT_EQ(engine.decoder.measured, measured + 1);
     EXPECT_GT(wide, narrow * 3);
     engine.director->step();
     EXPECT_EQ(label->getContentSize().width, wide);

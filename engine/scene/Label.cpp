@@ -97,6 +97,13 @@ void Label::render() {
 
 void Label::textChanged() {
     stale_ = true;
+    // Measured when the size is first read: a score that moves on frames
+    // nobody draws or lays out is never measured.
+    setContentSizeDue();
+}
+
+void Label::workOutContentSize() {
+    Node::workOutContentSize();
     Director* d = Director::getInstance();
     if (!d || !d->getAssetDecoder())
         return;

@@ -1,8 +1,9 @@
 #pragma once
 // Text labels from a TTF file or a system font name. The content size is the
 // rendered text's size. The text is rendered at the first draw after a change
-// of text or style, never per frame: a score that changes on frames that are
-// not drawn (headless runs, look-aheads) is only measured.
+// of text or style, never per frame, and measured only when its size is read:
+// a score that changes on frames that are not drawn (headless runs,
+// look-aheads) costs nothing.
 
 #include <string>
 
@@ -48,8 +49,10 @@ class Label : public Node {
   private:
     // Re-renders the text (and glow) and sets the content size.
     void render();
-    // A change of text or glow: the size now, the pixels at the next draw.
+    // A change of text: the size when it is next read, the pixels at the
+    // next draw.
     void textChanged();
+    void workOutContentSize() override;
 
     std::string text_;
     FontSpec font_;

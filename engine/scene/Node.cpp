@@ -181,6 +181,7 @@ void Node::setAnchorPoint(const Vec2& a) {
 
 void Node::setContentSize(const Size& s) {
     contentSize_ = s;
+    contentSizeDue_ = false;
     dirty_ = true;
 }
 
@@ -224,9 +225,9 @@ Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
 
 Rect Node::getBoundingBox() const {
     const AffineTransform t = getNodeToParentTransform();
-    const Vec2 corners[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}),
-                             t.apply({0, contentSize_.height}),
-                             t.apply({contentSize_.width, contentSize_.height})};
+    const Size& size = getContentSize();
+    const Vec2 corners[4] = {t.apply({0, 0}), t.apply({size.width, 0}), t.apply({0, size.height}),
+                             t.apply({size.width, size.height})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vec2& c : corners) {
         minX = std::min(minX, c.x);

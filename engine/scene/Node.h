@@ -76,9 +76,14 @@ class Node : public Ref {
     const Vec2& getAnchorPoint() const { return anchor_; }
     virtual void setAnchorPoint(const Vec2& anchor);
     Vec2 getAnchorPointInPoints() const {
-        return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
+        const Size& size = getContentSize();
+        return {anchor_.x * size.width, anchor_.y * size.height};
     }
-    const Size& getContentSize() const { return contentSize_; }
+    const Size& getContentSize() const {
+        if (contentSizeDue_)
+            const_cast<Node*>(this)->workOutContentSize();  // a size worked out when first read
+        return contentSize_;
+    }
     virtual void setContentSize(const Size& size);
 
     float getScale() const { return scaleX_; }  // the x scale when they differ
@@ -163,6 +168,10 @@ class Node : public Ref {
 
   protected:
     void sortChildren() const;
+    // For a size that costs work to find (a label measuring its text): the
+    // size is due, and workOutContentSize() sets it at its first read.
+    void setContentSizeDue() { contentSizeDue_ = true; }
+    virtual void workOutContentSize() { contentSizeDue_ = false; }
     void setParent(Node* parent) { parent_ = parent; }
 
     Vec2 position_;
@@ -176,6 +185,7 @@ class Node : public Ref {
     // Layers ignore the anchor for positioning: their position is their
     // lower-left corner, and the anchor is only the pivot.
     bool ignoreAnchorForPosition_ = false;
+    bool contentSizeDue_ = false;
 
   private:
     // Their books on this node: a node with no action or schedule skips
