@@ -36,13 +36,7 @@ void BaseElementNode::setIsActive(bool v) {
 }
 
 void BaseElementNode::update(float) {
-    // (0, 0) reads as "not seen yet", so an element parked at the origin
-    // never reports a jump from nowhere.
-    const engine::Vec2 position = getPosition();
-    if (lastPosition.isZero())
-        lastPosition = position;
-    delta = position - lastPosition;
-    lastPosition = position;
+    recordMovement();
 }
 
 void BaseElementNode::applyBoxRule(const engine::Vec2& a, const engine::Vec2& b) {

@@ -38,8 +38,18 @@ class BaseElementNode : public engine::Node {
     bool getIsActive() const { return isActive; }
     engine::Vec2 getExtent() const { return extent; }
 
-    // The per-frame movement record.
+    // The per-frame movement record (recordMovement), from the element's own
+    // update or, inside a block, from the block's.
     void update(float dt) override;
+    void recordMovement() {
+        // (0, 0) reads as "not seen yet", so an element parked at the origin
+        // never reports a jump from nowhere.
+        const engine::Vec2 position = getPosition();
+        if (lastPosition.isZero())
+            lastPosition = position;
+        delta = position - lastPosition;
+        lastPosition = position;
+    }
 
     // The sprite atlas the level's sprites are drawn from (null without it):
     // colour layers drawn through its white texel batch with them.

@@ -140,11 +140,10 @@ BaseElementNode* BlockNode::addElement(int kind, int x1, int y1, int x2, int y2,
     return element;
 }
 
-void BlockNode::update(float dt) {
-    // Index loop: an element's update never builds another, but stay safe.
-    for (size_t i = 0; i < built.size(); ++i)
-        if (BaseElementNode* element = built[i].get(); element->getParent() == this)
-            element->update(dt);
+void BlockNode::update(float) {
+    for (const auto& element : built)
+        if (element->getParent() == this)
+            element->recordMovement();
 }
 
 void BlockNode::removeFromParent() {

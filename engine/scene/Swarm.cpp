@@ -15,7 +15,7 @@ unsigned long actionFrame() {
 
 Swarm* Swarm::create(Node* stamp, bool sized) {
     auto* s = new Swarm();
-    if (!s->init(stamp, sized)) {
+    if (!s->initWithStamp(stamp, sized)) {
         delete s;
         return nullptr;
     }
@@ -23,7 +23,7 @@ Swarm* Swarm::create(Node* stamp, bool sized) {
     return s;
 }
 
-bool Swarm::init(Node* stamp, bool sized) {
+bool Swarm::initWithStamp(Node* stamp, bool sized) {
     if (!stamp || !Node::init())
         return false;
     stamp_ = stamp;

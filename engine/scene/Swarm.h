@@ -32,7 +32,7 @@ class Swarm : public Node {
     // `stamp` (kept, never added to the tree) draws every piece; `sized`:
     // each piece gives the stamp its own content size.
     static Swarm* create(Node* stamp, bool sized);
-    bool init(Node* stamp, bool sized);
+    bool initWithStamp(Node* stamp, bool sized);
     // The swarm named `name` under `parent` at depth `z` that pieces join: the
     // child that came last at that depth when it is one, else a new one with
     // the stamp `makeStamp` gives (null when it gives none). A swarm that
