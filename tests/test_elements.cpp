@@ -489,14 +489,14 @@ TEST_F(Elements, JumpPadEmitsTenParticlesASecondFromItsBase) {
             const auto particles = particlesOf(pad);
             ASSERT_EQ(particles.size(), before + 1);
             const engine::Swarm::Piece& p = particles.back();
-            EXPECT_EQ(p.look.position.y, 0);
-            EXPECT_GE(p.look.position.x, zelvor::trunc(-0.4 * w));
-            EXPECT_LE(p.look.position.x, zelvor::trunc(0.3 * w));
+            EXPECT_EQ(p.flight.look().position.y, 0);
+            EXPECT_GE(p.flight.look().position.x, zelvor::trunc(-0.4 * w));
+            EXPECT_LE(p.flight.look().position.x, zelvor::trunc(0.3 * w));
             EXPECT_EQ(p.size.height, p.size.width);
             EXPECT_GE(p.size.width, zelvor::trunc(3 * K));
             EXPECT_LE(p.size.width, zelvor::trunc(10 * K));
-            EXPECT_GE(p.look.opacity, 100);
-            EXPECT_LE(p.look.opacity, 200);
+            EXPECT_GE(p.flight.look().opacity, 100);
+            EXPECT_LE(p.flight.look().opacity, 200);
             EXPECT_EQ(p.color, engine::Color3B(255, 255, 255));
             EXPECT_GE(p.flight.getDuration(), 0.2f);
             EXPECT_LE(p.flight.getDuration(), 0.5f);
@@ -568,10 +568,10 @@ TEST_F(Elements, TeleportRingsSitOnBothPointsAndTakeTheTintAtTheFirstParticles) 
         tp->addParticle1();
         const auto p = lastParticle();
         ASSERT_TRUE(p);
-        EXPECT_NEAR(p->look.position.distance(in->getPosition()), r, 0.01);
-        EXPECT_EQ(p->look.scaleX, 0);
-        EXPECT_EQ(p->look.scaleY, 0);
-        EXPECT_EQ(p->look.opacity, 50);
+        EXPECT_NEAR(p->flight.look().position.distance(in->getPosition()), r, 0.01);
+        EXPECT_EQ(p->flight.look().scaleX, 0);
+        EXPECT_EQ(p->flight.look().scaleY, 0);
+        EXPECT_EQ(p->flight.look().opacity, 50);
         EXPECT_EQ(p->color, engine::Color3B(62, 24, 95));
     }
     // Drawn from the particle frame, between the rings and the centres.
@@ -587,9 +587,9 @@ TEST_F(Elements, TeleportRingsSitOnBothPointsAndTakeTheTintAtTheFirstParticles) 
     tp->addParticle2();
     auto thrown = lastParticle();
     ASSERT_TRUE(thrown);
-    EXPECT_EQ(thrown->look.position, out->getPosition());
-    EXPECT_FLOAT_EQ(thrown->look.scaleX, 0.5f);
-    EXPECT_EQ(thrown->look.opacity, 255);
+    EXPECT_EQ(thrown->flight.look().position, out->getPosition());
+    EXPECT_FLOAT_EQ(thrown->flight.look().scaleX, 0.5f);
+    EXPECT_EQ(thrown->flight.look().opacity, 255);
     EXPECT_EQ(out->getColor(), engine::Color3B(62, 24, 95));
     // Half a second later it has nearly reached the rim, faded, and is gone.
     const unsigned long born = thrown->bornFrame;
@@ -605,9 +605,9 @@ TEST_F(Elements, TeleportRingsSitOnBothPointsAndTakeTheTintAtTheFirstParticles) 
         step();
     }
     EXPECT_EQ(frames, 30);
-    EXPECT_NEAR(thrown->look.position.distance(out->getPosition()), r, r / 20);
-    EXPECT_LT(thrown->look.opacity, 60);
-    EXPECT_LT(thrown->look.scaleX, 0.05f);
+    EXPECT_NEAR(thrown->flight.look().position.distance(out->getPosition()), r, r / 20);
+    EXPECT_LT(thrown->flight.look().opacity, 60);
+    EXPECT_LT(thrown->flight.look().scaleX, 0.05f);
 
     // Frames make two every 0.1 s.
     unsigned long seen = 0;

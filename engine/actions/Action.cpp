@@ -243,29 +243,37 @@ void Spawn::stop() {
 }
 
 void Flight::start(const FlyingLook& from) {
-    startPosition_ = from.position;
+    from_ = from;
     startOpacity_ = from.opacity;
-    startScaleX_ = from.scaleX;
-    startScaleY_ = from.scaleY;
     elapsed_ = 0;
+    moved_ = false;
 }
 
-double Flight::step(double left, FlyingLook& look, bool& moved) {
+double Flight::advance(double left, bool& moved) {
     // As the spawn: each of the three adds the step to an elapsed time of its
-    // own, all equal, and updates in that order.
+    // own, all equal.
     const double need = std::max(0.0, static_cast<double>(duration_) - elapsed_);
     const double use = std::min(left, need);
-    moved = false;
-    if (landed())
-        return use;
-    elapsed_ += static_cast<float>(use);
+    moved = !landed();
+    if (moved) {
+        elapsed_ += static_cast<float>(use);
+        moved_ = true;
+    }
+    return use;
+}
+
+FlyingLook Flight::look() const {
+    if (!moved_)
+        return from_;
+    // As the spawn's three updates, in their order, at the time flown.
     const double t = duration_ <= 0 ? 1.0 : std::min(1.0, elapsed_ / duration_);
     const float progress = landed() ? 1.0f : static_cast<float>(t);
+    FlyingLook look;
+    const Vec2 start = from_.position;
     if (toPlace_)
-        look.position =
-            progress == 1.0f ? delta_ : startPosition_ + (delta_ - startPosition_) * progress;
+        look.position = progress == 1.0f ? delta_ : start + (delta_ - start) * progress;
     else
-        look.position = startPosition_ + delta_ * progress;
+        look.position = start + delta_ * progress;
     const float v =
         progress == 1.0f ? endOpacity_ : startOpacity_ + (endOpacity_ - startOpacity_) * progress;
     look.opacity = static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
@@ -273,11 +281,10 @@ double Flight::step(double left, FlyingLook& look, bool& moved) {
         look.scaleX = endScale_;
         look.scaleY = endScale_;
     } else {
-        look.scaleX = startScaleX_ + (endScale_ - startScaleX_) * progress;
-        look.scaleY = startScaleY_ + (endScale_ - startScaleY_) * progress;
+        look.scaleX = from_.scaleX + (endScale_ - from_.scaleX) * progress;
+        look.scaleY = from_.scaleY + (endScale_ - from_.scaleY) * progress;
     }
-    moved = true;
-    return use;
+    return look;
 }
 
 FlyOff* FlyOff::create(float d, const Vec2& delta, uint8_t opacity, float scale) {
@@ -306,10 +313,10 @@ void FlyOff::step(float dt) {
     double left = dt;
     if (flying_ && target_) {
         RefPtr<Node> hold(target_);
-        FlyingLook look;
         bool moved = false;
-        left -= flight_.step(left, look, moved);
+        left -= flight_.advance(left, moved);
         if (moved) {
+            const FlyingLook look = flight_.look();
             target_->setPosition(look.position);
             target_->setOpacity(look.opacity);
             target_->setScaleX(look.scaleX);

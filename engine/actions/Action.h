@@ -194,7 +194,8 @@ struct FlyingLook {
 // A move by `delta` (or to it, `toPlace`), a fade to `opacity` and a scale to
 // `scale` over one duration, apart from any node: step for step and bit for
 // bit what Spawn(MoveBy or MoveTo, FadeTo, ScaleTo) does to a node, so that a
-// swarm of pieces flies exactly as nodes running FlyOff would.
+// swarm of pieces flies exactly as nodes running FlyOff would. Each look
+// depends only on the time flown, so it is worked out when asked for.
 class Flight {
   public:
     Flight(float duration, const Vec2& delta, bool toPlace, uint8_t opacity, float scale)
@@ -204,9 +205,11 @@ class Flight {
           endOpacity_(opacity),
           endScale_(scale) {}
     void start(const FlyingLook& from);
-    // Spends what the flight still needs of `left` seconds; sets `look` (and
-    // `moved`) when there was flight left. Returns the time it used.
-    double step(double left, FlyingLook& look, bool& moved);
+    // Spends what the flight still needs of `left` seconds, and tells whether
+    // that moved the body (there was flight left). Returns the time it used.
+    double advance(double left, bool& moved);
+    // Where the steps so far have brought the body (the start before any).
+    FlyingLook look() const;
     bool landed() const { return elapsed_ >= duration_ - kEpsilon; }
     float getDuration() const { return duration_; }
     void setToPlace(bool toPlace) { toPlace_ = toPlace; }
@@ -214,10 +217,12 @@ class Flight {
   private:
     static constexpr double kEpsilon = 1e-6;  // as FiniteTimeAction's
     float duration_;
-    Vec2 startPosition_, delta_;
+    FlyingLook from_;
+    Vec2 delta_;
     bool toPlace_;  // delta_ is where it ends
+    bool moved_ = false;
     float startOpacity_ = 255, endOpacity_;
-    float startScaleX_ = 1, startScaleY_ = 1, endScale_;
+    float endScale_;
     double elapsed_ = 0;
 };
 

@@ -34,7 +34,7 @@ bool Swarm::initWithStamp(Node* stamp, bool sized) {
 
 void Swarm::add(const FlyingLook& from, const Size& size, const Color3B& color,
                 const Flight& flight) {
-    Piece& p = pieces_.emplace_back(Piece{from, size, color, flight, actionFrame()});
+    Piece& p = pieces_.emplace_back(Piece{size, color, flight, actionFrame()});
     p.flight.start(from);
 }
 
@@ -45,7 +45,7 @@ void Swarm::update(float dt) {
         Piece& p = pieces_[i];
         if (p.bornFrame < frame) {
             bool moved = false;
-            p.flight.step(dt, p.look, moved);
+            p.flight.advance(dt, moved);
             if (p.flight.landed())
                 continue;  // gone in the step its flight ends
         }
@@ -61,13 +61,14 @@ void Swarm::visit(Renderer& renderer, const AffineTransform& parentTransform) {
         return;
     Node* stamp = stamp_.get();
     for (const Piece& p : pieces_) {
+        const FlyingLook look = p.flight.look();
         if (sized_)
             stamp->setContentSize(p.size);
         stamp->setColor(p.color);
-        stamp->setOpacity(p.look.opacity);
-        stamp->setPosition(p.look.position);
-        stamp->setScaleX(p.look.scaleX);
-        stamp->setScaleY(p.look.scaleY);
+        stamp->setOpacity(look.opacity);
+        stamp->setPosition(look.position);
+        stamp->setScaleX(look.scaleX);
+        stamp->setScaleY(look.scaleY);
         stamp->visit(renderer, parentTransform);
     }
 }

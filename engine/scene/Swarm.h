@@ -1,7 +1,8 @@
 #pragma once
 // Pieces that fly off and go (dust, sparks): each flies exactly as a node
 // running FlyOff would, from the frame after it is added, and goes in the
-// step its flight ends. They are drawn in the order they came, each as the
+// step its flight ends. A frame only counts each piece's time; its look is
+// worked out when it is drawn. They are drawn in the order they came, each as the
 // swarm's stamp node draws with the piece's place, opacity, scale, colour
 // (and size, for colour layers) set on it. A swarm of them costs one node and
 // one update instead of a node and an action apiece.
@@ -22,7 +23,6 @@ namespace engine {
 class Swarm : public Node {
   public:
     struct Piece {
-        FlyingLook look;
         Size size;
         Color3B color;
         Flight flight;
