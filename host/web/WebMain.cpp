@@ -210,6 +210,7 @@ void tickGame(void* game) {
 bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
     bool trace = false;
     bool twoPass = false;
+    bool checkPasses = false;
     std::vector<std::string> runnerArgs;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -230,6 +231,8 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
             g.timeDrawing = true;
         else if (a == "--page-two-pass")
             twoPass = true;
+        else if (a == "--page-check-passes")
+            checkPasses = true;
         else
             runnerArgs.push_back(a);
     }
@@ -266,6 +269,7 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
         return false;
     }
     g.device->setOnePassBackground(!twoPass);
+    g.device->setCheckPasses(checkPasses);
     engine::EngineConfig config;
     config.resourceRoot = kResources;
     config.writablePath = kWritable;
@@ -396,7 +400,9 @@ EMSCRIPTEN_KEEPALIVE int zelvor_draw_calls(WebGame* g) {
 // 0: median time of an animation frame that ran frames (ms); 1: mean
 // simulation step of a fast run's fast frames, without drawing (µs); 2:
 // animation frames sampled; 3: the frames run before the fast ones; 4:
-// backgrounds drawn in one pass; 5: of them, those with a band in two.
+// backgrounds drawn in one pass; 5: of them, those with a band in two; 6:
+// backgrounds that could not be drawn in one pass; 7: frames drawn both ways
+// (?checkpasses=1); 8: of them, those whose pictures differ.
 EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
     switch (which) {
         case 0:
@@ -411,6 +417,12 @@ EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
             return static_cast<double>(g->device->onePassBackgrounds());
         case 5:
             return static_cast<double>(g->device->bandedBackgrounds());
+        case 6:
+            return static_cast<double>(g->device->passByPassBackgrounds());
+        case 7:
+            return static_cast<double>(g->device->checkedFrames());
+        case 8:
+            return static_cast<double>(g->device->mismatchedFrames());
     }
     return 0;
 }

@@ -86,8 +86,11 @@ for (const pic of PICTURES) {
     assert.ok(diff.mean <= 2, `mean difference ${diff.mean.toFixed(3)} of 255`);
     t.diagnostic(`mean difference ${diff.mean.toFixed(3)} of 255`);
     if (pic.passByPass) {
-      const merged = await page.evaluate(() => [window.zelvor.stats(4), window.zelvor.stats(5)]);
+      const merged = await page.evaluate(() => [window.zelvor.stats(4), window.zelvor.stats(5), window.zelvor.stats(6)]);
       assert.ok(merged[0] > 0 && merged[1] > 0, `backgrounds in one pass, and banded: ${merged}`);
+      // Dust of every size, and tile rows that share a pixel row, keep the
+      // one pass (only a frame whose tiles leave rows open does not).
+      assert.ok(merged[2] * 20 <= merged[0], `${merged[2]} backgrounds pass by pass, ${merged[0]} in one`);
       const plain = await openPage(browser, `${origin}/?${query}&twopass=1`, {width: 1136, height: 640});
       await waitReady(plain.page);
       await plain.page.waitForFunction(() => window.zelvorFinished, {timeout: 30000});
@@ -98,6 +101,17 @@ for (const pic of PICTURES) {
       assert.equal(same.differing, 0, `${same.differing} pixels differ from the drawing pass by pass`);
       assert.deepEqual(plain.errors, []);
       await plain.page.close();
+      // Every frame of the climb, not only its last, drawn both ways.
+      const both = await openPage(browser, `${origin}/?${query}&checkpasses=1`, {width: 1136, height: 640});
+      await waitReady(both.page);
+      await both.page.waitForFunction(() => window.zelvorFinished, {timeout: 60000});
+      const [checked, differing] = await both.page.evaluate(() => [window.zelvor.stats(7), window.zelvor.stats(8)]);
+      // A frame costs the page more than its interval here: it draws the last
+      // of up to five.
+      assert.ok(checked >= pic.frames / 8, `only ${checked} frames drawn both ways`);
+      assert.equal(differing, 0, `${differing} of ${checked} frames differ from their drawing pass by pass`);
+      assert.deepEqual(both.errors, []);
+      await both.page.close();
     }
     await page.close();
   });

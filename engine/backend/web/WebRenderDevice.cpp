@@ -440,6 +440,7 @@ void WebRenderDevice::bindTexture(unsigned texture) {
 
 void WebRenderDevice::beginFrame(const Color4B& clear) {
     flush();  // a frame that was never ended is drawn all the same
+    wholeFrame_ = true;
     drawCalls_ = 0;
     target_ = 0;
     // The page resizes the canvas with the window.
@@ -525,6 +526,9 @@ void WebRenderDevice::setScissor(const PixelRect* rect) {
 }
 
 void WebRenderDevice::endFrame() {
+    if (checkPasses_) {
+        checkPasses();
+    }
     flush();
     // The browser shows the drawing buffer when the frame's callback returns.
 }
@@ -587,55 +591,111 @@ bool WebRenderDevice::coveredBy(const Command& c, Cover& out) const {
         c.blend != BlendMode::Alpha) {
         return false;
     }
-    // A few dozen quads at most are looked at.
-    constexpr int kMostQuads = 48;
+    // Some hundred quads at most are looked at (the hero's dust can come first).
+    constexpr int kMostQuads = 128;
     struct Rows {
         float top, bottom;
     };
+    const auto byTop = [](const Rows& a, const Rows& b) { return a.top < b.top; };
     Rows rows[kMostQuads];
     int rowCount = 0;
-    float covered = 0;
+    // Where two canvas-wide rows overlap.
+    Rows overlaps[kMostQuads];
+    int overlapCount = 0;
     const float w = static_cast<float>(outputWidth_), h = static_cast<float>(outputHeight_);
-    float bandTop = h, bandBottom = 0;
+    float otherTop = h, otherBottom = 0;
     const int quads = std::min(c.count / 6, kMostQuads);
     for (int n = 0; n < quads; ++n) {
+        const Vertex* q = &frame_[static_cast<size_t>(c.first + n * 6)];
         float x0, y0, x1, y1;
-        if (!uprightRect(&frame_[static_cast<size_t>(c.first + n * 6)], x0, y0, x1, y1)) {
-            return false;
+        // Any other quad (turned, or too small to cover a pixel) touches only
+        // rows within its corners' span.
+        const bool upright = uprightRect(q, x0, y0, x1, y1);
+        if (!upright) {
+            x0 = x1 = snapped(q[0].x);
+            y0 = y1 = snapped(q[0].y);
+            for (int i = 1; i < 6; ++i) {
+                x0 = std::min(x0, snapped(q[i].x));
+                x1 = std::max(x1, snapped(q[i].x));
+                y0 = std::min(y0, snapped(q[i].y));
+                y1 = std::max(y1, snapped(q[i].y));
+            }
         }
         x0 = std::max(x0, 0.0f);
         y0 = std::max(y0, 0.0f);
         x1 = std::min(x1, w);
         y1 = std::min(y1, h);
         if (x1 <= x0 || y1 <= y0) {
-            continue;  // off the canvas
+            continue;  // off the canvas, or no pixel's centre inside
         }
-        if (x0 > 0 || x1 < w) {
-            bandTop = std::min(bandTop, y0);
-            bandBottom = std::max(bandBottom, y1);
+        if (!upright || x0 > 0 || x1 < w) {
+            otherTop = std::min(otherTop, y0);
+            otherBottom = std::max(otherBottom, y1);
             continue;
         }
         for (int i = 0; i < rowCount; ++i) {
-            if (y0 < rows[i].bottom && rows[i].top < y1) {
-                return false;
+            const float top = std::max(y0, rows[i].top), bottom = std::min(y1, rows[i].bottom);
+            if (top < bottom) {
+                if (overlapCount == kMostQuads) {
+                    return false;
+                }
+                overlaps[overlapCount++] = {top, bottom};
             }
         }
         rows[rowCount++] = {y0, y1};
-        covered += y1 - y0;
-        if (covered >= h) {
-            out.quads = n + 1;
-            out.bandTop = static_cast<int>(bandTop);
-            out.bandBottom = static_cast<int>(bandBottom);
-            return true;
+        // The rows' union, top to bottom.
+        Rows sorted[kMostQuads];
+        std::copy(rows, rows + rowCount, sorted);
+        std::sort(sorted, sorted + rowCount, byTop);
+        float covered = 0, reached = 0;
+        for (int i = 0; i < rowCount; ++i) {
+            covered += std::max(0.0f, sorted[i].bottom - std::max(sorted[i].top, reached));
+            reached = std::max(reached, sorted[i].bottom);
         }
+        if (covered < h) {
+            continue;
+        }
+        // The bands, merged where they touch or nearly do: a few rows in two
+        // passes cost less than the draws of one more band.
+        constexpr float kBandGap = 16;
+        Rows bands[kMostQuads + 1];
+        int bandCount = overlapCount;
+        std::copy(overlaps, overlaps + overlapCount, bands);
+        if (otherTop < otherBottom) {
+            bands[bandCount++] = {otherTop, otherBottom};
+        }
+        std::sort(bands, bands + bandCount, byTop);
+        out = Cover{};
+        out.quads = n + 1;
+        for (int i = 0; i < bandCount; ++i) {
+            if (out.bands > 0 && bands[i].top <= out.bandBottom[out.bands - 1] + kBandGap) {
+                out.bandBottom[out.bands - 1] =
+                    std::max(out.bandBottom[out.bands - 1], static_cast<int>(bands[i].bottom));
+                continue;
+            }
+            if (out.bands == kMostBands) {
+                return false;
+            }
+            out.bandTop[out.bands] = static_cast<int>(bands[i].top);
+            out.bandBottom[out.bands] = static_cast<int>(bands[i].bottom);
+            ++out.bands;
+        }
+        return true;
     }
     return false;
 }
 
 void WebRenderDevice::flush() {
+    wholeFrame_ = false;
     if (commands_.empty()) {
         return;
     }
+    play();
+    commands_.clear();
+    frame_.clear();
+}
+
+void WebRenderDevice::play() {
     if (!frame_.empty()) {
         // A fresh store each frame: nothing waits for last frame's draws.
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame_.size() * sizeof(Vertex)),
@@ -664,23 +724,30 @@ void WebRenderDevice::flush() {
             continue;
         }
         Cover cover;
-        if (onePass_ && next && coversCanvas(c, &below) && coveredBy(*next, cover)) {
-            picture = &c;
-            continue;
+        if (onePass_ && next && coversCanvas(c, &below)) {
+            if (coveredBy(*next, cover)) {
+                picture = &c;
+                continue;
+            }
+            ++passByPassBackgrounds_;
         }
         int first = c.first, count = c.count;
         if (picture && coveredBy(c, cover)) {
             const int taken = cover.quads * 6;
-            const PixelRect band{0, cover.bandTop, outputWidth_, cover.bandBottom - cover.bandTop};
-            const bool banded = band.h > 0;
             ++onePassBackgrounds_;
-            if (banded) {
+            if (cover.bands > 0) {
                 ++bandedBackgrounds_;
             }
-            if (banded) {
-                // In the band, the picture and the quads as they come.
-                drawRange(kCopy, *picture, picture->first, picture->count, band);
-                drawRange(kGeneral, c, first, taken, band);
+            const auto rows = [this](int top, int bottom) {
+                return PixelRect{0, top, outputWidth_, bottom - top};
+            };
+            // In the bands, the picture and the quads as they come.
+            for (int b = 0; b < cover.bands; ++b) {
+                drawRange(kCopy, *picture, picture->first, picture->count,
+                          rows(cover.bandTop[b], cover.bandBottom[b]));
+            }
+            for (int b = 0; b < cover.bands; ++b) {
+                drawRange(kGeneral, c, first, taken, rows(cover.bandTop[b], cover.bandBottom[b]));
             }
             // Elsewhere each pixel has one quad over the picture.
             useProgram(kOverPicture);
@@ -689,16 +756,18 @@ void WebRenderDevice::flush() {
             glActiveTexture(GL_TEXTURE0);
             glUniform4f(programs_[kOverPicture].belowMap, below.scaleX, below.scaleY, below.offsetX,
                         below.offsetY);
-            if (!banded) {
+            if (cover.bands == 0) {
                 drawRange(kOverPicture, c, first, taken, std::nullopt);
             } else {
-                if (band.y > 0) {
-                    drawRange(kOverPicture, c, first, taken, PixelRect{0, 0, outputWidth_, band.y});
-                }
-                if (band.y + band.h < outputHeight_) {
-                    drawRange(kOverPicture, c, first, taken,
-                              PixelRect{0, band.y + band.h, outputWidth_,
-                                        outputHeight_ - band.y - band.h});
+                int from = 0;
+                for (int b = 0; b <= cover.bands; ++b) {
+                    const int to = b < cover.bands ? cover.bandTop[b] : outputHeight_;
+                    if (to > from) {
+                        drawRange(kOverPicture, c, first, taken, rows(from, to));
+                    }
+                    if (b < cover.bands) {
+                        from = cover.bandBottom[b];
+                    }
                 }
             }
             first += taken;
@@ -710,8 +779,35 @@ void WebRenderDevice::flush() {
                       c.scissor);
         }
     }
-    commands_.clear();
-    frame_.clear();
+}
+
+void WebRenderDevice::checkPasses() {
+    // Only a frame recorded whole, on the canvas alone, can be played twice:
+    // its first step clears the canvas, and nothing else is drawn into.
+    const bool whole = wholeFrame_ && !commands_.empty() &&
+                       commands_.front().kind == Command::Kind::Clear &&
+                       std::all_of(commands_.begin(), commands_.end(),
+                                   [](const Command& c) { return c.target == 0; });
+    if (!whole || !onePass_) {
+        return;
+    }
+    const auto canvas = [this] {
+        std::vector<uint8_t> pixels(static_cast<size_t>(outputWidth_) * outputHeight_ * 4);
+        bindTarget(0);
+        glReadPixels(0, 0, outputWidth_, outputHeight_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    play();
+    const std::vector<uint8_t> merged = canvas();
+    onePass_ = false;
+    forgetState();
+    play();
+    onePass_ = true;
+    ++checkedFrames_;
+    if (canvas() != merged) {
+        ++mismatchedFrames_;
+    }
+    forgetState();
 }
 
 void WebRenderDevice::drawRange(int program, const Command& c, int first, int count,

@@ -63,6 +63,15 @@ class WebRenderDevice : public RenderDevice {
     // passes in a band of rows.
     long onePassBackgrounds() const { return onePassBackgrounds_; }
     long bandedBackgrounds() const { return bandedBackgrounds_; }
+    // Opaque pictures over the whole canvas whose next draw did not cover it
+    // in rows, so that both were drawn pass by pass.
+    long passByPassBackgrounds() const { return passByPassBackgrounds_; }
+    // For tests: each frame is drawn both ways (in one pass where it can be,
+    // then every draw as recorded) and the two pictures compared; the frames
+    // compared so far, and of them those that differ.
+    void setCheckPasses(bool on) { checkPasses_ = on; }
+    long checkedFrames() const { return checkedFrames_; }
+    long mismatchedFrames() const { return mismatchedFrames_; }
     size_t textureCount() const { return textures_.size(); }
 
   private:
@@ -116,17 +125,24 @@ class WebRenderDevice : public RenderDevice {
     // fills `out` with where its texels land.
     bool coversCanvas(const Command& c, Picture* out) const;
     // The quads draw `c` starts with that cover the whole canvas: canvas-wide
-    // rows one above the other, and between them others, all within a band
-    // of rows (empty when top >= bottom).
+    // rows one above the other, and between them others. The rows where those
+    // others lie, and where two rows overlap (rows of tiles placed at whole
+    // points can share a pixel row), are bands drawn in two passes.
+    static constexpr int kMostBands = 4;
     struct Cover {
         int quads = 0;
-        int bandTop = 0, bandBottom = 0;
+        int bands = 0;
+        int bandTop[kMostBands] = {}, bandBottom[kMostBands] = {};
     };
     bool coveredBy(const Command& c, Cover& out) const;
     void readOutputSize();
     const DeviceTexture* lookup(TextureId id) const;
     // Plays the recorded frame so far and forgets it.
     void flush();
+    // Plays the recorded frame so far.
+    void play();
+    // Plays a whole recorded frame both ways and compares the pictures.
+    void checkPasses();
     void bindTarget(TextureId target);
     void bindScissor(const std::optional<PixelRect>& scissor);
     void bindTexture(unsigned texture);
@@ -151,7 +167,10 @@ class WebRenderDevice : public RenderDevice {
     GlState gl_;
     int drawCalls_ = 0;
     bool onePass_ = true;
-    long onePassBackgrounds_ = 0, bandedBackgrounds_ = 0;
+    long onePassBackgrounds_ = 0, bandedBackgrounds_ = 0, passByPassBackgrounds_ = 0;
+    bool checkPasses_ = false;
+    bool wholeFrame_ = false;  // nothing of this frame has been played yet
+    long checkedFrames_ = 0, mismatchedFrames_ = 0;
 };
 
 }  // namespace engine

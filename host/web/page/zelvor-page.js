@@ -10,6 +10,7 @@
 //        ?fastfrom=N (with fast=1: the first N frames at the page's pace)
 //        ?timedrawing=1 (frame times include the drawing's completion, for the benchmark)
 //        ?twopass=1 (the background's pictures in passes of their own, for tests)
+//        ?checkpasses=1 (each frame drawn both ways and compared, for tests)
 'use strict';
 
 (function() {
@@ -99,6 +100,7 @@
   if (params.has('fastfrom')) args.push('--page-fast-from', params.get('fastfrom'));
   if (params.get('timedrawing') === '1') args.push('--page-time-drawing');
   if (params.get('twopass') === '1') args.push('--page-two-pass');
+  if (params.get('checkpasses') === '1') args.push('--page-check-passes');
 
   var game = 0;
   var Module = window.Module = {
