@@ -47,8 +47,19 @@ try {
   // pace. The browser compiles each function when it is first called and
   // again, better, only once it has run long enough (for a function called a
   // few times a frame, tens of seconds of play). The desktop's steps over the
-  // same frames are the difference of two runs (the quickest of nine each).
+  // same frames are the difference of two runs (the quickest of nine each);
+  // the web's are the quickest of three runs, so that both sides take the
+  // same measure of a machine that other work slows now and then.
+  const webRuns = 3;
   const webSteps = async (fastFrom, frames) => {
+    let best = null;
+    for (let i = 0; i < webRuns; i++) {
+      const run = await webStepsOnce(fastFrom, frames);
+      if (!best || run.mean < best.mean) best = run;
+    }
+    return best;
+  };
+  const webStepsOnce = async (fastFrom, frames) => {
     const {page} = await openPage(browser, `${origin}/?${run}&window=960x640&frames=${frames}&fast=1&fastfrom=${fastFrom}`, {width: 960, height: 640});
     await waitReady(page);
     await page.waitForFunction(() => window.zelvorFinished, {timeout: 300000});
