@@ -120,7 +120,7 @@ void ElementLines::markNear(const engine::SegmentFan& fan, int reach, int ground
 
 void ElementLines::mark(const engine::SegmentFan& fan, int reach, int groundReach,
                         Marks& marks) const {
-    marks.assign(lines_.size() / 64 + 1, 0);
+    marks.resize(lines_.size() / 64 + 1);
     const engine::Vec2 a = fan.origin();
     markNear(fan, reach, groundReach, rowY_, rowLine_, a.y, fan.rowReach(), rowHints_, marks);
     markNear(fan, reach, groundReach, columnX_, columnLine_, a.x, fan.columnReach(), columnHints_,

@@ -30,9 +30,6 @@ class ElementLines {
 
     // One bit per prepared line: whether a fan may cross it.
     using Marks = std::vector<uint64_t>;
-    static bool isMarked(const Marks& marks, size_t line) {
-        return (marks[line / 64] >> (line % 64)) & 1;
-    }
 
     // Ready for `array` as it is now, its elements' lines as of
     // `linesRevision` (GameManager's count of line changes).
@@ -48,7 +45,9 @@ class ElementLines {
 
     // Marks, line by line, whether `fan` may cross it (SegmentFan::mayCross):
     // lines of ground lines for the fan's segment `groundReach`, all others
-    // for `reach`. `marks` gets a word for every 64 lines.
+    // for `reach`. `marks` gets a word for every 64 lines; it must come in
+    // all clear (as a pass that clears each word it reads leaves it), so that
+    // the words need no clearing here.
     void mark(const engine::SegmentFan& fan, int reach, int groundReach, Marks& marks) const;
 
   private:

@@ -1,6 +1,8 @@
 #include "play/HeroNode.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/Helpers.h"
 #include "elements/BaseElementNode.h"
@@ -345,8 +347,9 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
     bool skipping = false;
     // Held while a reaction may run: it can end the element's last owner.
     engine::RefPtr<BaseElementNode> hold;
+    // Each word is cleared as it is read, ready for the next pass.
     for (size_t word = 0; word < lineMarks.size(); ++word) {
-        for (uint64_t bits = lineMarks[word]; bits != 0; bits &= bits - 1) {
+        for (uint64_t bits = std::exchange(lineMarks[word], 0); bits != 0; bits &= bits - 1) {
             const size_t line = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
             const size_t e = prepared.entryOf(line);
             const ElementLines::Entry& entry = entries[e];
@@ -367,6 +370,8 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
                 if (goesOn)
                     contactWithLines(entry.element, fan, line - entry.first + 1, result);
                 hold = nullptr;
+                std::fill(lineMarks.begin() + static_cast<std::ptrdiff_t>(word), lineMarks.end(),
+                          0);
                 return contactFrom(array, entry.index + 1, fan, result);
             }
         }
