@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -787,6 +788,62 @@ TEST(SdlRenderDevice, WindowRendererWorksWithoutARealDisplay) {
         EXPECT_EQ(at(img, 100, 10), Color4B::BLACK);
         device->endFrame();
         EXPECT_EQ(device->drawCalls(), 1);
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(SdlRenderDevice, ASoftwareWindowDrawsItsFramesInMemoryAndShowsThemInItsBars) {
+    // No GPU: SDL's software renderer. The frame (half the window's size) is
+    // drawn as an offscreen device draws it, and shown scaled in the window.
+    ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("t", 0, 0, 120, 100, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    Image tile = solidImage(6, 4, {30, 200, 90, 255});
+    for (int x = 0; x < 6; ++x)
+        tile.pixel(x, 1)[3] = static_cast<uint8_t>(40 * x);
+    const Color4B red{255, 0, 0, 255}, faded{0, 0, 255, 120};
+    auto drawFrame = [&](SdlRenderDevice& device) {
+        const TextureId tex = device.createTexture(tile);
+        device.beginFrame({20, 30, 40, 255});
+        draw(device, 0, BlendMode::Alpha, rectQuad(0, 0, 30, 40, red, red));
+        draw(device, 0, BlendMode::Alpha, rectQuad(10, 5, 50, 20, faded, faded));
+        draw(device, tex, BlendMode::Alpha,
+             rectQuad(35, 25, 41, 29, Color4B::WHITE, Color4B::WHITE));
+        Image shot = readBack(device);
+        device.endFrame();
+        return shot;
+    };
+    auto offscreen = SdlRenderDevice::createOffscreen(60, 40);
+    ASSERT_TRUE(offscreen);
+    const Image want = drawFrame(*offscreen);
+    {
+        auto device = SdlRenderDevice::createForWindow(window);
+        ASSERT_TRUE(device);
+        if (!device->isSoftware())
+            GTEST_SKIP() << "the dummy driver gave an accelerated renderer";
+        EXPECT_TRUE(device->drawsFramesInMemory());
+        device->setLetterbox(60, 40);
+        EXPECT_EQ(device->pixelWidth(), 60);
+        EXPECT_EQ(device->pixelHeight(), 40);
+        const Image got = drawFrame(*device);
+        EXPECT_EQ(got.rgba, want.rgba);
+        EXPECT_EQ(device->pagedCount(), 1u);  // drawn straight into the frame's pixels
+        // In the window: twice the size, bars of 10 above and below.
+        SDL_Surface* shown = SDL_GetWindowSurface(window);
+        ASSERT_NE(shown, nullptr);
+        auto windowPixel = [&](int x, int y) {
+            Uint32 p = 0;
+            std::memcpy(&p, static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch + x * 4,
+                        4);
+            Uint8 r, g, b;
+            SDL_GetRGB(p, shown->format, &r, &g, &b);
+            return Color4B(r, g, b, 255);
+        };
+        EXPECT_EQ(windowPixel(60, 5), Color4B::BLACK);  // a bar
+        EXPECT_EQ(windowPixel(2, 12), red);
+        EXPECT_EQ(windowPixel(100, 80), (Color4B{20, 30, 40, 255}));
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -99,8 +99,54 @@ std::unique_ptr<SdlRenderDevice> SdlRenderDevice::createForWindow(SDL_Window* wi
     if (SDL_GetRendererInfo(r, &info) == 0) {
         vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     }
-    return std::unique_ptr<SdlRenderDevice>(
+    std::unique_ptr<SdlRenderDevice> device(
         new SdlRenderDevice(r, nullptr, rendererIsSoftware(r), vsync));
+    if (device->software_) {
+        device->drawInMemory(device->outputWidth_, device->outputHeight_);
+    }
+    return device;
+}
+
+bool SdlRenderDevice::drawInMemory(int w, int h) {
+    if (!software_ || w <= 0 || h <= 0) {
+        return false;
+    }
+    if (presenter_ && surface_->w == w && surface_->h == h) {
+        return true;
+    }
+    if (!textures_.empty() || !baked_.empty()) {
+        return false;  // they belong to the renderer drawing now
+    }
+    SDL_Renderer* window = presenter_ ? presenter_ : renderer_;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, kSoftwareFormat);
+    SDL_Renderer* frame = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    SDL_Texture* shown =
+        frame ? SDL_CreateTexture(window, kSoftwareFormat, SDL_TEXTUREACCESS_STREAMING, w, h)
+              : nullptr;
+    if (!shown) {
+        if (frame) {
+            SDL_DestroyRenderer(frame);
+        }
+        if (surface) {
+            SDL_FreeSurface(surface);
+        }
+        return false;
+    }
+    SDL_SetTextureBlendMode(shown, SDL_BLENDMODE_NONE);  // the frame's alpha is not the window's
+    SDL_SetTextureScaleMode(shown, SDL_ScaleModeNearest);
+    if (presenter_) {
+        SDL_DestroyTexture(shown_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(surface_);
+    }
+    presenter_ = window;
+    renderer_ = frame;
+    surface_ = surface;
+    shown_ = shown;
+    textureFormat_ = uploadFormat(renderer_, true);
+    layers_.discard();
+    updateOutputSize();
+    return true;
 }
 
 std::unique_ptr<SdlRenderDevice> SdlRenderDevice::createOffscreen(int width, int height) {
@@ -149,10 +195,25 @@ SdlRenderDevice::~SdlRenderDevice() {
     if (surface_) {
         SDL_FreeSurface(surface_);
     }
+    if (shown_) {
+        SDL_DestroyTexture(shown_);
+    }
+    if (presenter_) {
+        SDL_DestroyRenderer(presenter_);
+    }
 }
 
 void SdlRenderDevice::setLetterbox(int width, int height) {
-    SDL_RenderSetLogicalSize(renderer_, std::max(0, width), std::max(0, height));
+    SDL_RenderSetLogicalSize(presenter_ ? presenter_ : renderer_, std::max(0, width),
+                             std::max(0, height));
+    if (presenter_) {
+        // The frame is drawn at its own size and scaled once, when shown.
+        int w = width, h = height;
+        if (w <= 0 || h <= 0) {
+            SDL_GetRendererOutputSize(presenter_, &w, &h);
+        }
+        drawInMemory(w, h);
+    }
     updateOutputSize();
 }
 
@@ -1234,7 +1295,14 @@ void SdlRenderDevice::endFrame() {
         scissor_ = scissor;
         applyScissor();
     }
-    if (surface_) {
+    if (presenter_) {
+        SDL_RenderFlush(renderer_);
+        SDL_UpdateTexture(shown_, nullptr, surface_->pixels, surface_->pitch);
+        SDL_SetRenderDrawColor(presenter_, 0, 0, 0, 255);
+        SDL_RenderClear(presenter_);  // the bars
+        SDL_RenderCopy(presenter_, shown_, nullptr, nullptr);
+        SDL_RenderPresent(presenter_);
+    } else if (surface_) {
         SDL_RenderFlush(renderer_);  // the surface is the output; nothing to show
     } else {
         SDL_RenderPresent(renderer_);

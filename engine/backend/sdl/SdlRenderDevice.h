@@ -70,6 +70,10 @@ class SdlRenderDevice : public RenderDevice {
     void setLetterbox(int width, int height);
 
     bool isSoftware() const { return software_; }
+    // A window whose renderer is SDL's software one: frames are drawn in
+    // memory as offscreen ones are (the fast way) and copied into the window
+    // when shown, scaled there into its bars.
+    bool drawsFramesInMemory() const { return presenter_ != nullptr; }
     bool hasVsync() const { return vsync_; }
     size_t textureCount() const { return textures_.size() - pages_.size(); }
     // Textures kept in shared pages (software renderer: small pictures are,
@@ -192,8 +196,13 @@ class SdlRenderDevice : public RenderDevice {
     size_t bakedPixels_ = 0;
     unsigned long frame_ = 0;
 
+    // Draws frames in memory (w x h) for a software window; false when it
+    // cannot (textures are already made on the renderer in use).
+    bool drawInMemory(int w, int h);
     SDL_Renderer* renderer_;
-    SDL_Surface* surface_;  // offscreen only; owned
+    SDL_Surface* surface_;               // offscreen, or a software window's frame; owned
+    SDL_Renderer* presenter_ = nullptr;  // the window's, when frames are drawn in memory
+    SDL_Texture* shown_ = nullptr;       // the frame, copied into the window
     bool software_;
     bool vsync_;
     uint32_t textureFormat_;  // what uploads are converted to
