@@ -79,6 +79,7 @@ void Director::runWithScene(Scene* scene) {
     if (!scene || running_)
         return;
     running_ = scene;
+    runningTransition_ = dynamic_cast<TransitionScene*>(scene) != nullptr;
     scene->onEnter();
     if (sceneObserver_)
         sceneObserver_(scene);
@@ -95,12 +96,15 @@ void Director::replaceScene(Scene* scene) {
 }
 
 void Director::setNextScene() {
-    // A finished transition hands over to its incoming scene.
-    if (auto* t = dynamic_cast<TransitionScene*>(running_.get()); t && t->isFinished() && !next_) {
+    // A finished transition hands over to its incoming scene. (Most frames
+    // run no transition: they are told by a flag, not a cast.)
+    if (auto* t = runningTransition_ ? dynamic_cast<TransitionScene*>(running_.get()) : nullptr;
+        t && t->isFinished() && !next_) {
         RefPtr<Scene> transition = running_;
         RefPtr<Scene> in(t->getInScene());
         transition->cleanup();
         running_ = in;
+        runningTransition_ = dynamic_cast<TransitionScene*>(in.get()) != nullptr;
         events_.setEnabled(true);
         if (sceneObserver_)
             sceneObserver_(in.get());
@@ -124,6 +128,7 @@ void Director::setNextScene() {
     }
     if (auto* t = dynamic_cast<TransitionScene*>(next.get())) {
         running_ = next;
+        runningTransition_ = true;
         events_.setEnabled(false);
         t->onEnter();  // enters the incoming scene, exits the outgoing one
         return;
@@ -134,6 +139,7 @@ void Director::setNextScene() {
         old->cleanup();
     }
     running_ = next;
+    runningTransition_ = false;
     running_->onEnter();
     if (sceneObserver_)
         sceneObserver_(running_.get());

@@ -190,6 +190,7 @@ class Director {
     double lastUpdateSeconds_ = 0;
     double lastDrawSeconds_ = 0;
     RefPtr<Scene> running_;
+    bool runningTransition_ = false;  // running_ is a TransitionScene
     RefPtr<Scene> next_;
     std::function<void(Scene*)> sceneObserver_;
     WeakPtr<EditBox> focused_;
