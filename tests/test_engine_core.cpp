@@ -1,4 +1,6 @@
 // Engine core: ownership, math, actions and scheduling.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
@@ -288,6 +290,38 @@ TEST_F(ActionTiming, SwarmPiecesFlyGoAndDrawAsNodesRunningFlyOff) {
         EXPECT_GT(drawn, 100u) << "the pieces were drawn";
         EXPECT_TRUE(nodes.back().empty()) << "all gone by the end";
     }
+}
+
+// Pieces join the swarm that came last at their depth; once something else
+// has come there after it (an element placed in the editor), later pieces go
+// to a new swarm over it, as nodes added then would have been drawn.
+TEST_F(ActionTiming, PiecesJoinTheLastSwarmAtTheirDepthOnly) {
+    Scene* scene = director()->getRunningScene();
+    int stamps = 0;
+    auto join = [&](int z) {
+        return Swarm::join(scene, z, "dust", true, [&]() -> Node* {
+            ++stamps;
+            return ColorLayer::create(Color4B(255, 255, 255, 255), 0, 0);
+        });
+    };
+    Swarm* first = join(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(join(0), first);
+    EXPECT_NE(join(1), first) << "another depth, another swarm";
+    Node* placed = ColorLayer::create(Color4B(0, 0, 0, 255), 10, 10);
+    scene->addChild(placed, 0);
+    Swarm* second = join(0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(join(0), second);
+    EXPECT_EQ(stamps, 3);
+    const auto& kids = scene->getChildren();
+    const auto at = [&](Node* n) { return std::find(kids.begin(), kids.end(), n) - kids.begin(); };
+    EXPECT_LT(at(first), at(placed));
+    EXPECT_LT(at(placed), at(second));
+    // No stamp, no swarm.
+    Node* none = Node::create();
+    EXPECT_EQ(Swarm::join(none, 0, "dust", true, []() -> Node* { return nullptr; }), nullptr);
+    EXPECT_EQ(none->getChildrenCount(), 0u);
 }
 
 // ScaleLoop against the repeated sequence of two ScaleTo it stands for, side
