@@ -3,6 +3,7 @@
 // lines, reports its points in level coordinates and records its movement
 // every frame.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ class BaseElementNode : public engine::Node {
     // update or, inside a block, from the block's.
     void update(float dt) override;
     void recordMovement() {
+        // Still since a record that found it still: this one would find the same.
+        if (!moving)
+            return;
         // (0, 0) reads as "not seen yet", so an element parked at the origin
         // never reports a jump from nowhere.
         const engine::Vec2 position = getPosition();
@@ -49,6 +53,12 @@ class BaseElementNode : public engine::Node {
             lastPosition = position;
         delta = position - lastPosition;
         lastPosition = position;
+        moving = !(delta.isZero() && !std::signbit(delta.x) && !std::signbit(delta.y));
+    }
+    using engine::Node::setPosition;
+    void setPosition(const engine::Vec2& position) override {
+        engine::Node::setPosition(position);
+        moving = true;
     }
 
     // The sprite atlas the level's sprites are drawn from (null without it):
@@ -76,6 +86,7 @@ class BaseElementNode : public engine::Node {
     bool isActive = true;
     std::vector<Line> lines;
     bool needFlip = false;
+    bool moving = true;  // the next record may find a movement
 };
 
 }  // namespace zelvor

@@ -238,13 +238,15 @@ void PlayLevelLayer::tryRemoveOldTextures() {
         return;
     const float limit = -2 * windowSize.height;
     const engine::AffineTransform toWorld = backgroundBatch->getNodeToWorldTransform();
-    for (engine::Node* tile : backgroundBatch->getChildren()) {
-        const float top = toWorld.apply(tile->getPosition()).y + tile->getContentSize().height;
-        if (top < limit) {
-            tile->removeFromParent();
-            return;
-        }
-    }
+    // Tiles of one height come in rising order, each on the last: only the
+    // lowest can be the first to have gone.
+    const std::vector<engine::Node*>& tiles = backgroundBatch->getChildren();
+    if (tiles.empty())
+        return;
+    engine::Node* tile = tiles.front();
+    const float top = toWorld.apply(tile->getPosition()).y + tile->getContentSize().height;
+    if (top < limit)
+        tile->removeFromParent();
 }
 
 void PlayLevelLayer::tryRemoveOldElements() {
@@ -253,15 +255,14 @@ void PlayLevelLayer::tryRemoveOldElements() {
     const float limit = -200 * k();
     const engine::AffineTransform toWorld = getNodeToWorldTransform();
     for (engine::Node* child : getChildren()) {
-        // Dust puffs outnumber blocks, which all lie at the blocks' depth.
+        // Blocks all lie at the blocks' depth; only they are taken away.
         if (child->getLocalZOrder() != kBlockZ)
             continue;
-        auto* block = dynamic_cast<BlockNode*>(child);
-        if (!block)
-            continue;
         const float top =
-            toWorld.apply(block->getPosition()).y + block->getContentSize().height * getScale();
-        if (top < limit) {
+            toWorld.apply(child->getPosition()).y + child->getContentSize().height * getScale();
+        if (top >= limit)
+            continue;
+        if (auto* block = dynamic_cast<BlockNode*>(child)) {
             // From now on the top of the discarded block is the floor of the view.
             bottomLimit = trunc(block->getPositionY() + block->getContentSize().height);
             block->removeFromParent();

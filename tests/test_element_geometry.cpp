@@ -345,6 +345,29 @@ TEST_F(ElementGeometry, MovementIsRecordedFrameByFrame) {
     EXPECT_EQ(e->getDelta(), Vec2(0, 0));
 }
 
+// A block records its elements' movements from its own update, as they
+// would their own: still ones stay still, moved ones report the move once.
+TEST_F(ElementGeometry, ABlockRecordsItsElementsMovementsFrameByFrame) {
+    bootAt(1);
+    zelvor::BlockNode* block = zelvor::BlockNode::create();
+    scene->addChild(block);
+    BaseElementNode* moved = block->addElement(zelvor::kKindRect, 50, 20, 90, 60, false);
+    BaseElementNode* still = block->addElement(zelvor::kKindDiamond, 200, 20, 210, 30, false);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(still, nullptr);
+    EXPECT_FALSE(moved->isUpdateScheduled()) << "the block updates it";
+    step(3);
+    const Vec2 cases[] = {{5, -3}, {0, 0}, {-0.5f, 7}, {0, 0}};
+    for (const Vec2& move : cases) {
+        moved->setPosition(moved->getPosition() + move);
+        step();
+        EXPECT_EQ(moved->getDelta(), move);
+        EXPECT_EQ(still->getDelta(), Vec2(0, 0));
+    }
+    step();
+    EXPECT_EQ(moved->getDelta(), Vec2(0, 0));
+}
+
 TEST_F(ElementGeometry, AnElementAtTheOriginNeverRecordsAMoveAwayFromIt) {
     bootAt(1);
     engine::Node* canvas = engine::Node::create();
