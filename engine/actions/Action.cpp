@@ -249,19 +249,6 @@ void Flight::start(const FlyingLook& from) {
     moved_ = false;
 }
 
-double Flight::advance(double left, bool& moved) {
-    // As the spawn: each of the three adds the step to an elapsed time of its
-    // own, all equal.
-    const double need = std::max(0.0, static_cast<double>(duration_) - elapsed_);
-    const double use = std::min(left, need);
-    moved = !landed();
-    if (moved) {
-        elapsed_ += static_cast<float>(use);
-        moved_ = true;
-    }
-    return use;
-}
-
 FlyingLook Flight::look() const {
     if (!moved_)
         return from_;

@@ -3,6 +3,7 @@
 // an action's last step lands exactly on its end value. Actions started
 // during a frame take their first step in the next frame.
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -207,7 +208,18 @@ class Flight {
     void start(const FlyingLook& from);
     // Spends what the flight still needs of `left` seconds, and tells whether
     // that moved the body (there was flight left). Returns the time it used.
-    double advance(double left, bool& moved);
+    double advance(double left, bool& moved) {
+        // As the spawn: each of the three adds the step to an elapsed time
+        // of its own, all equal.
+        const double need = std::max(0.0, static_cast<double>(duration_) - elapsed_);
+        const double use = std::min(left, need);
+        moved = !landed();
+        if (moved) {
+            elapsed_ += static_cast<float>(use);
+            moved_ = true;
+        }
+        return use;
+    }
     // Where the steps so far have brought the body (the start before any).
     FlyingLook look() const;
     bool landed() const { return elapsed_ >= duration_ - kEpsilon; }
