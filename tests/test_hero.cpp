@@ -12,7 +12,9 @@
 #include "app/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
+#include "elements/ElementLines.h"
 #include "elements/Line.h"
+#include "engine/core/SegmentFan.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Swarm.h"
 #include "game/GameManager.h"
@@ -97,6 +99,35 @@ class Hero : public EngineFixture {
         e->initLines();
         gm->getElements()->addObject(e);
         return e;
+    }
+    // Thirty elements of every solid kind and sloped ones, scattered over a
+    // screen: their lines run past 64, the width of one word of marks.
+    void addScatteredElements(std::mt19937& rng) {
+        std::uniform_int_distribution<int> x(0, 900), y(0, 600), size(10, 120);
+        for (int i = 0; i < 30; ++i) {
+            const Vec2 a(static_cast<float>(x(rng)), static_cast<float>(y(rng)));
+            const Vec2 b = a + Vec2(static_cast<float>(size(rng)), static_cast<float>(size(rng)));
+            switch (i % 6) {
+                case 0:
+                    add(zelvor::kKindRect, a, b);
+                    break;
+                case 1:
+                    add(zelvor::kKindLine, a, Vec2(b.x, a.y));
+                    break;
+                case 2:
+                    add(zelvor::kKindLineWall, a, Vec2(a.x, b.y));
+                    break;
+                case 3:
+                    add(zelvor::kKindRect2, a, b);
+                    break;
+                case 4:
+                    add(zelvor::kKindJump, a, a + Vec2(0, 40));
+                    break;
+                default:
+                    add(zelvor::kKindTeleport, a, b);
+                    break;
+            }
+        }
     }
     BaseElementNode* addProbe(std::vector<Line> lines, int tag = zelvor::kTagRect) {
         ProbeElement* e = ProbeElement::create(std::move(lines), tag);
@@ -612,31 +643,8 @@ TEST_F(Hero, ALookAheadOverFixedLinesMeetsWhatTheFullPassMeets) {
     // among them: the pass that visits only the elements in reach must find
     // the same hits, flags and teleport target as the one that visits all.
     std::mt19937 rng(3);
-    std::uniform_int_distribution<int> x(0, 900), y(0, 600), size(10, 120);
-    for (int i = 0; i < 30; ++i) {
-        const Vec2 a(static_cast<float>(x(rng)), static_cast<float>(y(rng)));
-        const Vec2 b = a + Vec2(static_cast<float>(size(rng)), static_cast<float>(size(rng)));
-        switch (i % 6) {
-            case 0:
-                add(zelvor::kKindRect, a, b);
-                break;
-            case 1:
-                add(zelvor::kKindLine, a, Vec2(b.x, a.y));
-                break;
-            case 2:
-                add(zelvor::kKindLineWall, a, Vec2(a.x, b.y));
-                break;
-            case 3:
-                add(zelvor::kKindRect2, a, b);
-                break;
-            case 4:
-                add(zelvor::kKindJump, a, a + Vec2(0, 40));
-                break;
-            default:
-                add(zelvor::kKindTeleport, a, b);
-                break;
-        }
-    }
+    std::uniform_int_distribution<int> x(0, 900), y(0, 600);
+    addScatteredElements(rng);
     HeroNode* full = looseHero();
     engine::RefPtr<HeroNode> fixed(HeroNode::create());
     fixed->setElementLinesFixed(true);
@@ -664,4 +672,42 @@ TEST_F(Hero, ALookAheadOverFixedLinesMeetsWhatTheFullPassMeets) {
     }
     EXPECT_GT(hits, 400) << "the movements should meet lines often";
     fixed->cleanup();
+}
+
+TEST_F(Hero, MarkingFindsExactlyTheLinesTheFanMayCross) {
+    // The near level and upright lines are looked for from where the last
+    // pass found them: wandering a few points a pass, jumping across the
+    // screen and changing reach must all mark what asking every line marks.
+    std::mt19937 rng(5);
+    addScatteredElements(rng);
+    zelvor::ElementLines prepared;
+    prepared.prepare(gm->getElements(), gm->getLinesRevision());
+    ASSERT_FALSE(prepared.entries().empty());
+    const size_t count = prepared.entries().back().first + prepared.entries().back().count;
+    ASSERT_GT(count, 64u);
+    std::uniform_real_distribution<float> step(-6, 6), across(0, 960), reach(0, 60);
+    constexpr int kDown = 3;
+    Vec2 a(480, 300);
+    zelvor::ElementLines::Marks marks;
+    int marked = 0;
+    for (int i = 0; i < 3000; ++i) {
+        a = i % 50 == 0 ? Vec2(across(rng), across(rng) * 0.7f) : a + Vec2(step(rng), step(rng));
+        const float r = reach(rng);
+        const Vec2 ends[4] = {a + Vec2(-r, 1), a + Vec2(r, -1), a + Vec2(2, r), a + Vec2(-2, -r)};
+        const engine::SegmentFan fan(a, ends, 4);
+        prepared.mark(fan, engine::SegmentFan::kAll, kDown, marks);
+        ASSERT_EQ(marks.size(), count / 64 + 1);
+        for (size_t line = 0; line < count; ++line) {
+            const bool ground = prepared.entries()[prepared.entryOf(line)].ground;
+            engine::SegmentFan::LineQuery q;
+            const bool expected =
+                fan.mayCross(prepared.line(line), ground ? kDown : engine::SegmentFan::kAll, q);
+            const bool got = (marks[line / 64] >> (line % 64)) & 1;
+            ASSERT_EQ(got, expected) << "pass " << i << ", line " << line << ", fan at (" << a.x
+                                     << ", " << a.y << ") reaching " << r;
+            marked += got;
+        }
+        std::fill(marks.begin(), marks.end(), 0);  // as a pass leaves them
+    }
+    EXPECT_GT(marked, 3000) << "the fans should reach lines often";
 }
