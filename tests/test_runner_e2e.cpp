@@ -170,6 +170,22 @@ TEST_F(RunnerE2E, DrawingEveryFrameIsTimedAndLeavesTheRunAsItWas) {
     EXPECT_TRUE((*s)["timing"]["drawMsMedian"].isNull());
 }
 
+TEST_F(RunnerE2E, ABigWindowDrawsTheSplashAndMenuInNoMoreCallsThanASmallOne) {
+    // The splash's fade into the menu: the menu's labels are wider at 2048
+    // than at 1136, and must still share the calls of the smaller pictures.
+    auto mostCalls = [&](const std::string& window) {
+        fs::remove_all(path("writable"));
+        const RunResult r =
+            runHeadless(110, {"--seed", "7", "--window", window, "--draw-every-frame", "--summary"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::optional<Json> s = summaryOf(r);
+        return s ? (*s)["timing"]["drawCallsMax"].number : -1.0;
+    };
+    const double small = mostCalls("1136x640");
+    EXPECT_GE(small, 1);
+    EXPECT_LE(mostCalls("2048x1536"), small);
+}
+
 TEST_F(RunnerE2E, TheSameSeedReplaysTheSameRun) {
     // Every run from a fresh writable folder, so nothing carries over.
     auto replay = [&](const std::string& seed, const std::string& name) {

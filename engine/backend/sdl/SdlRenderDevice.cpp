@@ -307,9 +307,10 @@ TextureId SdlRenderDevice::createTexture(const Image& image) {
 
 namespace {
 
-// Labels, buttons and icons fit; a page is 4 MiB of texels and its copy.
+// Labels, buttons and icons fit, as do the long lines of the menu's labels
+// drawn at 2048 wide; a page is 4 MiB of texels and its copy.
 constexpr int kPageSize = 1024;
-constexpr int kPagedWidth = 512, kPagedHeight = 256;
+constexpr int kPagedWidth = kPageSize - 1, kPagedHeight = 256;
 constexpr size_t kMaxPages = 4;
 // Page pictures name their pixels apart from textures and kept pictures.
 constexpr uint64_t kPageSource = uint64_t(1) << 62;
