@@ -175,8 +175,8 @@ TEST_F(RunnerE2E, ABigWindowDrawsTheSplashAndMenuInNoMoreCallsThanASmallOne) {
     // than at 1136, and must still share the calls of the smaller pictures.
     auto mostCalls = [&](const std::string& window) {
         fs::remove_all(path("writable"));
-        const RunResult r =
-            runHeadless(110, {"--seed", "7", "--window", window, "--draw-every-frame", "--summary"});
+        const RunResult r = runHeadless(
+            110, {"--seed", "7", "--window", window, "--draw-every-frame", "--summary"});
         EXPECT_EQ(r.status, 0) << r.err;
         std::optional<Json> s = summaryOf(r);
         return s ? (*s)["timing"]["drawCallsMax"].number : -1.0;
