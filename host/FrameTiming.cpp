@@ -90,12 +90,12 @@ TimingSummary FrameTimer::summary() const {
 }
 
 std::string timingJson(const TimingSummary& t) {
-    return "\"timing\":{\"stepUsMean\":" + fixed(t.stepUsMean, 1) +
-           ",\"stepUsP99\":" + fixed(t.stepUsP99, 1) +
+    return "\"timing\":{\"stepUsMean\":" + fixed(t.stepUsMean, 3) +
+           ",\"stepUsP99\":" + fixed(t.stepUsP99, 3) +
            ",\"drawMsMedian\":" + orNull(t.drawMsMedian, 3) +
            ",\"drawMsP99\":" + orNull(t.drawMsP99, 3) +
            ",\"drawCallsMax\":" + (t.drawCallsMax ? std::to_string(*t.drawCallsMax) : "null") +
-           ",\"autopilotUsMean\":" + orNull(t.autopilotUsMean, 1) + "}";
+           ",\"autopilotUsMean\":" + orNull(t.autopilotUsMean, 3) + "}";
 }
 
 }  // namespace zelvor::host

@@ -421,12 +421,12 @@ TEST(RunnerTraceText, SummaryLineHasTheAgreedShape) {
               "{\"frames\":150,\"design\":{\"w\":1136,\"h\":640},\"k\":1,\"scene\":\"play\","
               "\"score\":4,\"settings\":{\"countDiamonds\":3,\"highScore\":12,"
               "\"enabledSounds\":false,\"currentSkin\":\"hero2\"},\"wallSeconds\":0.123,"
-              "\"timing\":{\"stepUsMean\":0.0,\"stepUsP99\":0.0,\"drawMsMedian\":null,"
+              "\"timing\":{\"stepUsMean\":0.000,\"stepUsP99\":0.000,\"drawMsMedian\":null,"
               "\"drawMsP99\":null,\"drawCallsMax\":null,\"autopilotUsMean\":null}}");
     s.timing.stepUsMean = 41.26;
     s.timing.drawMsMedian = 1.5;
     s.timing.drawCallsMax = 7;
-    EXPECT_NE(zelvor::host::summaryLine(s).find("\"stepUsMean\":41.3,"), std::string::npos);
+    EXPECT_NE(zelvor::host::summaryLine(s).find("\"stepUsMean\":41.260,"), std::string::npos);
     EXPECT_NE(zelvor::host::summaryLine(s).find("\"drawMsMedian\":1.500,"), std::string::npos);
     EXPECT_NE(zelvor::host::summaryLine(s).find("\"drawCallsMax\":7,"), std::string::npos);
     s.score.reset();

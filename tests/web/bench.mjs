@@ -80,7 +80,7 @@ try {
     const web = await webSteps(fastFrom, frames);
     const desk = (deskMean(frames) * frames - deskMean(web.from) * web.from) / (frames - web.from);
     console.log(`simulation step, frames ${web.from + 1}-${frames}${fastFrom ? ' after ' + web.from + ' at the page\'s pace' : ''}: ` +
-      `web mean ${web.mean.toFixed(1)} µs, desktop mean ${desk.toFixed(1)} µs: ${desk > 0 ? (web.mean / desk).toFixed(2) + 'x' : 'n/a'}`);
+      `web mean ${web.mean.toFixed(2)} µs, desktop mean ${desk.toFixed(2)} µs: ${desk > 0 ? (web.mean / desk).toFixed(2) + 'x' : 'n/a'}`);
   }
 } finally {
   await close();
