@@ -21,7 +21,7 @@ endforeach()
 add_library(zelvor_warnings INTERFACE)
 target_compile_options(zelvor_warnings INTERFACE -Wall -Wextra -Werror -Wno-unused-parameter)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "-O3 -flto -DNDEBUG")
 
 add_library(pugixml_web STATIC "${ZELVOR_PUGIXML_SOURCE}/src/pugixml.cpp")
 target_include_directories(pugixml_web SYSTEM PUBLIC "${ZELVOR_PUGIXML_SOURCE}/src")

@@ -158,9 +158,10 @@ struct WebGame {
             const long first = frames;
             if (fastStart < 0)
                 fastStart = first;
-            // The clock is asked every few frames: asking costs a call out to
-            // the page, a fair share of a step.
-            constexpr long kFramesPerLook = 8;
+            // The clock is asked every few dozen frames: asking costs a call
+            // out to the page, which at every eighth frame still took a tenth
+            // of the steps' time once they were compiled at their best.
+            constexpr long kFramesPerLook = 64;
             while (remaining != 0 && emscripten_get_now() / 1000.0 - now < kFastBudgetSeconds) {
                 for (long i = 0; i < kFramesPerLook && remaining != 0; ++i) {
                     runFrame(false);
