@@ -26,6 +26,7 @@
 #include "engine/core/Log.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/director/Transition.h"
 #include "engine/director/View.h"
 #include "engine/input/EventListener.h"
 #include "engine/render/Renderer.h"
@@ -1497,6 +1498,36 @@ TEST(SdlBackendScene, ALabelChangedBetweenDrawsShowsItsNewText) {
     const int lastDigit = 10 + static_cast<int>(wide * 0.8f);
     EXPECT_GT(inkIn(lastDigit, 10 + static_cast<int>(wide)), 20) << "the fifth digit is drawn";
     EXPECT_EQ(inkIn(12 + static_cast<int>(wide), 240), 0) << "nothing beyond the text";
+}
+
+TEST(SdlBackendScene, TheTiledFadeShowsNoSeamsBetweenTilesThatHaveNotStartedShrinking) {
+    // 160 points drawn 190 pixels wide in twelve columns: tile edges fall
+    // between pixels, and cut to whole pixels they once left a pixel of the
+    // next scene between tiles.
+    constexpr int W = 190, H = 100;
+    EngineOnSoftware engine(W, H);
+    ASSERT_TRUE(engine.device);
+    engine.director->getView()->setDesignResolutionSize(160, H, ResolutionPolicy::ExactFit);
+    const Color4B white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    Scene* out = Scene::create();
+    out->addChild(GradientLayer::create(white, white));
+    engine.director->runWithScene(out);
+    engine.director->step();
+    Scene* in = Scene::create();
+    in->addChild(GradientLayer::create(black, black));
+    engine.director->replaceScene(TransitionFadeTR::create(1.0f, in));
+    engine.director->step();
+    Image shot;
+    ASSERT_TRUE(engine.device->readPixels(shot));
+    // The lower-left tiles start shrinking first: look above and right of them.
+    int seams = 0;
+    for (int y = 0; y < H / 2; ++y)
+        for (int x = W / 4; x < W; ++x)
+            if (!near(at(shot, x, y), white, 2) && seams++ < 12)
+                ADD_FAILURE() << x << "," << y << " " << str(at(shot, x, y));
+    EXPECT_EQ(seams, 0);
+    // The fade has begun: the first tile shows the next scene around it.
+    EXPECT_TRUE(near(at(shot, 0, H - 1), black, 2));
 }
 
 TEST(SdlBackendScene, BatchNodeOfManyTilesIsOneDrawCall) {

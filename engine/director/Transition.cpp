@@ -84,6 +84,7 @@ void TransitionFadeTR::visit(Renderer& renderer, const AffineTransform& parentTr
     const float p = getProgress();
     // Each tile starts shrinking a little later than its lower-left neighbour.
     constexpr float kSpread = 0.5f;
+    constexpr float kOverlap = 1.0f;  // points
     const Color4B white(255, 255, 255, 255);
     for (int j = 0; j < kRows; ++j) {
         for (int i = 0; i < kColumns; ++i) {
@@ -95,14 +96,27 @@ void TransitionFadeTR::visit(Renderer& renderer, const AffineTransform& parentTr
                 continue;
             const float cx = (i + 0.5f) * tw, cy = (j + 0.5f) * th;
             const float hw = tw * s / 2, hh = th * s / 2;
-            const float u0 = static_cast<float>(i) / kColumns,
-                        u1 = static_cast<float>(i + 1) / kColumns;
-            const float v0 = 1.0f - static_cast<float>(j) / kRows,
-                        v1 = 1.0f - static_cast<float>(j + 1) / kRows;
+            float x1 = cx + hw, y1 = cy + hh;
+            const float u0 = static_cast<float>(i) / kColumns;
+            float u1 = static_cast<float>(i + 1) / kColumns;
+            const float v0 = 1.0f - static_cast<float>(j) / kRows;
+            float v1 = 1.0f - static_cast<float>(j + 1) / kRows;
+            if (local == 0) {
+                // A whole tile runs on by a point of its own texels over its
+                // right and upper neighbours (whole too: they start later), and
+                // past the screen's edge (its last texels stretched by that
+                // point). Edges cut to whole pixels would otherwise leave a
+                // seam of the next scene between whole tiles and along the
+                // last column.
+                x1 += kOverlap;
+                u1 = std::min(1.0f, u1 + kOverlap / win.width);
+                y1 += kOverlap;
+                v1 = std::max(0.0f, v1 - kOverlap / win.height);
+            }
             WorldVertex q[4] = {{parentTransform.apply({cx - hw, cy - hh}), u0, v0, white},
-                                {parentTransform.apply({cx + hw, cy - hh}), u1, v0, white},
-                                {parentTransform.apply({cx - hw, cy + hh}), u0, v1, white},
-                                {parentTransform.apply({cx + hw, cy + hh}), u1, v1, white}};
+                                {parentTransform.apply({x1, cy - hh}), u1, v0, white},
+                                {parentTransform.apply({cx - hw, y1}), u0, v1, white},
+                                {parentTransform.apply({x1, y1}), u1, v1, white}};
             renderer.addQuad(target_.get(), BlendMode::Alpha, q);
         }
     }
