@@ -42,9 +42,10 @@ try {
     await page.close();
   }
 
-  // The simulation alone, as fast as the page allows: 3000 frames from the
-  // start, and 10000 after 2000 frames (33 seconds) of play at the page's
-  // pace. The browser compiles each function when it is first called and
+  // The simulation alone, as fast as the page allows: the first frame, 3000
+  // frames from the start (and so the 2999 after the first), and 10000 after
+  // 2000 frames (33 seconds) of play at the page's pace. The first frame
+  // stacks the first blocks and calls much of the game for the first time. The browser compiles each function when it is first called and
   // again, better, only once it has run long enough (for a function called a
   // few times a frame, tens of seconds of play). The desktop's steps over the
   // same frames are the difference of two runs (the quickest of nine each);
@@ -76,11 +77,19 @@ try {
     }
     return Math.min(...means);
   };
-  for (const [fastFrom, frames] of [[0, 3000], [2000, 12000]]) {
+  const report = (label, web, desk) => console.log(`simulation step, ${label}: ` +
+    `web mean ${web.toFixed(2)} µs, desktop mean ${desk.toFixed(2)} µs: ${desk > 0 ? (web / desk).toFixed(2) + 'x' : 'n/a'}`);
+  const totals = new Map();  // frames from the start -> [web, desktop] µs in all
+  for (const [fastFrom, frames] of [[0, 1], [0, 3000], [2000, 12000]]) {
     const web = await webSteps(fastFrom, frames);
     const desk = (deskMean(frames) * frames - deskMean(web.from) * web.from) / (frames - web.from);
-    console.log(`simulation step, frames ${web.from + 1}-${frames}${fastFrom ? ' after ' + web.from + ' at the page\'s pace' : ''}: ` +
-      `web mean ${web.mean.toFixed(2)} µs, desktop mean ${desk.toFixed(2)} µs: ${desk > 0 ? (web.mean / desk).toFixed(2) + 'x' : 'n/a'}`);
+    if (web.from === 0) totals.set(frames, [web.mean * frames, desk * frames]);
+    const label = frames === web.from + 1 ? `frame ${frames}` : `frames ${web.from + 1}-${frames}`;
+    report(label + (fastFrom ? ` after ${web.from} at the page's pace` : ''), web.mean, desk);
+    if (frames === 3000 && totals.has(1)) {
+      const [web1, desk1] = totals.get(1);
+      report('frames 2-3000', (web.mean * frames - web1) / (frames - 1), (desk * frames - desk1) / (frames - 1));
+    }
   }
 } finally {
   await close();
