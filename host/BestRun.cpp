@@ -133,14 +133,14 @@ std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEv
     std::string text =
         "# zelvor best run: score " + std::to_string(run.score) +
         " (replay: zelvor --replay FILE, or --replay best)\n"
-        "# seed: " +
-        std::to_string(run.seed) + "\n# window: " + std::to_string(run.windowWidth) + "x" +
-        std::to_string(run.windowHeight) + "\n# scene: " + startSceneName(run.scene) +
-        "\n# library: " + run.library.name + ", crc32 " + hex8(run.library.crc32) + ", " +
-        std::to_string(run.library.size) + " bytes\n# settings: countDiamonds " +
-        std::to_string(s.countDiamonds) + ", highScore " + std::to_string(s.highScore) +
-        ", enabledSounds " + (s.enabledSounds ? "1" : "0") + ", currentSkin " + s.currentSkin +
-        "\n# frames: " + std::to_string(run.frames) + "\n";
+        "# simulation: " +
+        std::to_string(run.simulation) + "\n# seed: " + std::to_string(run.seed) +
+        "\n# window: " + std::to_string(run.windowWidth) + "x" + std::to_string(run.windowHeight) +
+        "\n# scene: " + startSceneName(run.scene) + "\n# library: " + run.library.name +
+        ", crc32 " + hex8(run.library.crc32) + ", " + std::to_string(run.library.size) +
+        " bytes\n# settings: countDiamonds " + std::to_string(s.countDiamonds) + ", highScore " +
+        std::to_string(s.highScore) + ", enabledSounds " + (s.enabledSounds ? "1" : "0") +
+        ", currentSkin " + s.currentSkin + "\n# frames: " + std::to_string(run.frames) + "\n";
     for (const ScriptEvent& e : events) {
         const std::string line = scriptLine(e);
         if (!line.empty())
@@ -152,9 +152,11 @@ std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEv
 RecordedRunResult parseRecordedRun(std::string_view text) {
     RecordedRunResult result;
     RecordedRun& run = result.run;
-    enum Field { Seed, Window, Scene, Library, Settings, Frames, Count };
-    static const char* const kNames[Count] = {"seed",    "window",   "scene",
-                                              "library", "settings", "frames"};
+    enum Field { Seed, Window, Scene, Library, Settings, Frames, Simulation, Count };
+    static const char* const kNames[Count] = {"seed",     "window", "scene",     "library",
+                                              "settings", "frames", "simulation"};
+    // Runs kept before the simulation line was written have none.
+    run.simulation = 0;
     bool seen[Count] = {};
     size_t start = 0;
     int lineNumber = 0;
@@ -208,6 +210,9 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
             case Frames:
                 ok = parseWhole(value, run.frames) && run.frames >= 1 && run.frames <= kMaxFrames;
                 break;
+            case Simulation:
+                ok = parseWhole(value, run.simulation) && run.simulation >= 1;
+                break;
             case Count:
                 break;
         }
@@ -219,7 +224,7 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
         seen[field] = true;
     }
     for (int f = 0; f < Count; ++f) {
-        if (!seen[f]) {
+        if (!seen[f] && f != Simulation) {
             result.error = std::string("not a recorded run (its header has no ") + kNames[f] + ")";
             return result;
         }

@@ -5,6 +5,7 @@
 // says how to start the game again so that the same frames follow:
 //
 //   # zelvor best run: score 41
+//   # simulation: 1
 //   # seed: 3270139871
 //   # window: 960x640
 //   # scene: play
@@ -14,7 +15,8 @@
 //   62 touch down 480 384
 //   ...
 //
-// `window` is the design size, `settings` the stored settings the run started
+// `simulation` is the version of the game's rules the run was played by,
+// `window` the design size, `settings` the stored settings the run started
 // with, `frames` the frames a replay runs: up to the game over, and a little
 // of the game over screen.
 
@@ -23,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/Simulation.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
 #include "host/Trace.h"
@@ -51,6 +54,8 @@ std::string describeLibrary(const LibraryIdentity& library);
 
 // Everything a replay needs besides the input.
 struct RecordedRun {
+    // 0 when the header has no simulation line (kept before there was one).
+    int simulation = kSimulationVersion;
     uint32_t seed = 0;
     int windowWidth = 960, windowHeight = 640;
     StartScene scene = StartScene::Splash;

@@ -158,6 +158,13 @@ bool readReplay(RunSetup& setup, std::string& error) {
         return false;
     }
     const RecordedRun& run = recorded.run;
+    // Another version's rules would play the same input into another run.
+    if (run.simulation != 0 && run.simulation != kSimulationVersion) {
+        error = "--replay " + named + ": the run was played by the game's rules of version " +
+                std::to_string(run.simulation) + ", and this game plays version " +
+                std::to_string(kSimulationVersion);
+        return false;
+    }
     o.seed = run.seed;
     o.windowWidth = run.windowWidth;
     o.windowHeight = run.windowHeight;

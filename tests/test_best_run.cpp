@@ -67,6 +67,9 @@ TEST_F(BestRun, ARunThatSetsANewHighScoreReplaysFrameForFrame) {
         ASSERT_FALSE(kept.empty()) << c.what << ": no best-run.txt";
         EXPECT_NE(kept.find("# library: runner_thorn.plist, crc32 "), std::string::npos) << kept;
         EXPECT_NE(kept.find("# scene: play"), std::string::npos) << kept;
+        EXPECT_NE(kept.find("\n# simulation: " + std::to_string(zelvor::kSimulationVersion) + "\n"),
+                  std::string::npos)
+            << kept;
 
         std::vector<std::string> replay = {
             "--replay",   "best",           "--frames",    "100",
@@ -133,6 +136,8 @@ TEST_F(BestRun, AReplayThatCannotBeTheSameRunIsRefused) {
     writeFile(changedLibrary, changed);
     const std::string noSeed =
         kept.substr(0, kept.find("# seed")) + kept.substr(kept.find('\n', kept.find("# seed")) + 1);
+    std::string otherRules = kept;
+    otherRules.replace(otherRules.find("# simulation: "), 15, "# simulation: 999");
     std::string badWindow = kept;
     badWindow.replace(badWindow.find("960x640"), 7, "960x0");
 
@@ -152,6 +157,9 @@ TEST_F(BestRun, AReplayThatCannotBeTheSameRunIsRefused) {
         {"no best run yet", {"--replay", "best", "--writable", path("empty")}, "no best run kept"},
         {"no seed in it", {"--replay", script("a.txt", noSeed)}, "has no seed"},
         {"a bad window in it", {"--replay", script("b.txt", badWindow)}, "a bad window"},
+        {"another version's rules",
+         {"--replay", script("c.txt", otherRules)},
+         "rules of version 999, and this game plays version"},
         {"no such file", {"--replay", path("missing.txt")}, "cannot read it"},
     };
     for (const Case& c : cases) {
@@ -221,6 +229,38 @@ TEST(RecordedInput, EveryRecordedEventReadsBackAsItWas) {
     EXPECT_EQ(zelvor::host::scriptLine(hash), "");
     ScriptEvent unnamed = event(9, ScriptEvent::Kind::KeyDown);
     EXPECT_EQ(zelvor::host::scriptLine(unnamed), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordedHeader, TheSimulationVersionReadsBackAndMayBeMissingFromOlderRuns) {
+    zelvor::host::RecordedRun run;
+    run.seed = 7;
+    run.scene = zelvor::host::StartScene::Play;
+    run.library = {"lib.plist", 0x1234abcd, 99};
+    run.settings.currentSkin = "hero1";
+    run.frames = 300;
+    run.score = 5;
+    const std::string text = zelvor::host::formatRecordedRun(run, {});
+    const zelvor::host::RecordedRunResult back = zelvor::host::parseRecordedRun(text);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_EQ(back.run.simulation, zelvor::kSimulationVersion);
+
+    std::string older = text;
+    older.erase(older.find("# simulation: "), older.find("# seed") - older.find("# simulation: "));
+    const zelvor::host::RecordedRunResult old = zelvor::host::parseRecordedRun(older);
+    ASSERT_TRUE(old.ok()) << old.error;
+    EXPECT_EQ(old.run.simulation, 0);
+    EXPECT_EQ(old.run.seed, 7u);
+
+    for (const char* bad : {"0", "-1", "one", "1.5"}) {
+        std::string broken = text;
+        const size_t at = broken.find("# simulation: ") + 14;
+        broken.replace(at, broken.find('\n', at) - at, bad);
+        EXPECT_FALSE(zelvor::host::parseRecordedRun(broken).ok()) << bad;
+    }
 }
 
 }  // namespace
