@@ -59,6 +59,10 @@ void DiamondElementNode::rotateDiamond() {
         return;
     // Each diamond on its own rhythm.
     const float pause = static_cast<float>(randDU(10, 20)) / 10;
+    // The pause is drawn all the same, so that the random sequence stays
+    // the one the game would see.
+    if (!GameManager::shared()->getShowsDecorationMotion())
+        return;
     engine::WeakPtr<DiamondElementNode> self(this);
     sprite->runAction(engine::Swing::create({0.3f, 20}, {0.3f, -20}, {0.15f, 0}, pause, [self] {
         if (DiamondElementNode* d = self.get())

@@ -525,11 +525,21 @@ engine::Array* GameManager::elementRecords() const {
     return saved;
 }
 
+engine::Dictionary* GameManager::blockRecord(const std::string& name) const {
+    engine::Dictionary* block = engine::Dictionary::create();
+    block->setString(name, "name");
+    block->setObject(elementRecords(), "elements");
+    block->setObject(getTypeBorderBlock(getMinElement()), "downType");
+    block->setObject(getTypeBorderBlock(getMaxElement()), "upType");
+    return block;
+}
+
 bool GameManager::saveBlock(const std::string& name) {
     if (name.empty())
         return false;
 
-    engine::Array* saved = elementRecords();
+    engine::Dictionary* record = blockRecord(name);
+    engine::Array* saved = record->arrayForKey("elements");
 
     // Never write a library the next start would refuse as damaged.
     engine::Dictionary* existing = getObjectForTypeAndName(getDataDict(), "blocks", name);
@@ -546,14 +556,10 @@ bool GameManager::saveBlock(const std::string& name) {
         return false;
     }
 
-    engine::String* downType = getTypeBorderBlock(getMinElement());
-    engine::String* upType = getTypeBorderBlock(getMaxElement());
-
     if (engine::Dictionary* block = existing) {
         // Saved again: same place in the library, same name.
-        block->setObject(saved, "elements");
-        block->setObject(downType, "downType");
-        block->setObject(upType, "upType");
+        for (const char* key : {"elements", "downType", "upType"})
+            block->setObject(record->objectForKey(key), key);
     } else {
         if (!dataDict)
             setDataDict(engine::Dictionary::create());
@@ -563,12 +569,7 @@ bool GameManager::saveBlock(const std::string& name) {
             blocks = engine::Array::create();
             dataDict->setObject(blocks, "blocks");
         }
-        engine::Dictionary* added = engine::Dictionary::create();
-        added->setString(name, "name");
-        added->setObject(saved, "elements");
-        added->setObject(downType, "downType");
-        added->setObject(upType, "upType");
-        blocks->addObject(added);
+        blocks->addObject(record);
     }
 
     return saveDataDict();

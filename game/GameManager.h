@@ -61,6 +61,11 @@ class GameManager : public engine::Node {
     virtual engine::Array* getMoveElementsAr() const { return moveElementsAr.get(); }
     virtual void setMoveElementsAr(engine::Array* a) { moveElementsAr = a; }
     virtual bool getEnabledSounds() const { return enabledSounds; }
+    // Off in worlds played only for where the hero gets (the block validator's
+    // stage): motion that changes nothing but the picture, such as the
+    // diamonds' swing, is not run there. On in the game and the editor.
+    bool getShowsDecorationMotion() const { return showsDecorationMotion; }
+    void setShowsDecorationMotion(bool on) { showsDecorationMotion = on; }
     virtual int getCountTry() const { return countTry; }
     virtual void setCountTry(int n) { countTry = n; }
 
@@ -98,6 +103,9 @@ class GameManager : public engine::Node {
     void openBlock(const engine::String* name);
     // False when the name is empty or the library could not be written.
     bool saveBlock(const std::string& name);
+    // The block saveBlock would write for the element array under `name`
+    // (name, elements, down and up types), without writing anything.
+    engine::Dictionary* blockRecord(const std::string& name) const;
     // The element records saveBlock writes for the element array, in order.
     engine::Array* elementRecords() const;
     engine::String* getTypeBorderBlock(BaseElementNode* element) const;
@@ -163,6 +171,7 @@ class GameManager : public engine::Node {
     engine::RefPtr<engine::String> currentLevelName;
     engine::RefPtr<engine::Array> moveElementsAr;
     bool enabledSounds = true;
+    bool showsDecorationMotion = true;
     int countTry = 0;
     engine::WriteFailure lastSaveFailure = engine::WriteFailure::None;
     bool saveNoticeShown = false;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -211,6 +212,34 @@ TEST_F(ValidatorTest, BorderTypesAreTheEditorsSave) {
                   !c.matches)
             << text;
     }
+}
+
+// The stage is played for the way up alone: its diamonds stand still, the
+// editor's save is only worked out, never written, and the game's diamonds
+// swing again once the validator is gone.
+TEST_F(ValidatorTest, TheStageOnlyPlaysWhatDecidesTheClimb) {
+    auto swings = [] {
+        engine::RefPtr<zelvor::BaseElementNode> diamond(
+            zelvor::createElementOfKind(zelvor::kKindDiamond));
+        diamond->initWithPoints({480, 300}, {480, 320});
+        const bool moving = !diamond->getChildren().empty() &&
+                            diamond->getChildren().front()->getNumberOfRunningActions() > 0;
+        diamond->cleanup();
+        return moving;
+    };
+    director().getSpriteFrameCache()->addSpriteFramesWithFile("allSkins.plist", "allSkins.png");
+    ASSERT_TRUE(swings());
+    engine::Dictionary* library = load("validate_climbable.plist");
+    {
+        LibraryValidator validator(director());
+        EXPECT_FALSE(swings());
+        const std::vector<BlockReport> reports = validator.validate(library);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].passed());
+    }
+    EXPECT_TRUE(swings());
+    for (const auto& file : std::filesystem::recursive_directory_iterator(game_->writable()))
+        EXPECT_NE(file.path().filename(), "zelvor_levelDict.plist") << file.path();
 }
 
 TEST_F(ValidatorTest, NotesElementsTheEditorWouldSaveOtherwise) {

@@ -114,10 +114,7 @@ class EditorCopy {
     }
 
     // What saving the canvas under `name` writes, as a block dictionary.
-    engine::Dictionary* save(const std::string& name) {
-        gm_->saveBlock(name);
-        return GameManager::getObjectForTypeAndName(gm_->getDataDict(), "blocks", name);
-    }
+    engine::Dictionary* save(const std::string& name) { return gm_->blockRecord(name); }
 
     const std::vector<Entry>& built() const { return built_; }
     const std::vector<std::string>& skipped() const { return skipped_; }
@@ -284,6 +281,8 @@ struct LibraryValidator::Ledge {
 };
 
 LibraryValidator::LibraryValidator(engine::Director& director) : director_(director) {
+    // The stage is played for the hero's way up only.
+    GameManager::shared()->setShowsDecorationMotion(false);
     scene_ = engine::Scene::create();
     stage_ = engine::Layer::create();
     scene_->addChild(stage_.get());
@@ -296,6 +295,8 @@ LibraryValidator::LibraryValidator(engine::Director& director) : director_(direc
 
 LibraryValidator::~LibraryValidator() {
     clearStage();
+    if (GameManager* gm = GameManager::existing())
+        gm->setShowsDecorationMotion(true);
 }
 
 BorderCheck LibraryValidator::checkBorders(engine::Dictionary* block, float* topPlatform) {
