@@ -279,6 +279,22 @@ bool PlayInterfaceLayer::pauseRun() {
     return true;
 }
 
+bool PlayInterfaceLayer::keyTapsOverlay() {
+    ModalLayer* top = nullptr;
+    for (engine::Node* child : getChildren()) {
+        auto* overlay = dynamic_cast<ModalLayer*>(child);
+        // A leaving start menu has let go of its taps already.
+        if (!overlay || !overlay->getChildByTag(ModalLayer::kTapMenuTag))
+            continue;
+        if (!top || overlay->getLocalZOrder() >= top->getLocalZOrder())
+            top = overlay;
+    }
+    if (!top)
+        return false;
+    top->anyClick(nullptr);
+    return true;
+}
+
 void PlayInterfaceLayer::onKeyPressed(engine::KeyCode key) {
     using engine::KeyCode;
     QuitPromptLayer* prompt = nullptr;

@@ -40,6 +40,10 @@ class PlayInterfaceLayer : public engine::Layer {
     // Enter or Space on the game over screen retries, Escape on the start and
     // game over screens asks whether to quit.
     void onKeyPressed(engine::KeyCode key);
+    // The jump key stands for a tap: while an overlay takes the taps it goes
+    // to the top one, as a tap would (so W on the start screen starts the
+    // run). True when an overlay took it.
+    bool keyTapsOverlay();
     // New background colours to drift to, around the skin's colours.
     void changeColorBkg();
     // channel + offset, kept within 0..255.

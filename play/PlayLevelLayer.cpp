@@ -304,6 +304,9 @@ void PlayLevelLayer::onTouchesCancelled(const std::vector<engine::Touch*>&) {
 void PlayLevelLayer::onKeyPressed(engine::KeyCode key) {
     if (key != engine::KeyCode::W)
         return;
+    if (PlayInterfaceLayer* hud = GameManager::shared()->getPlayInterfaceLayer();
+        hud && hud->getParent() && hud->keyTapsOverlay())
+        return;
     jumpHeld = true;
     if (hero)
         hero->jump(trunc(11 * k()));
