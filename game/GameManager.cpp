@@ -1,4 +1,5 @@
 #include "game/GameManager.h"
+#include "game/PlayerSettings.h"
 
 #include <cstdio>
 #include <vector>
@@ -404,9 +405,16 @@ void GameManager::setEnabledSounds(bool on) {
     engine::UserDefault* settings = director->getUserDefault();
     settings->setBoolForKey("enabledSounds", on);
     settings->flush();
-    const float volume = on ? 1.0f : 0.0f;
-    director->getAudioEngine()->setBackgroundMusicVolume(volume);
-    director->getAudioEngine()->setEffectsVolume(volume);
+    applyVolumes();
+}
+
+void GameManager::applyVolumes() {
+    engine::Director* director = engine::Director::getInstance();
+    // The sound switch silences both; the settings can silence either alone.
+    const PlayerSettings chosen(*director->getUserDefault());
+    director->getAudioEngine()->setBackgroundMusicVolume(enabledSounds && chosen.musicOn() ? 1.0f
+                                                                                           : 0.0f);
+    director->getAudioEngine()->setEffectsVolume(enabledSounds && chosen.effectsOn() ? 1.0f : 0.0f);
 }
 
 // --- skins ------------------------------------------------------------------

@@ -83,6 +83,9 @@ class GameManager : public engine::Node {
     void playSoundJump();
     void playSoundButton();
     void setEnabledSounds(bool on);
+    // Music and effects volumes from the sound switch and the settings' own
+    // music and effects choices.
+    void applyVolumes();
 
     // --- skins
     void setSkin(const std::string& name) { skinName = name; }

@@ -14,6 +14,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
 #include "play/HeroNode.h"
+#include "play/PlayInterfaceLayer.h"
 #include "ui/CustomMenuItemImage.h"
 #include "ui/MainMenuLayer.h"
 #include "ui/Shop2HeroLayer.h"
@@ -142,17 +143,80 @@ TEST_F(Shop, APriceEqualToTheDiamondsOwnedBuysTheSkinAndLeavesNone) {
     EXPECT_EQ(reread.getStringForKey("currentSkin", ""), "hero2");
 }
 
-TEST_F(Shop, OneDiamondShortChangesNothingShowsNothingAndIsSilent) {
-    openShop({{"hero1", "hero1.png", "0", "true"}, {"hero2", "hero2.png", "50", "false"}}, 49);
-    engine::Node* grid = find<Shop2HeroLayer>()->getSkinGrid();
+TEST_F(Shop, ALockedCardShowsItsHeroDimmedOverItsPrice) {
+    openShop({{"hero1", "hero1.png", "0", "true"}, {"hero2", "hero2.png", "50", "false"}}, 0);
+    engine::Node* locked = card("hero2");
+    ASSERT_NE(locked, nullptr);
+    engine::Texture2D* hero2 = director()->getTextureCache()->addImage("hero2.png");
+    engine::Sprite* picture = nullptr;
+    for (engine::Sprite* s : findAllOf<engine::Sprite>(locked))
+        if (s->getTexture() == hero2)
+            picture = s;
+    ASSERT_NE(picture, nullptr) << "the hero it would buy";
+    EXPECT_EQ(picture->getColor(), Shop2HeroLayer::kLockedHeroTint);
+    EXPECT_LT(picture->getOpacity(), 255);
+    engine::Node* price = locked->getChildByName(Shop2HeroLayer::kPriceRowName);
+    ASSERT_NE(price, nullptr);
+    auto labels = findAllOf<engine::Label>(price);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0]->getString(), "50");
+    EXPECT_LT(price->getPositionY(), picture->getPositionY()) << "the price under the hero";
+}
 
-    tap(centreOf(card("hero2")));
-    EXPECT_EQ(settings()->getIntegerForKey("countDiamonds", -1), 49);
-    EXPECT_EQ(settings()->getStringForKey("currentSkin", ""), "hero1");
-    EXPECT_EQ(buttonSounds(), 0);
-    EXPECT_EQ(find<Shop2HeroLayer>()->getSkinGrid(), grid) << "not rebuilt";
-    EXPECT_FALSE(showsPicture(card("hero2")));
-    EXPECT_EQ(card("hero1")->getOpacity(), Shop2HeroLayer::kChosenCardOpacity);
+TEST_F(Shop, ShortOfDiamondsChangesNothingButShakesThePriceAndSaysHowManyAreMissing) {
+    struct Case {
+        int owned;
+        const char* says;
+    };
+    for (const Case& c : {Case{49, "1 more diamond"}, Case{8, "42 more diamonds"}}) {
+        SCOPED_TRACE(c.owned);
+        openShop({{"hero1", "hero1.png", "0", "true"}, {"hero2", "hero2.png", "50", "false"}},
+                 c.owned);
+        engine::Node* grid = find<Shop2HeroLayer>()->getSkinGrid();
+        engine::Node* price = card("hero2")->getChildByName(Shop2HeroLayer::kPriceRowName);
+        ASSERT_NE(price, nullptr);
+        const float restX = price->getPositionX();
+
+        tap(centreOf(card("hero2")));
+        EXPECT_EQ(settings()->getIntegerForKey("countDiamonds", -1), c.owned);
+        EXPECT_EQ(settings()->getStringForKey("currentSkin", ""), "hero1");
+        EXPECT_EQ(buttonSounds(), 0);
+        EXPECT_EQ(find<Shop2HeroLayer>()->getSkinGrid(), grid) << "not rebuilt";
+        EXPECT_FALSE(showsPicture(card("hero2")));
+        EXPECT_EQ(card("hero1")->getOpacity(), Shop2HeroLayer::kChosenCardOpacity);
+
+        auto* says = dynamic_cast<engine::Label*>(
+            card("hero2")->getChildByName(Shop2HeroLayer::kShortByName));
+        ASSERT_NE(says, nullptr);
+        EXPECT_EQ(says->getString(), c.says);
+        EXPECT_NE(price->getPositionX(), restX) << "shaking";
+        // A second tap mid-shake: still one message, and the price comes to rest where it was.
+        tap(centreOf(card("hero2")));
+        int messages = 0;
+        for (engine::Node* n :
+             findAll([](engine::Node* n) { return n->getName() == Shop2HeroLayer::kShortByName; }))
+            messages += n != nullptr;
+        EXPECT_EQ(messages, 1);
+        step(120);
+        EXPECT_EQ(price->getPositionX(), restX);
+        EXPECT_EQ(card("hero2")->getChildByName(Shop2HeroLayer::kShortByName), nullptr)
+            << "the message fades and goes";
+    }
+}
+
+TEST_F(Shop, TheSkinsButtonOpensTheShopWithOneClick) {
+    runScene(zelvor::PlayInterfaceLayer::createScene(true));
+    step(70);
+    audio().effects.clear();
+    zelvor::CustomMenuItemImage* skins = nullptr;
+    for (auto* b : findAllOf<zelvor::CustomMenuItemImage>(find<zelvor::MainMenuLayer>()))
+        if (!b->getPlaysSound())
+            skins = b;
+    ASSERT_NE(skins, nullptr);
+    tap(centreOf(skins));
+    step(kTransitionFrames);
+    ASSERT_NE(find<Shop2HeroLayer>(), nullptr);
+    EXPECT_EQ(buttonSounds(), 1);
 }
 
 TEST_F(Shop, OnlyTheExactTextTrueCountsAsOwned) {

@@ -53,7 +53,8 @@ void CustomMenuItemImage::activate() {
     // Untagged, so a new press during the bounce does not cut it short.
     runAction(engine::EaseElasticOut::create(engine::ScaleTo::create(kBounceDuration, koefScale),
                                              kBouncePeriod));
-    GameManager::shared()->playSoundButton();
+    if (playsSound)
+        GameManager::shared()->playSoundButton();
 }
 
 }  // namespace zelvor

@@ -27,11 +27,17 @@ class CustomMenuItemImage : public engine::MenuItemImage {
     virtual float getKoefScale() const { return koefScale; }
     virtual void setKoefScale(float s) { koefScale = s; }
 
+    // A button whose target plays the click itself (the skins button: the
+    // shop sounds as it opens) stays silent, so a tap clicks once.
+    void setPlaysSound(bool on) { playsSound = on; }
+    bool getPlaysSound() const { return playsSound; }
+
     // Press and release scale actions share this tag so each replaces the last.
     static constexpr int kPressActionTag = 21;
 
   private:
     float koefScale = 1.0f;
+    bool playsSound = true;
 };
 
 }  // namespace zelvor

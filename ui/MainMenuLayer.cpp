@@ -78,8 +78,11 @@ void MainMenuLayer::addMenu() {
     const engine::Size soundSize = sound ? sound->getContentSize() : engine::Size();
     if (sound)
         sound->setPosition(0.7f * soundSize.width, 0.7f * soundSize.height);
-    if (skins)
+    if (skins) {
         skins->setPosition(W - 0.7f * soundSize.width, 0.7f * soundSize.height);
+        // The shop plays the click as it opens.
+        skins->setPlaysSound(false);
+    }
 
     auto* buttons = engine::Menu::create();
     menu = buttons;

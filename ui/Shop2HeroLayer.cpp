@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "app/Helpers.h"
+#include "engine/actions/Action.h"
 #include "engine/data/XmlText.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
+#include "game/PlayerSettings.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/CustomMenuItemImage.h"
 
@@ -168,18 +170,15 @@ void Shop2HeroLayer::addHeroSkins() {
                     card->addChild(picture);
                 }
             } else {
-                // A price from the file is drawn at most kPriceDigits long.
-                if (auto* cost =
-                        ttfLabel(engine::utf8Prefix(price->getString(), kPriceDigits), 35 * k())) {
-                    cost->setTextColor(engine::Color4B(148, 1, 90, 255));
-                    cost->setPosition(0.5f * cw, 0.3f * ch);
-                    card->addChild(cost);
+                // Locked: the hero it would buy, dimmed, over its price.
+                if (auto* picture = engine::Sprite::create(filename->getString())) {
+                    picture->setPosition(0.5f * cw, 0.58f * ch);
+                    picture->setScale(1.1f);
+                    picture->setColor(kLockedHeroTint);
+                    picture->setOpacity(kLockedHeroOpacity);
+                    card->addChild(picture);
                 }
-                if (auto* diamond = engine::Sprite::createWithSpriteFrameName("diamond2.png")) {
-                    diamond->setScale(0.8f);
-                    diamond->setPosition(0.5f * cw, 0.7f * ch);
-                    card->addChild(diamond);
-                }
+                addPriceRow(card, price->getString());
             }
             card->setName(name->getString());
         }
@@ -189,6 +188,77 @@ void Shop2HeroLayer::addHeroSkins() {
     }
 
     grid->setPosition((W - grid->getContentSize().width) * 0.5f, 0);
+}
+
+void Shop2HeroLayer::addPriceRow(engine::Node* card, const std::string& price) {
+    const float cw = card->getContentSize().width, ch = card->getContentSize().height;
+    auto* row = engine::Node::create();
+    if (!row)
+        return;
+    row->setName(kPriceRowName);
+    card->addChild(row);
+    // A price from the file is drawn at most kPriceDigits long.
+    float width = 0;
+    auto* cost = ttfLabel(engine::utf8Prefix(price, kPriceDigits), 30 * k());
+    if (cost) {
+        cost->setTextColor(engine::Color4B(148, 1, 90, 255));
+        cost->setAnchorPoint(engine::Vec2(0, 0.5f));
+        row->addChild(cost);
+        width = cost->getContentSize().width + 4 * k();
+    }
+    if (auto* diamond = engine::Sprite::createWithSpriteFrameName("diamond2.png")) {
+        diamond->setScale(0.6f);
+        const float iconWidth = diamond->getContentSize().width * 0.6f;
+        diamond->setPosition(width + iconWidth / 2, 0);
+        row->addChild(diamond);
+        width += iconWidth;
+    }
+    // Number and icon centred together under the hero.
+    row->setPosition(trunc(0.5f * cw - width / 2), trunc(0.2f * ch));
+    row->setContentSize(engine::Size(width, 0));
+}
+
+void Shop2HeroLayer::showShortBy(const std::string& name, long long missing) {
+    engine::Node* grid = skinGrid.get();
+    engine::Node* card = grid ? grid->getChildByName(name) : nullptr;
+    if (!card)
+        return;
+    // One message at a time, on the card last tapped.
+    for (engine::Node* other : grid->getChildren())
+        if (engine::Node* old = other->getChildByName(kShortByName))
+            old->removeFromParent();
+
+    if (engine::Node* row = card->getChildByName(kPriceRowName);
+        row && !PlayerSettings::current().reducedMotion()) {
+        // The shake ends where it began, however often the card is tapped.
+        const float x =
+            trunc(0.5f * card->getContentSize().width - row->getContentSize().width / 2);
+        row->stopActionByTag(kShakeActionTag);
+        row->setPositionX(x);
+        const float d = 5 * k();
+        auto* shake =
+            engine::Sequence::create(engine::MoveBy::create(0.04f, engine::Vec2(-d, 0)),
+                                     engine::MoveBy::create(0.08f, engine::Vec2(2 * d, 0)),
+                                     engine::MoveBy::create(0.08f, engine::Vec2(-2 * d, 0)),
+                                     engine::MoveBy::create(0.04f, engine::Vec2(d, 0)),
+                                     engine::CallFunc::create([row, x] { row->setPositionX(x); }));
+        shake->setTag(kShakeActionTag);
+        row->runAction(shake);
+    }
+
+    const std::string text =
+        std::to_string(missing) + (missing == 1 ? " more diamond" : " more diamonds");
+    if (auto* label = ttfLabel(text, 17 * k())) {
+        label->setName(kShortByName);
+        label->setTextColor(engine::Color4B(255, 255, 255, 255));
+        label->enableShadow(engine::Color4B(120, 0, 70, 255), engine::Size(1, -1), 0);
+        label->setPosition(0.5f * card->getContentSize().width,
+                           0.88f * card->getContentSize().height);
+        card->addChild(label);
+        label->runAction(engine::Sequence::create(engine::DelayTime::create(1.2f),
+                                                  engine::FadeTo::create(0.3f, 0),
+                                                  engine::RemoveSelf::create()));
+    }
 }
 
 void Shop2HeroLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
@@ -249,9 +319,12 @@ void Shop2HeroLayer::selectSkin(std::string name) {
         } else {
             // A negative price costs nothing; one beyond int is never affordable.
             const long long cost = std::max(0LL, price->longValue());
-            // Too expensive: nothing changes, nothing is shown, no sound.
-            if (cost > owned)
+            // Too expensive: nothing changes and no sound, but the card says
+            // how many diamonds are missing.
+            if (cost > owned) {
+                showShortBy(name, cost - owned);
                 return;
+            }
             entry->setString("true", "isOpen");
             owned -= static_cast<int>(cost);
             settings->setIntegerForKey("countDiamonds", owned);

@@ -40,8 +40,20 @@ class Shop2HeroLayer : public engine::Layer {
     static constexpr engine::Color3B kChosenCardColor{254, 14, 161};
     static constexpr uint8_t kChosenCardOpacity = 120;
     static constexpr uint8_t kOtherCardOpacity = 70;
+    // A locked card's hero is drawn in this tint and opacity.
+    static constexpr engine::Color3B kLockedHeroTint{110, 130, 140};
+    static constexpr uint8_t kLockedHeroOpacity = 150;
+    // Names on a locked card: its price (number and diamond) and the
+    // message a tap shows when the diamonds do not reach.
+    static constexpr const char* kPriceRowName = "price";
+    static constexpr const char* kShortByName = "shortBy";
+    static constexpr int kShakeActionTag = 41;
 
   private:
+    void addPriceRow(engine::Node* card, const std::string& price);
+    // Shakes the card's price and says how many diamonds are missing.
+    void showShortBy(const std::string& name, long long missing);
+
     engine::Size winSize;
     engine::WeakPtr<engine::Node> skinGrid;
     bool isDrag = false;

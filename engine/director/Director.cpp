@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 
 #include "engine/director/Transition.h"
 #include "engine/scene/EditBox.h"
@@ -289,6 +291,19 @@ void Director::popMatrix() {
 
 void Director::loadMatrix(const AffineTransform& m) {
     matrixStack_.back() = m;
+}
+
+std::string Director::getToday() const {
+    if (!today_.empty())
+        return today_;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return "";
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    return text;
 }
 
 // --- frame ---------------------------------------------------------------------

@@ -86,6 +86,12 @@ class Director {
     bool isAnimating() const { return animating_; }
     unsigned long getTotalFrames() const { return frames_done_; }
 
+    // --- the calendar ------------------------------------------------------
+    // Today where the game runs, "YYYY-MM-DD" in local time, or the day a
+    // test fixed with setToday (empty: the clock's again).
+    std::string getToday() const;
+    void setToday(std::string isoDate) { today_ = std::move(isoDate); }
+
     // --- scenes -----------------------------------------------------------
     void runWithScene(Scene* scene);
     // Replaces the running scene at the start of the next frame; the old
@@ -194,6 +200,7 @@ class Director {
     RefPtr<Scene> next_;
     std::function<void(Scene*)> sceneObserver_;
     WeakPtr<EditBox> focused_;
+    std::string today_;
     std::function<void(const std::string&)> noticeObserver_;
     std::function<bool()> closeGuard_;
     std::function<void(const InputEvent&)> inputObserver_;
