@@ -315,6 +315,41 @@ TEST_F(ValidatorTest, ReachesWhatATapJumpReachesAndNoHigher) {
     }
 }
 
+// A ladder of ground lines a tap apart, taller than the search's limits are
+// made for: the budget and the taps grow with the climb, so it is climbed
+// with one tap a rung instead of being given up half way.
+TEST_F(ValidatorTest, ATallLadderIsClimbedToTheTop) {
+    constexpr int kTop = 3000;
+    engine::Array* rungs = engine::Array::create();
+    for (int y = 200; y <= kTop - 100; y += 100)
+        rungs->addObject(entry("line", 0, y, 960, y));
+    rungs->addObject(entry("rect", 40, 80, 445, 100));
+    rungs->addObject(entry("rect", 515, kTop - 20, 920, kTop));
+    engine::Scene* scene = engine::Scene::create();
+    zelvor::BlockNode* block = zelvor::BlockNode::create();
+    block->initWithArray(rungs, false);
+    scene->addChild(block);
+    director().runWithScene(scene);
+    director().step(false);
+
+    zelvor::ClimbGoal goal;
+    goal.footHeight = kTop;
+    // Limits made for a climb of 1000, small enough to keep the test quick.
+    zelvor::ClimbLimits limits;
+    limits.frameBudget = 200000;
+    limits.maxTaps = 20;
+    limits.budgetHeight = 1000;
+    const zelvor::ClimbResult r =
+        zelvor::searchClimb(GameManager::shared()->getElements(), onTheGround(), goal, limits);
+    EXPECT_TRUE(r.reached) << "stood at most at " << r.highestFoot;
+    EXPECT_EQ(r.taps, kTop / 100);
+
+    limits.budgetHeight = 0;  // the limits as they stand, whatever the height
+    const zelvor::ClimbResult cut =
+        zelvor::searchClimb(GameManager::shared()->getElements(), onTheGround(), goal, limits);
+    EXPECT_FALSE(cut.reached);
+}
+
 // The look-ahead's frames are the game's: the route it finds, tapped into a
 // hero of the scene and stepped by the director, passes through the very same
 // positions, through a jump pad's launch and a teleport's travel.

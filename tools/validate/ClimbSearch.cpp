@@ -256,6 +256,18 @@ struct Found {
     int via;  // the found frame whose tap began the branch; −1 for the start
 };
 
+// The limits for a climb from `start` to `goal`: a climb taller than the
+// limits' height gets their budget and taps in proportion.
+ClimbLimits scaledFor(ClimbLimits limits, const Standing& start, const ClimbGoal& goal) {
+    const double climb = static_cast<double>(goal.footHeight) - (start.position.y - 20 * k());
+    if (limits.budgetHeight <= 0 || !(climb > limits.budgetHeight))
+        return limits;
+    const double scale = std::min(climb / limits.budgetHeight, 1.0e4);
+    limits.frameBudget = static_cast<long>(static_cast<double>(limits.frameBudget) * scale);
+    limits.maxTaps = static_cast<int>(static_cast<double>(limits.maxTaps) * scale);
+    return limits;
+}
+
 class Search {
   public:
     Search(const ClimbGoal& goal, const ClimbLimits& limits) : goal_(goal), limits_(limits) {}
@@ -433,7 +445,7 @@ ClimbResult searchClimb(const engine::Array* elements, const Standing& start, co
     {
         SearchWorld world(elements);
         LookaheadScope scope(world.array());
-        Search search(goal, limits);
+        Search search(goal, scaledFor(limits, start, goal));
         result = search.run(start, recordPath);
     }
     return result;

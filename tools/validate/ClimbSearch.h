@@ -44,6 +44,10 @@ struct ClimbLimits {
     long frameBudget = 600000;  // hero steps for the whole search
     int maxAirFrames = 900;     // steps without standing before a branch is given up
     int maxTaps = 100;
+    // The budget and the taps above are for a climb up to this high; a taller
+    // climb gets them in proportion to its height, so that a tall block is
+    // not called unclimbable only for being tall. 0: the limits as they are.
+    float budgetHeight = 1200;
     // Try the highest standing frames first instead of the fewest taps: finds
     // a way up sooner, not the shortest one (the autopilot's choice).
     bool highestFirst = false;
