@@ -28,6 +28,7 @@
 #include "game/Simulation.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
+#include "host/Session.h"
 #include "host/Trace.h"
 
 namespace engine {
@@ -79,21 +80,21 @@ RecordedRunResult parseRecordedRun(std::string_view text);
 // Listens to a run and keeps it in `path` whenever it sets a new high score.
 // The header's seed, window, scene, library and settings are the caller's;
 // the frames and the score are filled in here.
-class RunRecorder {
+class RunRecorder : public FrameRecorder {
   public:
     RunRecorder(RecordedRun header, std::string path);
-    ~RunRecorder();
+    ~RunRecorder() override;
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
 
     // Starts hearing the director's input; the stored high score now is the
     // one to beat. Detach before the director goes.
     void attach(engine::Director& director);
-    void detach();
+    void detach() override;
     // The window went to the background and came back before `frame`.
     void noteBackground(long frame);
     // After every frame: a high score the frame stored keeps the run so far.
-    void afterFrame(engine::Director& director);
+    void afterFrame(engine::Director& director) override;
 
     const std::string& path() const { return path_; }
 

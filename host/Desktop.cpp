@@ -134,17 +134,16 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
             return 2;
         }
     }
-    TraceObservers observers(trace);
+    HostSession session(trace, setup.script);
+    LocalRun run;
+    bool runStarted = false;
 
     std::optional<Summary> summary;
     FrameTimer timer;
-    std::shared_ptr<Autopilot> pilot;
-    std::unique_ptr<ProcessVerifier> verifier;
-    std::unique_ptr<RunRecorder> recorder;
     engine::Director* running = nullptr;
     ObservedApplication observed(*app, [&] {
-        if (recorder && running)
-            recorder->noteBackground(static_cast<long>(running->getTotalFrames()) + 1);
+        if (run.recorder() && running)
+            run.recorder()->noteBackground(static_cast<long>(running->getTotalFrames()) + 1);
     });
     std::string writablePath;
     engine::Image shot;
@@ -165,28 +164,17 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
             .string();
     desktop.maxFrames = o.frames;
     desktop.replay = setup.replay.has_value();
-    desktop.afterLaunch = [&](engine::Director& director) {
+    desktop.beforeLaunch = [&](engine::Director& director) {
         registerHostMethods(director, true);
+        session.attach(director, app, o.scene != StartScene::Splash);
+    };
+    desktop.afterLaunch = [&](engine::Director& director) {
+        session.launched(true);
         writablePath = director.getFileUtils()->getWritablePath();
-        if (trace.isOpen()) {
-            // As headless: the launch's scene belongs to frame 1, and the game
-            // manager is built now so the trace hears the first block.
-            trace.setFrame(1);
-            observers.attach(director);
-            if (o.scene == StartScene::Splash)
-                trace.writeEvent("scene",
-                                 ",\"name\":" + jsonString(sceneName(director.getRunningScene())));
-            observers.attachGame(*GameManager::shared());
-        }
-        useLibrary(setup);
-        verifier = std::make_unique<ProcessVerifier>(ownProgramPath(nullptr), setup.resources,
-                                                     writablePath, false);
-        GameManager::shared()->setBlockVerifier(verifier.get());
-        startScene(director, o.scene);
+        run.start(setup, director, session, seed, false);
+        runStarted = true;
         running = &director;
-        recorder = recordRun(setup, director, seed);
-        if (o.autopilot)
-            pilot = std::make_shared<Autopilot>();
+        session.setTimer(&timer, true);
 
         if (!o.screenshotFile.empty()) {
             // The picture is read back while the frame is still on the output,
@@ -206,42 +194,19 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     };
     // Input stamped with frame F is delivered before frame F's updates, as in
     // a headless run; the frame's line follows the frame.
-    desktop.beforeFrame = [&](engine::Director& director) {
-        const long frame = static_cast<long>(director.getTotalFrames()) + 1;
-        trace.setFrame(frame);
-        setup.script.queueFrame(frame, director, app);
-        if (pilot) {
-            const auto searchStarted = std::chrono::steady_clock::now();
-            pilot->onFrame(director);
-            timer.addAutopilot(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - searchStarted)
-                    .count());
+    desktop.runFrame = [&](engine::Director&, bool draw) { session.runFrame(draw); };
+    desktop.beforeShutdown = [&](engine::Director& director) {
+        // In a window the drawing includes waiting for the display.
+        if (session.frames() > 0) {
+            summary = captureSummary(director, session.frames());
+            summary->timing = timer.summary();
+            if (const Autopilot* pilot = run.autopilot())
+                summary->autopilot = autopilotSummary(pilot->getStats());
         }
-    };
-    desktop.beforeShutdown = [&](engine::Director&) {
-        if (recorder)
-            recorder->detach();
         running = nullptr;
-        observers.detach();
-        GameManager::shared()->setBlockVerifier(nullptr);
-        verifier.reset();
-    };
-    desktop.afterFrame = [&](engine::Director& director) {
-        const long frame = static_cast<long>(director.getTotalFrames());
-        if (trace.isOpen())
-            trace.writeFrame(observeFrame(director, frame));
-        if (recorder)
-            recorder->afterFrame(director);
-        // Only the last frame of a burst is drawn; in a window the drawing
-        // includes waiting for the display.
-        timer.addStep(director.getLastUpdateSeconds());
-        if (director.getLastDrawSeconds() > 0)
-            timer.addDraw(director.getLastDrawSeconds(),
-                          director.getRenderer()->getDrawCallsLastFrame(), true);
-        summary = captureSummary(director, frame);
-        summary->timing = timer.summary();
-        if (pilot)
-            summary->autopilot = autopilotSummary(pilot->getStats());
+        if (runStarted)
+            run.stop(session);
+        session.detach();
     };
     int status = 0;
     {

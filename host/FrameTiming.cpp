@@ -1,9 +1,10 @@
 #include "host/FrameTiming.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <functional>
+
+#include "host/Trace.h"
 
 namespace zelvor::host {
 
@@ -27,15 +28,8 @@ double percentile(std::vector<double> v, double fraction) {
 
 constexpr double kStepPercentile = 0.99;
 
-std::string fixed(double value, int decimals) {
-    char buf[48];
-    auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    return ec == std::errc() ? std::string(buf, end) : "0";
-}
-
 std::string orNull(const std::optional<double>& v, int decimals) {
-    return v ? fixed(*v, decimals) : "null";
+    return v ? fixedText(*v, decimals) : "null";
 }
 
 }  // namespace
@@ -90,8 +84,8 @@ TimingSummary FrameTimer::summary() const {
 }
 
 std::string timingJson(const TimingSummary& t) {
-    return "\"timing\":{\"stepUsMean\":" + fixed(t.stepUsMean, 3) +
-           ",\"stepUsP99\":" + fixed(t.stepUsP99, 3) +
+    return "\"timing\":{\"stepUsMean\":" + fixedText(t.stepUsMean, 3) +
+           ",\"stepUsP99\":" + fixedText(t.stepUsP99, 3) +
            ",\"drawMsMedian\":" + orNull(t.drawMsMedian, 3) +
            ",\"drawMsP99\":" + orNull(t.drawMsP99, 3) +
            ",\"drawCallsMax\":" + (t.drawCallsMax ? std::to_string(*t.drawCallsMax) : "null") +

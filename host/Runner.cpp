@@ -377,6 +377,29 @@ void startScene(engine::Director& director, StartScene scene) {
         director.replaceScene(first);
 }
 
+void LocalRun::start(const RunSetup& setup, engine::Director& director, HostSession& session,
+                     uint32_t seed, bool waitForVerify) {
+    GameManager* manager = GameManager::shared();
+    verifier_ = std::make_unique<ProcessVerifier>(ownProgramPath(nullptr), setup.resources,
+                                                  director.getFileUtils()->getWritablePath(),
+                                                  waitForVerify);
+    manager->setBlockVerifier(verifier_.get());
+    useLibrary(setup);
+    startScene(director, setup.options.scene);
+    recorder_ = recordRun(setup, director, seed);
+    session.setRecorder(recorder_.get());
+    if (setup.options.autopilot) {
+        Autopilot& pilot = pilot_.emplace();
+        session.setAutopilot([&pilot](engine::Director& d) { pilot.onFrame(d); });
+    }
+}
+
+void LocalRun::stop(HostSession& session) {
+    session.detach();
+    GameManager::shared()->setBlockVerifier(nullptr);
+    verifier_.reset();
+}
+
 int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
     const Options& o = setup.options;
     const auto started = std::chrono::steady_clock::now();
@@ -422,69 +445,30 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
                                                         static_cast<float>(o.windowHeight)),
                                            1.0f));
         registerHostMethods(director, false);
-        TraceObservers observers(trace);
-        if (trace.isOpen())
-            observers.attach(director);
-
         const uint32_t seed = seedRun(o);
 
         zelvorEntryHook();
         engine::Application* app = zelvorApplication();
-        // A chosen first scene replaces the launch's splash before frame 1;
-        // the splash never runs a frame, so it is not reported.
-        observers.setSceneEventsMuted(o.scene != StartScene::Splash);
+        HostSession session(trace, setup.script);
+        session.attach(director, app, o.scene != StartScene::Splash);
         const bool launched = app && app->didFinishLaunching();
-        observers.setSceneEventsMuted(false);
+        session.launched(launched);
         if (!launched) {
             std::fprintf(err, "zelvor: the game did not start\n");
             status = 1;
         } else {
-            // The game manager is built now rather than at its first use, so
-            // that the trace hears the game from the first block on and the
-            // library is in place before any level reads it.
-            GameManager* manager = GameManager::shared();
-            if (trace.isOpen())
-                observers.attachGame(*manager);
-            // Verify waits for its answer here, so a trace stays a function
-            // of the command line.
-            ProcessVerifier verifier(ownProgramPath(nullptr), setup.resources,
-                                     director.getFileUtils()->getWritablePath(), true);
-            manager->setBlockVerifier(&verifier);
-            useLibrary(setup);
-            startScene(director, o.scene);
-            std::unique_ptr<RunRecorder> recorder = recordRun(setup, director, seed);
-            std::optional<Autopilot> pilot;
-            if (o.autopilot)
-                pilot.emplace();
-
+            LocalRun run;
+            run.start(setup, director, session, seed, true);
             FrameTimer timer(o.frames);
-            long framesRun = 0;
-            for (long frame = 1; frame <= o.frames; ++frame) {
-                trace.setFrame(frame);
-                setup.script.queueFrame(frame, director, app);
-                if (pilot) {
-                    const auto searchStarted = std::chrono::steady_clock::now();
-                    pilot->onFrame(director);
-                    timer.addAutopilot(std::chrono::duration<double>(
-                                           std::chrono::steady_clock::now() - searchStarted)
-                                           .count());
-                }
-                const bool draw = device && (o.drawEveryFrame || frame == o.frames);
-                director.step(draw);
-                timer.addStep(director.getLastUpdateSeconds());
-                if (draw)
-                    timer.addDraw(director.getLastDrawSeconds(),
-                                  director.getRenderer()->getDrawCallsLastFrame(),
-                                  o.drawEveryFrame);
-                if (trace.isOpen())
-                    trace.writeFrame(observeFrame(director, frame));
-                if (recorder)
-                    recorder->afterFrame(director);
-                framesRun = frame;
+            session.setTimer(&timer, o.drawEveryFrame);
+            while (session.frames() < o.frames) {
+                const bool draw = device && (o.drawEveryFrame || session.frames() + 1 == o.frames);
+                session.runFrame(draw);
                 // The player's answer to the quit question ends the run here too.
                 if (director.isQuitRequested())
                     break;
             }
+            const long framesRun = session.frames();
             if (device && !o.drawEveryFrame && framesRun < o.frames)
                 director.drawScene();  // the screenshot is of the last frame that ran
 
@@ -498,14 +482,12 @@ int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
             }
             summary = captureSummary(director, framesRun);
             summary.timing = timer.summary();
-            if (pilot)
+            if (const Autopilot* pilot = run.autopilot())
                 summary.autopilot = autopilotSummary(pilot->getStats());
-            manager->setBlockVerifier(nullptr);
-            if (recorder)
-                recorder->detach();
+            run.stop(session);
             ran = true;
         }
-        observers.detach();
+        session.detach();
         // The game manager goes while the engine it holds nodes of still
         // exists (as at the end of the process on the device).
         GameManager::purge();

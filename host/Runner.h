@@ -15,7 +15,9 @@
 #include "host/BestRun.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
+#include "host/Session.h"
 #include "host/Trace.h"
+#include "host/VerifyProcess.h"
 #include "tools/validate/Autopilot.h"
 
 namespace engine {
@@ -73,6 +75,28 @@ std::unique_ptr<RunRecorder> recordRun(const RunSetup& setup, engine::Director& 
 // After the launch: puts up the chosen first scene in place of the splash the
 // launch started (the splash itself stays).
 void startScene(engine::Director& director, StartScene scene);
+
+// What a run on this machine (in a window or headless) adds to its session
+// once the game has launched, and lets go of before the director goes.
+class LocalRun {
+  public:
+    // The block library, the editor's Verify in a process of its own (with
+    // `waitForVerify` the run waits for its answer, so that a trace stays a
+    // function of the command line), the first scene, the recorder of a new
+    // best run and the autopilot, the last two handed to `session`.
+    void start(const RunSetup& setup, engine::Director& director, HostSession& session,
+               uint32_t seed, bool waitForVerify);
+    // The session's listeners, then Verify.
+    void stop(HostSession& session);
+
+    RunRecorder* recorder() const { return recorder_.get(); }
+    const Autopilot* autopilot() const { return pilot_ ? &*pilot_ : nullptr; }
+
+  private:
+    std::unique_ptr<ProcessVerifier> verifier_;
+    std::unique_ptr<RunRecorder> recorder_;
+    std::optional<Autopilot> pilot_;
+};
 
 // The summary's account of an autopilot's run.
 AutopilotSummary autopilotSummary(const Autopilot::Stats& stats);

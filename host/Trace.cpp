@@ -437,17 +437,21 @@ std::string autopilotPart(const std::optional<AutopilotSummary>& a) {
 }
 }  // namespace
 
-std::string summaryLine(const Summary& s) {
-    char wall[32];
+std::string fixedText(double value, int decimals) {
+    char buf[48];
 #if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     auto [end, ec] =
-        std::to_chars(wall, wall + sizeof wall, s.wallSeconds, std::chars_format::fixed, 3);
-    const std::string wallText = ec == std::errc() ? std::string(wall, end) : "0.000";
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(buf, end) : "0";
 #else
-    // The summary's only locale-free number: the C locale is the only one here.
-    std::snprintf(wall, sizeof wall, "%.3f", s.wallSeconds);
-    const std::string wallText = wall;
+    // Without a float to_chars (the web's library) the C locale is the only one.
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
 #endif
+}
+
+std::string summaryLine(const Summary& s) {
+    const std::string wallText = fixedText(s.wallSeconds, 3);
     return "{\"frames\":" + std::to_string(s.frames) +
            ",\"design\":{\"w\":" + jsonNumber(s.designWidth) +
            ",\"h\":" + jsonNumber(s.designHeight) + "},\"k\":" + jsonNumber(s.k) +

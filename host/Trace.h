@@ -34,6 +34,8 @@ std::string jsonNumber(float value);
 // writes it; for standard libraries without a float to_chars.
 std::string shortestFloatText(float value);
 std::string shortestDoubleText(double value);
+// `value` with `decimals` digits after the '.', whatever the locale.
+std::string fixedText(double value, int decimals);
 // A JSON string literal: quotes, backslashes and control characters escaped,
 // UTF-8 passed through.
 std::string jsonString(std::string_view text);

@@ -133,7 +133,7 @@ TEST(SdlPlatform, AGamepadPluggedInWhileTheGameRunsTapsPausesAndGoesBack) {
     unsigned long lastFrame = 0;
     int device = -1;
     SDL_Joystick* pad = nullptr;
-    options.beforeFrame = [&](Director& d) {
+    auto beforeFrame = [&](Director& d) {
         const unsigned long frame = d.getTotalFrames() + 1;
         if (next == actions.size()) {
             if (frame >= lastFrame + kGap)
@@ -172,6 +172,10 @@ TEST(SdlPlatform, AGamepadPluggedInWhileTheGameRunsTapsPausesAndGoesBack) {
                 SDL_JoystickDetachVirtual(device);
                 break;
         }
+    };
+    options.runFrame = [&](Director& d, bool draw) {
+        beforeFrame(d);
+        d.step(draw);
     };
     EXPECT_EQ(runDesktop(app, options), 0);
     const std::vector<std::string> expected = {"tap down 100", "tap up 100", "P down",
@@ -282,9 +286,10 @@ TEST(SdlPlatform, AReplayHearsNoneOfThePlayersInputAndEscapeEndsIt) {
         push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
         push(windowEvent(SDL_WINDOWEVENT_MINIMIZED));
     };
-    options.beforeFrame = [&](Director& d) {
+    options.runFrame = [&](Director& d, bool draw) {
         if (d.getTotalFrames() == 10)
             push(keyEvent(SDL_KEYDOWN, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
+        d.step(draw);
     };
     ASSERT_EQ(runDesktop(app, options), 0);
     EXPECT_EQ(heard, 0) << "the player's input reached a replay";

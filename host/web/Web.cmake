@@ -43,8 +43,8 @@ target_link_libraries(zelvor_game PUBLIC zelvor_engine)
 target_compile_options(zelvor_game PRIVATE
   "SHELL:-include ${CMAKE_SOURCE_DIR}/engine/backend/web/LibcCompat.h")
 
-add_executable(zelvor host/web/WebMain.cpp host/Trace.cpp host/InputScript.cpp host/Options.cpp
-  host/StartScene.cpp)
+add_executable(zelvor host/web/WebMain.cpp host/Session.cpp host/FrameTiming.cpp host/Trace.cpp
+  host/InputScript.cpp host/Options.cpp host/StartScene.cpp)
 target_link_libraries(zelvor PRIVATE zelvor_game)
 set_target_properties(zelvor PROPERTIES SUFFIX ".js")
 

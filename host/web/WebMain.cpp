@@ -27,9 +27,11 @@
 #include "engine/data/Plist.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/director/FrameClock.h"
 #include "game/GameManager.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
+#include "host/Session.h"
 #include "host/StartScene.h"
 #include "host/Trace.h"
 #include "play/PlayInterfaceLayer.h"
@@ -53,7 +55,6 @@ namespace {
 constexpr const char* kResources = "/resources";
 constexpr const char* kWritable = "/userdata/";
 constexpr const char* kSystemFont = "/system-fonts/LiberationSans-Regular.ttf";
-constexpr int kMaxCatchUpFrames = 5;
 // A fast run (for tests) simulates for this long per animation frame.
 constexpr double kFastBudgetSeconds = 0.012;
 
@@ -87,12 +88,11 @@ struct WebGame {
     std::unique_ptr<engine::Director> director;
     std::unique_ptr<engine::WebInput> input;
     TraceWriter trace;
-    TraceObservers observers{trace};
+    HostSession session{trace, script};
     engine::Application* app = nullptr;
 
-    double last = 0;     // seconds, the page's clock
-    double pending = 0;  // real time not yet simulated
-    long frames = 0;
+    double last = 0;  // seconds, the page's clock
+    engine::FrameClock clock;
     bool finished = false;
     // For the page's benchmark: how long each drawn animation frame's work
     // took (ms) and each simulation step (µs), the latest kStatSamples of each.
@@ -102,15 +102,8 @@ struct WebGame {
     long steps = 0;
     bool hidden = false;
 
-    void runFrame(bool render) {
-        const long frame = frames + 1;
-        trace.setFrame(frame);
-        script.queueFrame(frame, *director);
-        director->step(render);
-        frames = frame;
-        if (trace.isOpen())
-            trace.writeFrame(observeFrame(*director, frame));
-    }
+    long frames() const { return session.frames(); }
+    void runFrame(bool render) { session.runFrame(render); }
 
     static void sample(std::vector<double>& samples, double value) {
         if (samples.size() >= kStatSamples)
@@ -129,9 +122,9 @@ struct WebGame {
         if (timeDrawing)
             glFinish();  // the browser's own drawing of earlier frames is not this frame's
         const double started = emscripten_get_now();
-        const long before = frames;
+        const long before = frames();
         advance();
-        if (frames != before) {
+        if (frames() != before) {
             if (timeDrawing) {
                 // Reading a pixel back waits until the browser has drawn it all.
                 uint8_t pixel[4];
@@ -146,16 +139,14 @@ struct WebGame {
         const double elapsed = last > 0 ? now - last : 0;
         last = now;
         if (finished || !director->isAnimating()) {
-            pending = 0;  // coming back must not replay the time away
+            clock.stop();
             return;
         }
-        const double interval =
-            director->getAnimationInterval() > 0 ? director->getAnimationInterval() : 1.0 / 60;
-        const long left = options.frames > 0 ? options.frames - frames : -1;
-        if (fast && frames >= fastFrom) {
+        const long left = options.frames > 0 ? options.frames - frames() : -1;
+        if (fast && frames() >= fastFrom) {
             // As fast as the page allows, drawing once per animation frame.
             long remaining = left;
-            const long first = frames;
+            const long first = frames();
             if (fastStart < 0)
                 fastStart = first;
             // The clock is asked every few dozen frames: asking costs a call
@@ -170,25 +161,21 @@ struct WebGame {
                 }
             }
             // The page's clock is coarse (0.1 ms): steps are timed in bursts.
-            if (frames > first) {
+            if (frames() > first) {
                 stepMs += emscripten_get_now() - now * 1000.0;
-                steps += frames - first;
+                steps += frames() - first;
             }
             director->drawScene();
         } else {
-            pending = std::min(pending + elapsed, kMaxCatchUpFrames * interval);
-            long steps = static_cast<long>(pending / interval);
-            if (left >= 0)
-                steps = std::min(steps, left);
-            pending -= static_cast<double>(steps) * interval;
-            for (long i = 0; i < steps; ++i)
-                runFrame(i == steps - 1);  // only the last of a burst is worth drawing
+            const long due = clock.due(elapsed, director->getAnimationInterval(), left);
+            for (long i = 0; i < due; ++i)
+                runFrame(i == due - 1);  // only the last of a burst is worth drawing
         }
-        if (options.frames > 0 && frames >= options.frames) {
+        if (options.frames > 0 && frames() >= options.frames) {
             finished = true;
             std::string ignored;
             trace.finish(ignored);
-            zelvor_page_finished(frames);
+            zelvor_page_finished(frames());
         }
     }
 };
@@ -287,10 +274,8 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
         1.0f));
     registerHostMethods(director);
     g.input = std::make_unique<engine::WebInput>(director);
-    if (trace) {
+    if (trace)
         g.trace.openSink([](const std::string& line) { zelvor_trace_line(line.c_str()); });
-        g.observers.attach(director);
-    }
 
     if (o.seed)
         seedRandom(*o.seed);
@@ -299,16 +284,14 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
     // As the headless runner does, so that both traces tell the same run.
     zelvorEntryHook();
     g.app = zelvorApplication();
-    g.observers.setSceneEventsMuted(o.scene != StartScene::Splash);
+    g.session.attach(director, g.app, o.scene != StartScene::Splash);
     const bool launched = g.app && g.app->didFinishLaunching();
-    g.observers.setSceneEventsMuted(false);
+    g.session.launched(launched);
     if (!launched) {
         error = "the game did not start";
         return false;
     }
     GameManager* manager = GameManager::shared();
-    if (trace)
-        g.observers.attachGame(*manager);
     if (library)
         manager->setDataDict(library.get());
     if (engine::Scene* first = createStartScene(o.scene))
@@ -386,7 +369,7 @@ EMSCRIPTEN_KEEPALIVE void zelvor_visibility(WebGame* g, int visible) {
 }
 
 EMSCRIPTEN_KEEPALIVE long zelvor_frames(WebGame* g) {
-    return g->frames;
+    return g->frames();
 }
 
 // The game's ids of the fingers down, one bit each.

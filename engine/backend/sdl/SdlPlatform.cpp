@@ -396,15 +396,19 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 Rect(0, 0, static_cast<float>(frameW), static_cast<float>(frameH)),
                 static_cast<float>(startW) / static_cast<float>(frameW)));
         }
-        if (!app.didFinishLaunching()) {
-            log(LogPriority::Error, "desktop", "the application did not start");
+        if (options.beforeLaunch)
+            options.beforeLaunch(director);
+        auto launchFailed = [&](const char* why) {
+            log(LogPriority::Error, "desktop", why);
+            if (options.beforeShutdown)
+                options.beforeShutdown(director);
             return kDesktopLaunchFailed;
-        }
+        };
+        if (!app.didFinishLaunching())
+            return launchFailed("the application did not start");
         View* view = director.getView();
-        if (!view) {
-            log(LogPriority::Error, "desktop", "the application made no drawing view");
-            return kDesktopLaunchFailed;
-        }
+        if (!view)
+            return launchFailed("the application made no drawing view");
         if (view->getResolutionPolicy() == ResolutionPolicy::ExactFit) {
             // A window of another shape than the layout: the layout is shown
             // whole in the largest rectangle of its own shape, never stretched.
@@ -552,9 +556,15 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             }
         };
 
+        auto runFrame = [&](bool draw) {
+            if (options.runFrame)
+                options.runFrame(director, draw);
+            else
+                director.step(draw);
+        };
         const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
         Uint64 last = SDL_GetPerformanceCounter();
-        double pending = 0;  // real time not yet simulated, in seconds
+        FrameClock clock;
         long frames = 0;
         while (!quit) {
             SDL_Event e;
@@ -574,26 +584,15 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 break;
             }
             if (!director.isAnimating()) {
-                pending = 0;  // coming back must not replay the time away
+                clock.stop();
                 continue;
             }
-            const double interval =
-                director.getAnimationInterval() > 0 ? director.getAnimationInterval() : 1.0 / 60;
-            pending = std::min(pending + elapsed, kMaxCatchUpFrames * interval);
-            int steps = static_cast<int>(pending / interval);
-            if (options.maxFrames > 0) {
-                steps = static_cast<int>(std::min<long>(steps, options.maxFrames - frames));
-            }
-            pending -= steps * interval;
-            for (int i = 0; i < steps; ++i) {
-                if (options.beforeFrame) {
-                    options.beforeFrame(director);
-                }
+            const double interval = director.getAnimationInterval();
+            long steps = clock.due(elapsed, interval,
+                                   options.maxFrames > 0 ? options.maxFrames - frames : -1);
+            for (long i = 0; i < steps; ++i) {
                 // Only the last frame of a burst is worth drawing.
-                director.step(i == steps - 1);
-                if (options.afterFrame) {
-                    options.afterFrame(director);
-                }
+                runFrame(i == steps - 1);
                 if (director.isQuitRequested()) {
                     steps = i + 1;
                     break;
@@ -609,7 +608,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             if (steps == 0) {
                 // Ahead of the clock (no vsync, or a display faster than the
                 // frame rate): wait for the next frame's time.
-                const double wait = interval - pending;
+                const double wait = clock.untilNext(interval);
                 if (wait > 0.002) {
                     SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
                 }

@@ -3,13 +3,14 @@
 // backends wired into a director.
 //
 // The simulation only ever advances in whole frames of the director's
-// interval (1/60 s): real time is accumulated and spent frame by frame, at
-// most kMaxCatchUpFrames after a stall, and only the last frame of a burst is
-// drawn. Losing focus or being minimised sends the application to the
+// interval (1/60 s), as many as the frame clock says are due, and only the
+// last frame of a burst is drawn. Losing focus or being minimised sends the application to the
 // background; closing the window ends the run.
 
 #include <functional>
 #include <string>
+
+#include "engine/director/FrameClock.h"
 
 namespace engine {
 
@@ -37,17 +38,17 @@ struct DesktopOptions {
     // the background (the recording says when it did); Escape or closing the
     // window ends it.
     bool replay = false;
+    // Runs once just before the application launches, with its view in place.
+    std::function<void(Director&)> beforeLaunch;
     // Runs once after launch, before the first frame (e.g. to pick a scene).
     std::function<void(Director&)> afterLaunch;
-    // Run around every simulation frame, drawn or not: before it (input to
-    // deliver in it) and after it (what it did).
-    std::function<void(Director&)> beforeFrame;
-    std::function<void(Director&)> afterFrame;
-    // Runs once when the loop has ended, while the director still exists.
+    // Runs every simulation frame, drawn or not: the director's step with
+    // the host's work around it (unset: the step alone).
+    std::function<void(Director&, bool draw)> runFrame;
+    // Runs once at the end, the loop's or a failed launch's, while the
+    // director still exists.
     std::function<void(Director&)> beforeShutdown;
 };
-
-constexpr int kMaxCatchUpFrames = 5;
 
 // Exit codes of runDesktop besides 0 (closed normally).
 constexpr int kDesktopLaunchFailed = 1;

@@ -1,0 +1,73 @@
+#include "host/Session.h"
+
+#include <chrono>
+
+#include "engine/director/Director.h"
+#include "game/GameManager.h"
+
+namespace zelvor::host {
+
+HostSession::HostSession(TraceWriter& trace, InputScript& script)
+    : trace_(trace), script_(script), observers_(trace) {}
+
+HostSession::~HostSession() {
+    detach();
+}
+
+void HostSession::attach(engine::Director& director, engine::Application* app,
+                         bool muteLaunchScene) {
+    director_ = &director;
+    app_ = app;
+    if (trace_.isOpen())
+        observers_.attach(director);
+    observers_.setSceneEventsMuted(muteLaunchScene);
+}
+
+void HostSession::launched(bool ok) {
+    observers_.setSceneEventsMuted(false);
+    if (ok && trace_.isOpen())
+        observers_.attachGame(*GameManager::shared());
+}
+
+void HostSession::setTimer(FrameTimer* timer, bool timeEveryDraw) {
+    timer_ = timer;
+    timeEveryDraw_ = timeEveryDraw;
+}
+
+void HostSession::runFrame(bool draw) {
+    engine::Director& director = *director_;
+    const long frame = frames_ + 1;
+    trace_.setFrame(frame);
+    script_.queueFrame(frame, director, app_);
+    if (autopilot_) {
+        const auto started = std::chrono::steady_clock::now();
+        autopilot_(director);
+        if (timer_)
+            timer_->addAutopilot(
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
+    director.step(draw);
+    frames_ = frame;
+    if (timer_) {
+        timer_->addStep(director.getLastUpdateSeconds());
+        if (draw)
+            timer_->addDraw(director.getLastDrawSeconds(),
+                            director.getRenderer()->getDrawCallsLastFrame(), timeEveryDraw_);
+    }
+    if (trace_.isOpen())
+        trace_.writeFrame(observeFrame(director, frame));
+    if (recorder_)
+        recorder_->afterFrame(director);
+}
+
+void HostSession::detach() {
+    if (recorder_)
+        recorder_->detach();
+    recorder_ = nullptr;
+    autopilot_ = nullptr;
+    timer_ = nullptr;
+    observers_.detach();
+    director_ = nullptr;
+}
+
+}  // namespace zelvor::host

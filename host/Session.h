@@ -1,0 +1,84 @@
+#pragma once
+// One run of the game as its host sees it, on every platform: what each
+// simulation frame does around the director's step, and the order in which
+// the host's listeners are attached and let go. The platform's loop keeps
+// only what that platform alone does (the window's events and vsync, the
+// browser's animation frames, nothing at all headless): it asks a frame
+// clock how many frames are due and calls runFrame for each.
+//
+// A frame, in order: the trace's frame number; the input script's events
+// stamped with it; the autopilot's taps; the director's step; the step's
+// timing; the trace's frame line; the best run's recorder.
+
+#include <functional>
+
+#include "host/FrameTiming.h"
+#include "host/InputScript.h"
+#include "host/Trace.h"
+
+namespace engine {
+class Application;
+class Director;
+}  // namespace engine
+
+namespace zelvor::host {
+
+// What keeps a run while it is played (the best run's recorder).
+class FrameRecorder {
+  public:
+    virtual ~FrameRecorder() = default;
+    // After every frame.
+    virtual void afterFrame(engine::Director& director) = 0;
+    // Stops listening; before the director goes.
+    virtual void detach() = 0;
+};
+
+class HostSession {
+  public:
+    // Both outlive the session.
+    HostSession(TraceWriter& trace, InputScript& script);
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Before the launch: an open trace hears the engine from now on (what
+    // the launch does belongs to frame 1). With `muteLaunchScene` the scene
+    // the launch starts is not told: a chosen first scene replaces it before
+    // frame 1, so it never runs a frame.
+    void attach(engine::Director& director, engine::Application* app, bool muteLaunchScene);
+    // After the launch: scenes are told again, and an open trace hears the
+    // game (built now, so that it hears the first block).
+    void launched(bool ok);
+
+    // The parts a run may have, set before its first frame; each is optional.
+    // `timeEveryDraw`: the drawing of every frame is drawn for its timing.
+    void setTimer(FrameTimer* timer, bool timeEveryDraw);
+    void setAutopilot(std::function<void(engine::Director&)> taps) { autopilot_ = std::move(taps); }
+    void setRecorder(FrameRecorder* recorder) { recorder_ = recorder; }
+
+    // Runs the next frame, drawn or not.
+    void runFrame(bool draw);
+    // Frames run so far.
+    long frames() const { return frames_; }
+
+    // Lets go of everything that listens to the director (the recorder, then
+    // the trace's observers) and of the run's parts; before the director
+    // goes. Also on destruction.
+    void detach();
+
+    TraceWriter& trace() { return trace_; }
+
+  private:
+    TraceWriter& trace_;
+    InputScript& script_;
+    TraceObservers observers_;
+    engine::Director* director_ = nullptr;
+    engine::Application* app_ = nullptr;
+    FrameTimer* timer_ = nullptr;
+    bool timeEveryDraw_ = false;
+    std::function<void(engine::Director&)> autopilot_;
+    FrameRecorder* recorder_ = nullptr;
+    long frames_ = 0;
+};
+
+}  // namespace zelvor::host
