@@ -127,13 +127,8 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     }
 
     TraceWriter trace;
-    if (!o.traceFile.empty()) {
-        std::string error;
-        if (!trace.open(o.traceFile, error)) {
-            std::fprintf(err, "zelvor: %s\n", error.c_str());
-            return 2;
-        }
-    }
+    if (!openTrace(o, trace, err))
+        return 2;
     HostSession session(trace, setup.script);
     LocalRun run;
     bool runStarted = false;

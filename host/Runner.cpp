@@ -400,18 +400,21 @@ void LocalRun::stop(HostSession& session) {
     verifier_.reset();
 }
 
+bool openTrace(const Options& options, TraceWriter& trace, std::FILE* err) {
+    std::string error;
+    if (options.traceFile.empty() || trace.open(options.traceFile, error))
+        return true;
+    std::fprintf(err, "zelvor: %s\n", error.c_str());
+    return false;
+}
+
 int runHeadless(RunSetup& setup, std::FILE* out, std::FILE* err) {
     const Options& o = setup.options;
     const auto started = std::chrono::steady_clock::now();
 
     TraceWriter trace;
-    if (!o.traceFile.empty()) {
-        std::string error;
-        if (!trace.open(o.traceFile, error)) {
-            std::fprintf(err, "zelvor: %s\n", error.c_str());
-            return 2;
-        }
-    }
+    if (!openTrace(o, trace, err))
+        return 2;
 
     // Only the screenshot frame is drawn, into memory, unless every frame is
     // to be drawn for its timing; the other frames are simulated without drawing.

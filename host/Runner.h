@@ -101,6 +101,10 @@ class LocalRun {
 // The summary's account of an autopilot's run.
 AutopilotSummary autopilotSummary(const Autopilot::Stats& stats);
 
+// Opens --trace's file when one is given; false after one line on `err`
+// saying why it cannot be written.
+bool openTrace(const Options& options, TraceWriter& trace, std::FILE* err);
+
 // Runs `setup` headless and returns the exit status: 0, 1 when something
 // failed during the run (one line on `err`), 2 for a file that cannot be
 // written before the first frame. The summary goes to `out`.

@@ -27,6 +27,7 @@
 #include "engine/data/Plist.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/director/DirectorInput.h"
 #include "engine/director/FrameClock.h"
 #include "game/GameManager.h"
 #include "host/InputScript.h"
@@ -86,6 +87,7 @@ struct WebGame {
     engine::WebAssetDecoder decoder{kSystemFont};
     engine::WebAudioDevice audio;
     std::unique_ptr<engine::Director> director;
+    std::unique_ptr<engine::DirectorInput> sink;
     std::unique_ptr<engine::WebInput> input;
     TraceWriter trace;
     HostSession session{trace, script};
@@ -273,7 +275,8 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
         engine::Rect(0, 0, static_cast<float>(o.windowWidth), static_cast<float>(o.windowHeight)),
         1.0f));
     registerHostMethods(director);
-    g.input = std::make_unique<engine::WebInput>(director);
+    g.sink = std::make_unique<engine::DirectorInput>(director);
+    g.input = std::make_unique<engine::WebInput>(*g.sink, *director.getView());
     if (trace)
         g.trace.openSink([](const std::string& line) { zelvor_trace_line(line.c_str()); });
 

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <set>
 
 #include "engine/director/View.h"
 
@@ -98,16 +97,19 @@ Vec2 SdlInput::windowToDesign(float x, float y) const {
     return view_->frameToDesign({(x - left) / s, (y - top) / s});
 }
 
-int SdlInput::freeFingerId() const {
-    std::set<int> used;
-    for (const auto& [finger, f] : fingers_) {
-        used.insert(f.id);
+void SdlInput::handleButton(const SDL_MouseButtonEvent& b) {
+    // Touch screens also fake mouse events; the fingers are handled as such.
+    if (b.which == SDL_TOUCH_MOUSEID)
+        return;
+    const bool pressed = b.type == SDL_MOUSEBUTTONDOWN;
+    pointerDesign_ = windowToDesign(static_cast<float>(b.x), static_cast<float>(b.y));
+    if (b.button == SDL_BUTTON_MIDDLE || b.button == SDL_BUTTON_RIGHT) {
+        sink_.mouseButton(
+            b.button == SDL_BUTTON_MIDDLE ? MouseEvent::Button::Middle : MouseEvent::Button::Right,
+            pressed, pointerDesign_);
     }
-    int id = kMouseTouchId + 1;
-    while (used.count(id)) {
-        ++id;
-    }
-    return id;
+    if (b.button == SDL_BUTTON_LEFT)
+        pointers_.mouse(pressed ? TouchPhase::Began : TouchPhase::Ended, pointerDesign_);
 }
 
 bool SdlInput::handle(const SDL_Event& e) {
@@ -125,23 +127,8 @@ bool SdlInput::handle(const SDL_Event& e) {
             return true;
         }
         case SDL_MOUSEBUTTONDOWN:
-            // Touch screens also fake mouse events; the fingers are handled as such.
-            if (e.button.which == SDL_TOUCH_MOUSEID) {
-                return true;
-            }
-            pointerDesign_ =
-                windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (e.button.button == SDL_BUTTON_MIDDLE || e.button.button == SDL_BUTTON_RIGHT) {
-                sink_.mouseButton(e.button.button == SDL_BUTTON_MIDDLE ? MouseEvent::Button::Middle
-                                                                       : MouseEvent::Button::Right,
-                                  true, pointerDesign_);
-            }
-            if (e.button.button == SDL_BUTTON_LEFT && !mouseDown_) {
-                mouseDown_ = true;
-                mouseDesign_ =
-                    windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                sink_.touch(TouchPhase::Began, kMouseTouchId, mouseDesign_);
-            }
+        case SDL_MOUSEBUTTONUP:
+            handleButton(e.button);
             return true;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) {
@@ -150,36 +137,10 @@ bool SdlInput::handle(const SDL_Event& e) {
             pointerDesign_ =
                 windowToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             sink_.mouseMove(pointerDesign_);
-            if (!mouseDown_) {
-                return true;
-            }
-            mouseDesign_ =
-                windowToDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
-            if (!(e.motion.state & SDL_BUTTON_LMASK)) {
-                // The release happened where we could not see it.
-                mouseDown_ = false;
-                sink_.touch(TouchPhase::Ended, kMouseTouchId, mouseDesign_);
-                return true;
-            }
-            sink_.touch(TouchPhase::Moved, kMouseTouchId, mouseDesign_);
-            return true;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID) {
-                return true;
-            }
-            pointerDesign_ =
-                windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-            if (e.button.button == SDL_BUTTON_MIDDLE || e.button.button == SDL_BUTTON_RIGHT) {
-                sink_.mouseButton(e.button.button == SDL_BUTTON_MIDDLE ? MouseEvent::Button::Middle
-                                                                       : MouseEvent::Button::Right,
-                                  false, pointerDesign_);
-            }
-            if (e.button.button == SDL_BUTTON_LEFT && mouseDown_) {
-                mouseDown_ = false;
-                mouseDesign_ =
-                    windowToDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
-                sink_.touch(TouchPhase::Ended, kMouseTouchId, mouseDesign_);
-            }
+            // Without the button the release happened where we could not see it.
+            pointers_.mouse(
+                e.motion.state & SDL_BUTTON_LMASK ? TouchPhase::Moved : TouchPhase::Ended,
+                pointerDesign_);
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -190,25 +151,10 @@ bool SdlInput::handle(const SDL_Event& e) {
                     ? windowToDesign(e.tfinger.x * static_cast<float>(windowWidth_),
                                      e.tfinger.y * static_cast<float>(windowHeight_))
                     : view_->frameToDesign({e.tfinger.x * frame.width, e.tfinger.y * frame.height});
-            const bool known = fingers_.count(e.tfinger.fingerId) != 0;
-            if (e.type == SDL_FINGERDOWN) {
-                if (known) {
-                    return true;  // a second down for the same finger: keep the first
-                }
-                const int id = freeFingerId();
-                fingers_.emplace(e.tfinger.fingerId, Finger{id, design});
-                sink_.touch(TouchPhase::Began, id, design);
-            } else if (known) {
-                Finger& f = fingers_.at(e.tfinger.fingerId);
-                f.design = design;
-                if (e.type == SDL_FINGERMOTION) {
-                    sink_.touch(TouchPhase::Moved, f.id, design);
-                } else {
-                    const int id = f.id;
-                    fingers_.erase(e.tfinger.fingerId);
-                    sink_.touch(TouchPhase::Ended, id, design);
-                }
-            }
+            pointers_.finger(e.type == SDL_FINGERDOWN     ? TouchPhase::Began
+                             : e.type == SDL_FINGERMOTION ? TouchPhase::Moved
+                                                          : TouchPhase::Ended,
+                             e.tfinger.fingerId, design);
             return true;
         }
         case SDL_KEYDOWN:
@@ -231,17 +177,6 @@ bool SdlInput::handle(const SDL_Event& e) {
         default:
             return false;
     }
-}
-
-void SdlInput::cancelAll() {
-    if (mouseDown_) {
-        mouseDown_ = false;
-        sink_.touch(TouchPhase::Cancelled, kMouseTouchId, mouseDesign_);
-    }
-    for (const auto& [finger, f] : fingers_) {
-        sink_.touch(TouchPhase::Cancelled, f.id, f.design);
-    }
-    fingers_.clear();
 }
 
 }  // namespace engine

@@ -21,6 +21,7 @@
 #include "engine/data/AtomicFile.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
+#include "engine/director/DirectorInput.h"
 #include "engine/director/View.h"
 #include "engine/render/Image.h"
 
@@ -28,31 +29,21 @@ namespace engine {
 
 namespace {
 
-// Input goes to the director's queue, delivered at the start of the next frame.
-class DirectorInput : public InputSink {
+// The director's input, with the desktop's debug toggle on D.
+class DesktopInput : public DirectorInput {
   public:
-    DirectorInput(Director& director, std::function<void()> toggleOverlay)
-        : director_(director), toggleOverlay_(std::move(toggleOverlay)) {}
+    DesktopInput(Director& director, std::function<void()> toggleOverlay)
+        : DirectorInput(director), toggleOverlay_(std::move(toggleOverlay)) {}
 
-    void touch(TouchPhase phase, int id, Vec2 designPoint) override {
-        director_.queueTouch(phase, id, designPoint);
-    }
     void key(KeyCode key, bool pressed) override {
         // D while typing is a letter, not the debug toggle.
-        if (key == KeyCode::D && pressed && !director_.getFocusedEditBox()) {
+        if (key == KeyCode::D && pressed && !director().getFocusedEditBox()) {
             toggleOverlay_();
         }
-        director_.queueKey(key, pressed);
-    }
-    void text(const std::string& utf8) override { director_.queueText(utf8); }
-    void wheel(Vec2 scroll, Vec2 p) override { director_.queueWheel(scroll, p); }
-    void mouseMove(Vec2 p) override { director_.queueMouseMove(p); }
-    void mouseButton(MouseEvent::Button button, bool pressed, Vec2 p) override {
-        director_.queueMouseButton(button, pressed, p);
+        DirectorInput::key(key, pressed);
     }
 
   private:
-    Director& director_;
     std::function<void()> toggleOverlay_;
 };
 
@@ -453,7 +444,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         };
 
         Gamepads gamepads;
-        DirectorInput sink(director, [&] { showOverlay(!overlayOn); });
+        DesktopInput sink(director, [&] { showOverlay(!overlayOn); });
         SdlInput input(sink, *view);
         input.setWindowSize(static_cast<int>(frame.width), static_cast<int>(frame.height));
         showOverlay(options.showDrawCalls);

@@ -1,28 +1,29 @@
 #pragma once
 // Turns the page's pointer and key events into the engine's touches (design
-// points, origin bottom left), key codes and typed text, queued on the
-// director.
+// points, origin bottom left), key codes and typed text, handed to an input
+// sink (the director's queue).
 //
 // The page gives positions as fractions of the canvas (0..1, origin top left),
 // so the letterbox and the device's pixel ratio never reach the game. The
-// mouse is touch 0; each finger gets the smallest free id from 1 up while it
-// is down, as on the desktop (the browser's own ids can be any number).
+// mouse and the fingers become touches through the pointer tracker, as on
+// the desktop (the browser's own finger ids can be any number).
 
-#include <map>
 #include <string>
 
 #include "engine/core/Math.h"
-#include "engine/input/EventDispatcher.h"
+#include "engine/input/InputSink.h"
+#include "engine/input/PointerTracker.h"
 
 namespace engine {
 
-class Director;
+class View;
 
 class WebInput {
   public:
-    static constexpr int kMouseTouchId = 0;
+    static constexpr int kMouseTouchId = PointerTracker::kMouseTouchId;
 
-    explicit WebInput(Director& director) : director_(director) {}
+    // Both outlive the input.
+    WebInput(InputSink& sink, const View& view) : sink_(sink), pointers_(sink), view_(view) {}
 
     // The left button is a finger; the pointer's moves are also told without
     // a button (hover).
@@ -37,26 +38,20 @@ class WebInput {
     void key(const std::string& name, bool pressed);
     void text(const std::string& utf8);
     // Ends every touch that is down (the page was hidden mid-drag).
-    void cancelAll();
+    void cancelAll() { pointers_.cancelAll(); }
 
-    bool mouseDown() const { return mouseDown_; }
-    size_t fingersDown() const { return fingers_.size(); }
+    bool mouseDown() const { return pointers_.mouseDown(); }
+    size_t fingersDown() const { return pointers_.fingersDown(); }
     // The game's ids of the fingers down, one bit each (bit 1 is id 1).
-    unsigned fingerIdBits() const;
+    unsigned fingerIdBits() const { return pointers_.fingerIdBits(); }
 
   private:
     Vec2 toDesign(float u, float v) const;
-    int freeFingerId() const;
 
-    Director& director_;
-    bool mouseDown_ = false;
-    Vec2 mouseDesign_;
+    InputSink& sink_;
+    PointerTracker pointers_;
+    const View& view_;
     Vec2 pointerDesign_;
-    struct Finger {
-        int id;
-        Vec2 design;
-    };
-    std::map<long, Finger> fingers_;
 };
 
 }  // namespace engine
