@@ -3,6 +3,7 @@
 // outlined boxes and dots. The editor's grid, drag previews, highlights and
 // Verify's route are drawn with it. Redrawn from its list every frame.
 
+#include <initializer_list>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -14,8 +15,11 @@ class SketchNode : public engine::Node {
   public:
     static SketchNode* create();
 
-    void clear() { triangles_.clear(); }
-    bool empty() const { return triangles_.empty(); }
+    void clear() {
+        corners_.clear();
+        shapes_.clear();
+    }
+    bool empty() const { return corners_.empty(); }
     void line(engine::Vec2 a, engine::Vec2 b, float width, engine::Color4B color);
     void box(const engine::Rect& r, engine::Color4B color);
     void outline(const engine::Rect& r, float width, engine::Color4B color);
@@ -34,7 +38,14 @@ class SketchNode : public engine::Node {
         engine::Vec2 p;
         engine::Color4B color;
     };
-    std::vector<Corner> triangles_;
+    // Quads (four corners) and triangles (three), in the order they are drawn.
+    void add(bool quad, std::initializer_list<Corner> corners);
+    std::vector<Corner> corners_;
+    struct Shapes {
+        bool quads;
+        int count;
+    };
+    std::vector<Shapes> shapes_;
     engine::Rect clip_;
     bool clipped_ = false;
 };

@@ -128,11 +128,12 @@ inline ::testing::AssertionResult near(Color4B got, Color4B want, int tolerance)
            << "got " << str(got) << ", want " << str(want) << " ±" << tolerance;
 }
 
-// Two triangles covering the pixel rectangle, texture 0..1 across it.
+// A quad over the pixel rectangle (corners top left, top right, bottom left,
+// bottom right), texture 0..1 across it.
 inline std::vector<Vertex> rectQuad(float x0, float y0, float x1, float y1, Color4B top,
                                     Color4B bottom) {
-    return {{x0, y0, 0, 0, top}, {x1, y0, 1, 0, top},    {x0, y1, 0, 1, bottom},
-            {x1, y0, 1, 0, top}, {x1, y1, 1, 1, bottom}, {x0, y1, 0, 1, bottom}};
+    return {
+        {x0, y0, 0, 0, top}, {x1, y0, 1, 0, top}, {x0, y1, 0, 1, bottom}, {x1, y1, 1, 1, bottom}};
 }
 
 // A w × h quad turned by `degrees` (clockwise on screen, y down) about its centre.
@@ -144,21 +145,21 @@ inline std::vector<Vertex> turnedQuad(Vec2 centre, float w, float h, float degre
     };
     const Vertex tl = corner(-w / 2, -h / 2, 0, 0), tr = corner(w / 2, -h / 2, 1, 0);
     const Vertex bl = corner(-w / 2, h / 2, 0, 1), br = corner(w / 2, h / 2, 1, 1);
-    return {tl, tr, bl, tr, br, bl};
+    return {tl, tr, bl, br};
 }
 
 // A quad as the renderer sends it: corners bottom-left, bottom-right,
-// top-left, top-right as triangles (a, b, c) (c, b, d), each corner showing
-// the texture corner `uv[i]` (0 or 1 each).
+// top-left, top-right, each showing the texture corner `uv[i]` (0 or 1 each).
 inline std::vector<Vertex> mappedQuad(float x0, float y0, float x1, float y1, const float uv[4][2],
                                       Color4B tint) {
     const Vertex bl{x0, y1, uv[0][0], uv[0][1], tint}, br{x1, y1, uv[1][0], uv[1][1], tint};
     const Vertex tl{x0, y0, uv[2][0], uv[2][1], tint}, tr{x1, y0, uv[3][0], uv[3][1], tint};
-    return {bl, br, tl, tl, br, tr};
+    return {bl, br, tl, tr};
 }
 
+// Draws quads, four corners each, in one call.
 inline void draw(SdlRenderDevice& d, TextureId tex, BlendMode blend, const std::vector<Vertex>& v) {
-    d.drawTriangles(tex, blend, v.data(), static_cast<int>(v.size()));
+    d.drawQuads(tex, blend, v.data(), static_cast<int>(v.size() / 4));
 }
 
 inline Image readBack(SdlRenderDevice& d) {

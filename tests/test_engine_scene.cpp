@@ -282,11 +282,69 @@ TEST(Renderer, APieceJoinsAnEarlierBatchOfItsKindOnlyWhenNothingDrawnSinceLiesUn
         renderer.flush(engine::Color4B::BLACK);
         std::vector<std::pair<int, int>> got;
         for (const auto& call : device.calls)
-            got.emplace_back(call.texture == textures[0]->deviceId(&device) ? 0 : 1,
-                             static_cast<int>(call.vertices.size() / 6));
+            got.emplace_back(call.texture == textures[0]->deviceId(&device) ? 0 : 1, call.quads());
         EXPECT_EQ(got, c.calls) << c.name;
         EXPECT_EQ(renderer.getDrawCallsLastFrame(), static_cast<int>(c.calls.size())) << c.name;
     }
+}
+
+TEST(Renderer, QuadsReachTheDeviceAsQuadsAndTrianglesAsTrianglesInTheirOrder) {
+    // On a 200 × 100 output (y down on the device, up in the world): a quad,
+    // three triangles, a quad turned so that one of its triangles lies off
+    // the output, a quad wholly off it, and two quads more; all plain colour,
+    // so one draw call.
+    engine::RecordingRenderDevice device(200, 100);
+    engine::Renderer renderer;
+    renderer.setDevice(&device);
+    renderer.setViewGeometry({200, 100}, 1, 1);
+    const Color4B c{10, 20, 30, 255};
+    auto quad = [&](float x0, float y0, float x1, float y1) {
+        const WorldVertex q[4] = {
+            {{x0, y0}, 0, 0, c}, {{x1, y0}, 1, 0, c}, {{x0, y1}, 0, 1, c}, {{x1, y1}, 1, 1, c}};
+        renderer.addQuad(nullptr, BlendMode::Alpha, q);
+    };
+    quad(10, 10, 30, 20);
+    std::vector<WorldVertex> fan;
+    for (int i = 0; i < 3; ++i) {
+        const float x = 50.0f + 10 * static_cast<float>(i);
+        fan.push_back({{x, 50}, 0, 0, c});
+        fan.push_back({{x + 8, 50}, 0, 0, c});
+        fan.push_back({{x, 58}, 0, 0, c});
+    }
+    renderer.addTriangles(nullptr, BlendMode::Alpha, fan.data(), static_cast<int>(fan.size()));
+    // Corners a, b, c, d: (a, b, c) on the output, (c, b, d) beyond its right edge.
+    const WorldVertex across[4] = {
+        {{190, 10}, 0, 0, c}, {{210, 30}, 0, 0, c}, {{220, 10}, 0, 0, c}, {{230, 30}, 0, 0, c}};
+    renderer.addQuad(nullptr, BlendMode::Alpha, across);
+    quad(300, 10, 320, 20);
+    quad(100, 60, 120, 80);
+    quad(130, 60, 150, 80);
+    renderer.flush(Color4B::BLACK);
+
+    ASSERT_EQ(device.calls.size(), 1u);
+    const auto& call = device.calls[0];
+    using Kind = DrawRun::Kind;
+    const std::vector<std::pair<Kind, int>> want = {
+        {Kind::Quads, 1}, {Kind::Triangles, 4}, {Kind::Quads, 2}};
+    std::vector<std::pair<Kind, int>> got;
+    for (const DrawRun& r : call.runs)
+        got.emplace_back(r.kind, r.count);
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(call.vertices.size(), 4u + 4 * 3 + 2 * 4);
+    EXPECT_EQ(call.quads(), 3);
+    // The first quad's corners in the order given, on the output's pixels.
+    const float xs[4] = {10, 30, 10, 30}, ys[4] = {90, 90, 80, 80};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(call.vertices[i].x, xs[i]) << i;
+        EXPECT_EQ(call.vertices[i].y, ys[i]) << i;
+        EXPECT_EQ(call.vertices[i].u, static_cast<float>(i % 2)) << i;
+        EXPECT_EQ(call.vertices[i].v, static_cast<float>(i / 2)) << i;
+    }
+    // The turned quad's triangle that shows: a, b, c.
+    EXPECT_EQ(call.vertices[13].x, 190);
+    EXPECT_EQ(call.vertices[14].x, 210);
+    EXPECT_EQ(call.vertices[15].x, 220);
+    EXPECT_EQ(call.vertices[16].x, 100);  // the first of the last two quads
 }
 
 TEST(Texture2D, TheWhiteTexelIsTheCentreOfTheFirstWhiteThreeByThreeBlock) {

@@ -119,7 +119,7 @@ TEST(SdlRenderDevice, RenderTargetKeepsItsTransparencyWhenDrawnBack) {
     EXPECT_TRUE(near(at(img, 35, 10), blue, 2));
 }
 
-TEST(SdlRenderDevice, EachDrawTrianglesIsOneDrawCall) {
+TEST(SdlRenderDevice, EachBatchIsOneDrawCall) {
     auto device = SdlRenderDevice::createOffscreen(32, 32);
     ASSERT_TRUE(device);
     const TextureId tex = device->createTexture(solidImage(2, 2, Color4B::WHITE));
@@ -147,6 +147,41 @@ TEST(SdlRenderDevice, EachDrawTrianglesIsOneDrawCall) {
 
     EXPECT_EQ(device->createTexture(Image{}), 0u);
 }
+
+TEST(SdlRenderDevice, ABatchDrawsItsQuadsAndTrianglesInOrderAndNoRunPastItsVertices) {
+    // Red quad, a green triangle over its top left half, a blue quad over the
+    // right half of both; then a run that claims more quads than there are
+    // corners. The offscreen device copies and fills the quads itself and
+    // hands the triangle to SDL in between.
+    for (bool direct : {true, false}) {
+        SCOPED_TRACE(direct ? "drawn into the pixels" : "through SDL");
+        auto device = SdlRenderDevice::createOffscreen(40, 20);
+        ASSERT_TRUE(device);
+        device->setDirectDrawing(direct);
+        const Color4B red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+        std::vector<Vertex> v = rectQuad(0, 0, 20, 20, red, red);
+        for (const Vertex& corner :
+             {Vertex{0, 0, 0, 0, green}, Vertex{20, 0, 0, 0, green}, Vertex{0, 20, 0, 0, green}}) {
+            v.push_back(corner);
+        }
+        const auto right = rectQuad(10, 0, 40, 20, blue, blue);
+        v.insert(v.end(), right.begin(), right.end());
+        const DrawRun runs[] = {{DrawRun::Kind::Quads, 1},
+                                {DrawRun::Kind::Triangles, 1},
+                                {DrawRun::Kind::Quads, 1},
+                                {DrawRun::Kind::Quads, 2}};
+        device->beginFrame(Color4B::BLACK);
+        device->draw({0, BlendMode::Alpha, v, runs});
+        device->endFrame();
+        EXPECT_EQ(device->drawCalls(), 1);
+        const Image img = readBack(*device);
+        EXPECT_EQ(at(img, 2, 2), green);
+        EXPECT_EQ(at(img, 8, 17), red);
+        EXPECT_EQ(at(img, 12, 2), blue);
+        EXPECT_EQ(at(img, 38, 18), blue);
+    }
+}
+
 TEST(SdlRenderDevice, OverlayIsDrawnLastAndNotCounted) {
     auto device = SdlRenderDevice::createOffscreen(20, 20);
     ASSERT_TRUE(device);

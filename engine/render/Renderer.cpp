@@ -20,13 +20,22 @@ Size Renderer::getPixelScale() const {
 }
 
 void Renderer::addTriangles(Texture2D* texture, BlendMode blend, const WorldVertex* v, int count) {
+    addShapes(Command::Kind::Triangles, texture, blend, v, count);
+}
+
+void Renderer::addQuads(Texture2D* texture, BlendMode blend, const WorldVertex* corners,
+                        int count) {
+    addShapes(Command::Kind::Quads, texture, blend, corners, count * 4);
+}
+
+void Renderer::addShapes(Command::Kind kind, Texture2D* texture, BlendMode blend,
+                         const WorldVertex* v, int count) {
     if (count <= 0)
         return;
     // Merge into the previous command when it draws the same way.
     if (!commands_.empty()) {
         Command& last = commands_.back();
-        if (last.kind == Command::Kind::Triangles && last.texture == texture &&
-            last.blend == blend &&
+        if (last.kind == kind && last.texture == texture && last.blend == blend &&
             last.first + static_cast<size_t>(last.count) == vertices_.size()) {
             vertices_.insert(vertices_.end(), v, v + count);
             last.count += count;
@@ -34,18 +43,13 @@ void Renderer::addTriangles(Texture2D* texture, BlendMode blend, const WorldVert
         }
     }
     Command c;
-    c.kind = Command::Kind::Triangles;
+    c.kind = kind;
     c.texture = texture;
     c.blend = blend;
     c.first = vertices_.size();
     c.count = count;
     vertices_.insert(vertices_.end(), v, v + count);
     commands_.push_back(std::move(c));
-}
-
-void Renderer::addQuad(Texture2D* texture, BlendMode blend, const WorldVertex q[4]) {
-    const WorldVertex tris[6] = {q[0], q[1], q[2], q[2], q[1], q[3]};
-    addTriangles(texture, blend, tris, 6);
 }
 
 void Renderer::addCustomCommand(std::function<void()> fn) {
@@ -75,6 +79,18 @@ Vertex Renderer::toPixels(const WorldVertex& w) const {
     return v;
 }
 
+namespace {
+
+// Appends `count` shapes of `kind`, joining the last run when it is of that kind.
+void addRun(std::vector<DrawRun>& runs, DrawRun::Kind kind, int count) {
+    if (!runs.empty() && runs.back().kind == kind)
+        runs.back().count += count;
+    else
+        runs.push_back({kind, count});
+}
+
+}  // namespace
+
 void Renderer::addToBatch(uint32_t texture, BlendMode blend) {
     // Looked for among the last few batches, and only as far as a bounded
     // number of overlap tests, so that a frame of many pieces stays cheap.
@@ -91,6 +107,8 @@ void Renderer::addToBatch(uint32_t texture, BlendMode blend) {
         Batch& b = batches_[j];
         if (b.texture == texture && b.blend == blend) {
             b.vertices.insert(b.vertices.end(), run_.begin(), run_.end());
+            for (const DrawRun& r : runShapes_)
+                addRun(b.runs, r.kind, r.count);
             b.boxes.insert(b.boxes.end(), runBoxes_.begin(), runBoxes_.end());
             return;
         }
@@ -103,17 +121,102 @@ void Renderer::addToBatch(uint32_t texture, BlendMode blend) {
     b.texture = texture;
     b.blend = blend;
     b.vertices.assign(run_.begin(), run_.end());
+    b.runs.assign(runShapes_.begin(), runShapes_.end());
     b.boxes.assign(runBoxes_.begin(), runBoxes_.end());
 }
 
 void Renderer::flushBatch() {
     for (size_t i = 0; i < openBatches_ && device_; ++i) {
         Batch& b = batches_[i];
-        device_->drawTriangles(b.texture, b.blend, b.vertices.data(),
-                               static_cast<int>(b.vertices.size()));
+        device_->draw({b.texture, b.blend, b.vertices, b.runs});
         ++drawCallsRunning_;
     }
     openBatches_ = 0;
+}
+
+namespace {
+
+// Output pixels a triangle may touch; false when it lies wholly off the
+// output (a level far below the view costs the device nothing).
+struct Span {
+    float x0, y0, x1, y1;
+};
+bool onOutput(const Vertex& a, const Vertex& b, const Vertex& d, float w, float h, Span& s) {
+    s = {std::min({a.x, b.x, d.x}), std::min({a.y, b.y, d.y}), std::max({a.x, b.x, d.x}),
+         std::max({a.y, b.y, d.y})};
+    return !(s.x1 < 0 || s.x0 > w || s.y1 < 0 || s.y0 > h);
+}
+
+}  // namespace
+
+void Renderer::placeQuads(const Command& c, const TexturePlace& place, bool paged) {
+    const float w = static_cast<float>(device_->pixelWidth());
+    const float h = static_cast<float>(device_->pixelHeight());
+    for (int i = 0; i + 3 < c.count; i += 4) {
+        Vertex q[4];
+        for (int k = 0; k < 4; ++k) {
+            q[k] = toPixels(vertices_[c.first + i + k]);
+            if (paged) {
+                q[k].u = place.u0 + q[k].u * place.su;
+                q[k].v = place.v0 + q[k].v * place.sv;
+            }
+        }
+        // Each of its triangles (a, b, c) (c, b, d) is kept when it shows;
+        // a quad that keeps one is that triangle.
+        Span s1, s2;
+        const bool first = onOutput(q[0], q[1], q[2], w, h, s1);
+        const bool second = onOutput(q[2], q[1], q[3], w, h, s2);
+        if (first && second) {
+            run_.insert(run_.end(), q, q + 4);
+            addRun(runShapes_, DrawRun::Kind::Quads, 1);
+        } else if (first) {
+            run_.insert(run_.end(), q, q + 3);
+            addRun(runShapes_, DrawRun::Kind::Triangles, 1);
+        } else if (second) {
+            run_.insert(run_.end(), {q[2], q[1], q[3]});
+            addRun(runShapes_, DrawRun::Kind::Triangles, 1);
+        } else {
+            continue;
+        }
+        // A box for each quad, a pixel wider all round.
+        const Span s = first && second ? Span{std::min(s1.x0, s2.x0), std::min(s1.y0, s2.y0),
+                                              std::max(s1.x1, s2.x1), std::max(s1.y1, s2.y1)}
+                       : first         ? s1
+                                       : s2;
+        runBoxes_.push_back({s.x0 - 1, s.y0 - 1, s.x1 + 1, s.y1 + 1});
+    }
+}
+
+void Renderer::placeTriangles(const Command& c, const TexturePlace& place, bool paged) {
+    const float w = static_cast<float>(device_->pixelWidth());
+    const float h = static_cast<float>(device_->pixelHeight());
+    // A box for each two triangles, a pixel wider all round.
+    Box box{w, h, 0, 0};
+    bool boxed = false;
+    for (int i = 0; i + 2 < c.count; i += 3) {
+        Vertex a = toPixels(vertices_[c.first + i]);
+        Vertex b = toPixels(vertices_[c.first + i + 1]);
+        Vertex d = toPixels(vertices_[c.first + i + 2]);
+        if (paged) {
+            for (Vertex* p : {&a, &b, &d}) {
+                p->u = place.u0 + p->u * place.su;
+                p->v = place.v0 + p->v * place.sv;
+            }
+        }
+        Span s;
+        if (onOutput(a, b, d, w, h, s)) {
+            run_.insert(run_.end(), {a, b, d});
+            addRun(runShapes_, DrawRun::Kind::Triangles, 1);
+            box = {std::min(box.x0, s.x0 - 1), std::min(box.y0, s.y0 - 1),
+                   std::max(box.x1, s.x1 + 1), std::max(box.y1, s.y1 + 1)};
+            boxed = true;
+        }
+        if (boxed && (i % 6 == 3 || i + 5 >= c.count)) {
+            runBoxes_.push_back(box);
+            box = {w, h, 0, 0};
+            boxed = false;
+        }
+    }
 }
 
 void Renderer::enableScissor(const Rect& viewRect) {
@@ -146,6 +249,7 @@ void Renderer::flush(const Color4B& clearColor) {
         device_->beginFrame(clearColor);
     for (Command& c : commands_) {
         switch (c.kind) {
+            case Command::Kind::Quads:
             case Command::Kind::Triangles: {
                 if (!device_)
                     break;
@@ -154,41 +258,13 @@ void Renderer::flush(const Color4B& clearColor) {
                 const TexturePlace place = tex ? device_->placeOf(tex) : TexturePlace{};
                 const bool paged = place.page != tex;
                 tex = place.page;
-                const float w = static_cast<float>(device_->pixelWidth());
-                const float h = static_cast<float>(device_->pixelHeight());
                 run_.clear();
+                runShapes_.clear();
                 runBoxes_.clear();
-                // A box for each quad (two triangles), a pixel wider all round.
-                Box box{w, h, 0, 0};
-                bool boxed = false;
-                for (int i = 0; i + 2 < c.count; i += 3) {
-                    Vertex a = toPixels(vertices_[c.first + i]);
-                    Vertex b = toPixels(vertices_[c.first + i + 1]);
-                    Vertex d = toPixels(vertices_[c.first + i + 2]);
-                    if (paged) {
-                        for (Vertex* p : {&a, &b, &d}) {
-                            p->u = place.u0 + p->u * place.su;
-                            p->v = place.v0 + p->v * place.sv;
-                        }
-                    }
-                    const float x0 = std::min({a.x, b.x, d.x}), x1 = std::max({a.x, b.x, d.x});
-                    const float y0 = std::min({a.y, b.y, d.y}), y1 = std::max({a.y, b.y, d.y});
-                    // Triangles wholly off the output are dropped here, so a
-                    // level far below the view costs the device nothing.
-                    if (!(x1 < 0 || x0 > w || y1 < 0 || y0 > h)) {
-                        run_.push_back(a);
-                        run_.push_back(b);
-                        run_.push_back(d);
-                        box = {std::min(box.x0, x0 - 1), std::min(box.y0, y0 - 1),
-                               std::max(box.x1, x1 + 1), std::max(box.y1, y1 + 1)};
-                        boxed = true;
-                    }
-                    if (boxed && (i % 6 == 3 || i + 5 >= c.count)) {
-                        runBoxes_.push_back(box);
-                        box = {w, h, 0, 0};
-                        boxed = false;
-                    }
-                }
+                if (c.kind == Command::Kind::Quads)
+                    placeQuads(c, place, paged);
+                else
+                    placeTriangles(c, place, paged);
                 if (!run_.empty())
                     addToBatch(tex, c.blend);
                 break;

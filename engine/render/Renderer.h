@@ -34,10 +34,14 @@ class Renderer {
     // Output pixels per design point, across and up (1 × 1 without a device).
     Size getPixelScale() const;
 
-    // Triangles in world space. `texture` may be null (plain colour).
+    // Triangles in world space, `count` vertices. `texture` may be null (plain colour).
     void addTriangles(Texture2D* texture, BlendMode blend, const WorldVertex* vertices, int count);
     // A textured quad; corners in order bottom-left, bottom-right, top-left, top-right.
-    void addQuad(Texture2D* texture, BlendMode blend, const WorldVertex quad[4]);
+    void addQuad(Texture2D* texture, BlendMode blend, const WorldVertex quad[4]) {
+        addQuads(texture, blend, quad, 1);
+    }
+    // `count` quads, four corners each as for addQuad.
+    void addQuads(Texture2D* texture, BlendMode blend, const WorldVertex* corners, int count);
     // A function run when the renderer reaches this point of the queue.
     void addCustomCommand(std::function<void()> fn);
     // Redirects the following commands into a render target (0 = the output).
@@ -58,16 +62,18 @@ class Renderer {
 
   private:
     struct Command {
-        enum class Kind { Triangles, Custom, Target };
+        enum class Kind { Quads, Triangles, Custom, Target };
         Kind kind = Kind::Triangles;
         Texture2D* texture = nullptr;  // valid during the frame (the scene retains it)
         BlendMode blend = BlendMode::Alpha;
         size_t first = 0;
-        int count = 0;
+        int count = 0;  // vertices
         uint32_t target = 0;
         bool clearTarget = false;
         std::function<void()> fn;
     };
+    void addShapes(Command::Kind kind, Texture2D* texture, BlendMode blend, const WorldVertex* v,
+                   int count);
     // Draws the open batches in order and closes them.
     void flushBatch();
     Vertex toPixels(const WorldVertex& v) const;
@@ -78,16 +84,21 @@ class Renderer {
             return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1;
         }
     };
-    // Triangles that share texture and blend mode and may be drawn together:
-    // a run joins an earlier batch of its kind when nothing drawn since lies
-    // under it (a label between two buttons does not split the buttons).
+    // Quads and triangles that share texture and blend mode and may be drawn
+    // together: a command joins an earlier batch of its kind when nothing
+    // drawn since lies under it (a label between two buttons does not split
+    // the buttons).
     struct Batch {
         uint32_t texture = 0;
         BlendMode blend = BlendMode::Alpha;
         std::vector<Vertex> vertices;
+        std::vector<DrawRun> runs;
         std::vector<Box> boxes;  // of each quad in it
     };
-    // Places run_ (runBoxes_ its quads' boxes).
+    // Puts the command's shapes on the output into run_, runShapes_ and runBoxes_.
+    void placeQuads(const Command& c, const TexturePlace& place, bool paged);
+    void placeTriangles(const Command& c, const TexturePlace& place, bool paged);
+    // Places run_ (runShapes_ its runs, runBoxes_ its quads' boxes).
     void addToBatch(uint32_t texture, BlendMode blend);
 
     RenderDevice* device_ = nullptr;
@@ -99,6 +110,7 @@ class Renderer {
     std::vector<Batch> batches_;
     size_t openBatches_ = 0;
     std::vector<Vertex> run_;  // the command being placed, in output pixels
+    std::vector<DrawRun> runShapes_;
     std::vector<Box> runBoxes_;
     int drawCalls_ = 0;
     int drawCallsRunning_ = 0;

@@ -179,7 +179,7 @@ SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, int capa
 bool SpriteBatchNode::initWithTexture(Texture2D* texture, int capacity) {
     // A missing texture still gives a node, so the level keeps its layout.
     texture_ = texture;
-    scratch_.reserve(static_cast<size_t>(capacity > 0 ? capacity : 1) * 6);
+    scratch_.reserve(static_cast<size_t>(capacity > 0 ? capacity : 1) * 4);
     return true;
 }
 
@@ -194,12 +194,11 @@ void SpriteBatchNode::visit(Renderer& renderer, const AffineTransform& parentTra
             continue;
         WorldVertex q[4];
         s->fillQuad(t * s->getNodeToParentTransform(), q);
-        const WorldVertex tris[6] = {q[0], q[1], q[2], q[2], q[1], q[3]};
-        scratch_.insert(scratch_.end(), tris, tris + 6);
+        scratch_.insert(scratch_.end(), q, q + 4);
     }
     if (!scratch_.empty())
-        renderer.addTriangles(texture_.get(), BlendMode::Alpha, scratch_.data(),
-                              static_cast<int>(scratch_.size()));
+        renderer.addQuads(texture_.get(), BlendMode::Alpha, scratch_.data(),
+                          static_cast<int>(scratch_.size() / 4));
 }
 
 // --- nine-slice --------------------------------------------------------------

@@ -13,8 +13,15 @@ class RecordingRenderDevice : public RenderDevice {
     struct DrawCall {
         TextureId texture;
         BlendMode blend;
-        std::vector<Vertex> vertices;
+        std::vector<Vertex> vertices;  // as drawn: quads' four corners, triangles' three
+        std::vector<DrawRun> runs;
         bool scissored;
+        int quads() const {
+            int n = 0;
+            for (const DrawRun& r : runs)
+                n += r.kind == DrawRun::Kind::Quads ? r.count : 0;
+            return n;
+        }
     };
 
     RecordingRenderDevice(int width, int height) : width_(width), height_(height) {}
@@ -30,8 +37,12 @@ class RecordingRenderDevice : public RenderDevice {
         ++frames;
     }
     void setRenderTarget(TextureId, const Color4B*) override {}
-    void drawTriangles(TextureId texture, BlendMode blend, const Vertex* v, int count) override {
-        calls.push_back({texture, blend, std::vector<Vertex>(v, v + count), scissorOn_});
+    void draw(const DrawBatch& b) override {
+        calls.push_back({b.texture,
+                         b.blend,
+                         {b.vertices.begin(), b.vertices.end()},
+                         {b.runs.begin(), b.runs.end()},
+                         scissorOn_});
     }
     void setScissor(const PixelRect* rect) override {
         scissorOn_ = rect != nullptr;

@@ -74,18 +74,21 @@ class DrawCallOverlay {
         const float x0 = 8 * s, y0 = 8 * s;
         const float x1 = x0 + width_ * s, y1 = y0 + height_ * s;
         const Color4B shade{0, 0, 0, 160};
-        const Vertex back[6] = {
-            {x0 - pad, y0 - pad, 0, 0, shade}, {x1 + pad, y0 - pad, 0, 0, shade},
-            {x0 - pad, y1 + pad, 0, 0, shade}, {x1 + pad, y0 - pad, 0, 0, shade},
-            {x1 + pad, y1 + pad, 0, 0, shade}, {x0 - pad, y1 + pad, 0, 0, shade},
+        const Vertex back[4] = {
+            {x0 - pad, y0 - pad, 0, 0, shade},
+            {x1 + pad, y0 - pad, 0, 0, shade},
+            {x0 - pad, y1 + pad, 0, 0, shade},
+            {x1 + pad, y1 + pad, 0, 0, shade},
         };
-        device.drawTriangles(0, BlendMode::Alpha, back, 6);
+        device.drawQuads(0, BlendMode::Alpha, back, 1);
         const Color4B ink{255, 255, 80, 255};
-        const Vertex text[6] = {
-            {x0, y0, 0, 0, ink}, {x1, y0, 1, 0, ink}, {x0, y1, 0, 1, ink},
-            {x1, y0, 1, 0, ink}, {x1, y1, 1, 1, ink}, {x0, y1, 0, 1, ink},
+        const Vertex text[4] = {
+            {x0, y0, 0, 0, ink},
+            {x1, y0, 1, 0, ink},
+            {x0, y1, 0, 1, ink},
+            {x1, y1, 1, 1, ink},
         };
-        device.drawTriangles(texture_, BlendMode::Alpha, text, 6);
+        device.drawQuads(texture_, BlendMode::Alpha, text, 1);
     }
 
   private:

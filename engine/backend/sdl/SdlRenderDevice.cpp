@@ -12,7 +12,7 @@
 
 namespace engine {
 
-// drawTriangles hands our vertex array to SDL as it is, through strides.
+// Triangles go to SDL from our vertex arrays as they are, through strides.
 static_assert(sizeof(Color4B) == sizeof(SDL_Color) && offsetof(Color4B, r) == 0 &&
                   offsetof(Color4B, g) == 1 && offsetof(Color4B, b) == 2 &&
                   offsetof(Color4B, a) == 3,
@@ -648,11 +648,17 @@ void SdlRenderDevice::setRenderTarget(TextureId target, const Color4B* clear) {
     }
 }
 
-void SdlRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Vertex* vertices,
-                                    int count) {
-    // Whole triangles only; a stray vertex or two would make SDL refuse all.
-    count -= count % 3;
-    if (!vertices || count <= 0) {
+namespace {
+
+// A quad's corners a, b, c, d as its triangles (a, b, c) (c, b, d).
+void addTriangles(std::vector<Vertex>& out, const Vertex* q) {
+    out.insert(out.end(), {q[0], q[1], q[2], q[2], q[1], q[3]});
+}
+
+}  // namespace
+
+void SdlRenderDevice::draw(const DrawBatch& batch) {
+    if (batch.vertices.empty() || batch.runs.empty()) {
         return;
     }
     // SDL reads an empty clip rectangle as "no clipping"; an empty scissor
@@ -661,46 +667,55 @@ void SdlRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
         return;
     }
     const DeviceTexture* t = nullptr;
-    if (texture) {
-        t = lookup(texture);
+    if (batch.texture) {
+        t = lookup(batch.texture);
         if (!t) {
             return;  // a texture this device never made (or already destroyed)
         }
     }
     SDL_Texture* tex = t ? t->texture : nullptr;
+    const BlendMode blend = batch.blend;
     drewSomething_ = false;
-    if (!software_) {
-        drawGeometry(tex, blend, vertices, count);
-    } else {
-        // Runs of triangles that are not quads go to SDL's filler together.
-        auto geometry = [&](const Vertex* v, int n) {
-            if (t && t->isPage) {
-                drawPagedGeometry(*t, blend, v, n);
-            } else {
-                drawGeometry(tex, blend, v, n);
-            }
-        };
-        int pending = 0;
-        int i = 0;
-        while (i + 6 <= count) {
+    // Triangles, and quads that are not copied, go to SDL's filler together.
+    triangles_.clear();
+    auto geometry = [&] {
+        if (triangles_.empty()) {
+            return;
+        }
+        const int n = static_cast<int>(triangles_.size());
+        if (t && t->isPage) {
+            drawPagedGeometry(*t, blend, triangles_.data(), n);
+        } else {
+            drawGeometry(tex, blend, triangles_.data(), n);
+        }
+        triangles_.clear();
+    };
+    size_t next = 0;
+    for (const DrawRun& run : batch.runs) {
+        const size_t n = static_cast<size_t>(std::max(run.vertices(), 0));
+        if (next + n > batch.vertices.size()) {
+            break;  // a run past the vertices: nothing of it is drawn
+        }
+        const Vertex* v = batch.vertices.data() + next;
+        next += n;
+        if (run.kind == DrawRun::Kind::Triangles) {
+            triangles_.insert(triangles_.end(), v, v + n);
+            continue;
+        }
+        for (int i = 0; i < run.count; ++i, v += 4) {
             Quad quad;
-            if (!readQuad(vertices + i, t, quad)) {
-                i += 3;
+            if (!software_ || !readQuad(v, t, quad)) {
+                addTriangles(triangles_, v);
                 continue;
             }
-            if (pending < i) {
-                geometry(vertices + pending, i - pending);
+            geometry();
+            if (!drawQuad(batch.texture, t, blend, quad)) {
+                addTriangles(triangles_, v);
+                geometry();
             }
-            if (!drawQuad(texture, t, blend, quad)) {
-                geometry(vertices + i, 6);
-            }
-            i += 6;
-            pending = i;
-        }
-        if (pending < count) {
-            geometry(vertices + pending, count - pending);
         }
     }
+    geometry();
     if (drewSomething_ && !inOverlay_) {
         ++drawCalls_;
     }
@@ -794,11 +809,6 @@ void placeCorner(int o, int tx, int ty, int& sx, int& sy) {
     }
 }
 
-bool sameVertex(const Vertex& a, const Vertex& b) {
-    return a.x == b.x && a.y == b.y && a.u == b.u && a.v == b.v && a.color.r == b.color.r &&
-           a.color.g == b.color.g && a.color.b == b.color.b && a.color.a == b.color.a;
-}
-
 bool sameColor(const Color4B& a, const Color4B& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
@@ -837,39 +847,11 @@ size_t SdlRenderDevice::BakeKeyHash::operator()(const BakeKey& k) const {
     return (h * 1000003u ^ k.color) * 1000003u ^ static_cast<size_t>(k.picture);
 }
 
-// Two triangles (a, b, c) (c, b, d) covering an axis-aligned rectangle in one
-// colour, showing a rectangle of texels (or one texel) in any of the eight
-// orientations.
+// A quad covering an axis-aligned rectangle in one colour, showing a
+// rectangle of texels (or one texel) in any of the eight orientations.
 bool SdlRenderDevice::readQuad(const Vertex* v, const DeviceTexture* texture, Quad& quad) const {
-    // The second triangle repeats two corners of the first (the diagonal)
-    // and adds the fourth.
-    int matched[3] = {-1, -1, -1};
-    int shared = 0, fresh = -1;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3 && matched[i] < 0; ++j) {
-            if (sameVertex(v[3 + i], v[j])) {
-                matched[i] = j;
-            }
-        }
-        if (matched[i] >= 0) {
-            ++shared;
-        } else {
-            fresh = 3 + i;
-        }
-    }
-    if (shared != 2 || matched[0] == matched[1] || matched[1] == matched[2] ||
-        matched[0] == matched[2]) {
-        return false;
-    }
-    int lone = -1;
-    for (int j = 0; j < 3; ++j) {
-        if (matched[0] != j && matched[1] != j && matched[2] != j) {
-            lone = j;
-        }
-    }
-    const int s1 = lone == 0 ? 1 : 0, s2 = lone == 2 ? 1 : 2;
     // First and last are opposite corners.
-    const Vertex* corners[4] = {&v[lone], &v[s1], &v[s2], &v[fresh]};
+    const Vertex* corners[4] = {&v[0], &v[1], &v[2], &v[3]};
     const Color4B c = v[0].color;
     float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
     for (const Vertex* p : corners) {

@@ -1,9 +1,8 @@
 #pragma once
-// The render device over an SDL_Renderer: every drawTriangles is one
-// geometry call. Two kinds: a window's renderer (accelerated with vsync, the
-// software renderer when that fails), and a software renderer on a surface in
-// memory that needs no display and no video subsystem (headless screenshots,
-// tests, benchmarks).
+// The render device over an SDL_Renderer: every batch is one draw call. Two kinds: a window's
+// renderer (accelerated with vsync, the software renderer when that fails), and a software renderer
+// on a surface in memory that needs no display and no video subsystem (headless screenshots, tests,
+// benchmarks).
 
 #include <cstdint>
 #include <functional>
@@ -43,8 +42,7 @@ class SdlRenderDevice : public RenderDevice {
     TextureId createRenderTarget(int width, int height) override;
     void beginFrame(const Color4B& clear) override;
     void setRenderTarget(TextureId target, const Color4B* clear) override;
-    void drawTriangles(TextureId texture, BlendMode blend, const Vertex* vertices,
-                       int count) override;
+    void draw(const DrawBatch& batch) override;
     void setScissor(const PixelRect* rect) override;
     // Runs the overlay (if any), then shows the frame in the window.
     void endFrame() override;
@@ -141,9 +139,13 @@ class SdlRenderDevice : public RenderDevice {
         bool singleTexel;    // every corner samples the same texel
         Color4B color;
     };
-    bool readQuad(const Vertex* v, const DeviceTexture* texture, Quad& quad) const;
+    // A quad's four corners as one of those; false when it is not.
+    bool readQuad(const Vertex* corners, const DeviceTexture* texture, Quad& quad) const;
     bool drawQuad(TextureId id, const DeviceTexture* texture, BlendMode blend, const Quad& quad);
     void drawGeometry(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int count);
+    // Quads and triangles as SDL's triangles; the quads' corners are made
+    // into the triangles they cover.
+    std::vector<Vertex> triangles_;
     bool copyQuad(TextureId id, const DeviceTexture& texture, BlendMode blend, const Quad& quad);
     bool texelColor(TextureId id, const DeviceTexture& texture, int x, int y, Color4B& out);
     // Copies the texels of `src` as they are into `out` (in `format`).
@@ -213,7 +215,7 @@ class SdlRenderDevice : public RenderDevice {
     std::optional<PixelRect> scissor_;
     int drawCalls_ = 0;
     bool inOverlay_ = false;
-    bool drewSomething_ = false;  // in this drawTriangles call
+    bool drewSomething_ = false;  // in this draw call
     uint64_t frameStarted_ = 0;   // SDL performance counter
     double frameMs_ = 0;
     void report(int rc);

@@ -102,36 +102,21 @@ float snapped(float v) {
     return std::copysign(std::floor(std::fabs(v)), v);
 }
 
-// A quad of two triangles (as the renderer makes them) that is an upright
-// rectangle of whole pixels, exactly filled: its corners in `x0..y1`.
+// A quad as recorded (its triangles a, b, c, c, b, d) that is an upright
+// rectangle of whole pixels: its corners in `x0..y1`.
 bool uprightRect(const Vertex* q, float& x0, float& y0, float& x1, float& y1) {
-    x0 = x1 = snapped(q[0].x);
-    y0 = y1 = snapped(q[0].y);
-    for (int i = 1; i < 6; ++i) {
-        x0 = std::min(x0, snapped(q[i].x));
-        x1 = std::max(x1, snapped(q[i].x));
-        y0 = std::min(y0, snapped(q[i].y));
-        y1 = std::max(y1, snapped(q[i].y));
-    }
-    // Each triangle takes three corners; they fill the rectangle when the
-    // corners they leave out are opposite ones.
-    int missing[2] = {0, 0};
-    for (int t = 0; t < 2; ++t) {
-        int seen = 0;
-        for (int i = 0; i < 3; ++i) {
-            const Vertex& v = q[t * 3 + i];
-            const float x = snapped(v.x), y = snapped(v.y);
-            if ((x != x0 && x != x1) || (y != y0 && y != y1)) {
-                return false;
-            }
-            seen |= 1 << ((x == x1 ? 1 : 0) + (y == y1 ? 2 : 0));
-        }
-        if (__builtin_popcount(seen) != 3) {
-            return false;
-        }
-        missing[t] = 0xF & ~seen;
-    }
-    return (missing[0] | missing[1]) == (1 | 8) || (missing[0] | missing[1]) == (2 | 4);
+    const float ax = snapped(q[0].x), ay = snapped(q[0].y);
+    const float bx = snapped(q[1].x), by = snapped(q[1].y);
+    const float cx = snapped(q[2].x), cy = snapped(q[2].y);
+    const float dx = snapped(q[5].x), dy = snapped(q[5].y);
+    x0 = std::min(ax, dx);
+    x1 = std::max(ax, dx);
+    y0 = std::min(ay, dy);
+    y1 = std::max(ay, dy);
+    // a and d are opposite corners; b and c the other two, one each.
+    return x0 < x1 && y0 < y1 &&
+           ((bx == ax && by == dy && cx == dx && cy == ay) ||
+            (bx == dx && by == ay && cx == ax && cy == dy));
 }
 
 GLuint compile(GLenum kind, const char* prelude, const char* source) {
@@ -468,17 +453,12 @@ void WebRenderDevice::setRenderTarget(TextureId target, const Color4B* clear) {
     }
 }
 
-void WebRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Vertex* vertices,
-                                    int count) {
-    count -= count % 3;
-    if (!vertices || count <= 0) {
-        return;
-    }
+void WebRenderDevice::draw(const DrawBatch& batch) {
     Command c;
     c.texture = whiteTexture_;
     bool opaqueTexels = true;
-    if (texture) {
-        const DeviceTexture* t = lookup(texture);
+    if (batch.texture) {
+        const DeviceTexture* t = lookup(batch.texture);
         if (!t) {
             return;  // a texture this device never made (or already destroyed)
         }
@@ -487,21 +467,43 @@ void WebRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
         c.texHeight = t->height;
         opaqueTexels = t->opaque;
     }
+    // GL draws triangles: each quad is its two, one after the other.
+    c.first = static_cast<int>(frame_.size());
+    size_t next = 0;
+    bool leading = true;
+    for (const DrawRun& run : batch.runs) {
+        const size_t n = static_cast<size_t>(std::max(run.vertices(), 0));
+        if (next + n > batch.vertices.size()) {
+            break;
+        }
+        const Vertex* v = batch.vertices.data() + next;
+        if (run.kind == DrawRun::Kind::Quads) {
+            for (int q = 0; q < run.count; ++q, v += 4) {
+                frame_.insert(frame_.end(), {v[0], v[1], v[2], v[2], v[1], v[3]});
+            }
+            c.quads += leading ? run.count : 0;
+        } else {
+            frame_.insert(frame_.end(), v, v + n);
+            leading = leading && n == 0;
+        }
+        next += n;
+    }
+    c.count = static_cast<int>(frame_.size()) - c.first;
+    if (c.count <= 0) {
+        return;
+    }
+    const auto begin = frame_.begin() + c.first;
     // Opaque colours over opaque texels blend to themselves exactly: drawn
-    // without blending, nothing below needs reading (the background's
-    // gradient covers the whole picture).
-    c.opaque =
-        blend == BlendMode::Alpha && opaqueTexels &&
-        std::all_of(vertices, vertices + count, [](const Vertex& v) { return v.color.a == 255; });
-    c.white = std::all_of(vertices, vertices + count, [](const Vertex& v) {
+    // without blending, nothing below needs reading (an opaque picture that
+    // covers the whole canvas).
+    c.opaque = batch.blend == BlendMode::Alpha && opaqueTexels &&
+               std::all_of(begin, frame_.end(), [](const Vertex& v) { return v.color.a == 255; });
+    c.white = std::all_of(begin, frame_.end(), [](const Vertex& v) {
         return v.color.r == 255 && v.color.g == 255 && v.color.b == 255 && v.color.a == 255;
     });
     c.target = target_;
     c.scissor = scissor_;
-    c.blend = blend;
-    c.first = static_cast<int>(frame_.size());
-    c.count = count;
-    frame_.insert(frame_.end(), vertices, vertices + count);
+    c.blend = batch.blend;
     ++drawCalls_;
     if (!commands_.empty()) {
         Command& last = commands_.back();
@@ -509,7 +511,10 @@ void WebRenderDevice::drawTriangles(TextureId texture, BlendMode blend, const Ve
             sameRect(last.scissor, c.scissor) && last.texture == c.texture &&
             last.blend == c.blend && last.opaque == c.opaque &&
             (!c.opaque || last.white == c.white) && last.first + last.count == c.first) {
-            last.count += count;
+            if (last.quads * 6 == last.count) {
+                last.quads += c.quads;
+            }
+            last.count += c.count;
             last.white = last.white && c.white;
             return;
         }
@@ -547,7 +552,7 @@ void WebRenderDevice::useProgram(int kind) {
 
 bool WebRenderDevice::coversCanvas(const Command& c, Picture* out) const {
     if (c.kind != Command::Kind::Draw || c.target != 0 || c.scissor || !c.opaque || !c.white ||
-        c.count != 6) {
+        c.quads != 1 || c.count != 6) {
         return false;
     }
     const Vertex* q = &frame_[static_cast<size_t>(c.first)];
@@ -591,7 +596,7 @@ bool WebRenderDevice::coveredBy(const Command& c, Cover& out) const {
         c.blend != BlendMode::Alpha) {
         return false;
     }
-    // Some hundred quads at most are looked at (the hero's dust can come first).
+    // Some hundred quads at most are looked at (small ones can come first).
     constexpr int kMostQuads = 128;
     struct Rows {
         float top, bottom;
@@ -604,7 +609,7 @@ bool WebRenderDevice::coveredBy(const Command& c, Cover& out) const {
     int overlapCount = 0;
     const float w = static_cast<float>(outputWidth_), h = static_cast<float>(outputHeight_);
     float otherTop = h, otherBottom = 0;
-    const int quads = std::min(c.count / 6, kMostQuads);
+    const int quads = std::min(c.quads, kMostQuads);
     for (int n = 0; n < quads; ++n) {
         const Vertex* q = &frame_[static_cast<size_t>(c.first + n * 6)];
         float x0, y0, x1, y1;

@@ -1,7 +1,8 @@
 #pragma once
 // The render device over WebGL (through the GLES2 API): one shader for
 // coloured and textured triangles, render targets as framebuffer textures,
-// the scissor test. Every drawTriangles is one draw call, as on the desktop.
+// the scissor test. Every batch is one draw call, as on the desktop; a quad
+// is drawn as its two triangles.
 //
 // A frame is recorded and played at its end: its vertices go up in one
 // buffer upload before the first draw, textures made while drawing are
@@ -10,13 +11,12 @@
 // with a pass over the whole picture.
 //
 // Software drawing pays for every pass over the picture too, so a frame that
-// starts with an opaque picture over the whole canvas (the background's
-// gradient) and then blends rows of quads covering it all (the background's
-// tiles) draws both in one pass: the tiles' program reads the gradient from
-// its texture instead of from the canvas. Other quads among the tiles (the
-// hero's dust below them) keep the two passes in the band of rows they
-// touch. A clear that such a picture hides is left out, and opaque untinted
-// pictures are copied by a program that only samples.
+// starts with an opaque picture over the whole canvas and then blends rows of
+// quads covering it all draws both in one pass: the rows' program reads the
+// picture from its texture instead of from the canvas. Other quads among the
+// rows keep the two passes in the band of rows they touch. A clear that such
+// a picture hides is left out, and opaque untinted pictures are copied by a
+// program that only samples.
 //
 // It draws into the WebGL context current when it is made; the output is the
 // canvas's drawing buffer, whose size is read at each frame's start.
@@ -48,8 +48,7 @@ class WebRenderDevice : public RenderDevice {
     TextureId createRenderTarget(int width, int height) override;
     void beginFrame(const Color4B& clear) override;
     void setRenderTarget(TextureId target, const Color4B* clear) override;
-    void drawTriangles(TextureId texture, BlendMode blend, const Vertex* vertices,
-                       int count) override;
+    void draw(const DrawBatch& batch) override;
     void setScissor(const PixelRect* rect) override;
     void endFrame() override;
     // Reads the canvas back; meaningful only before the browser shows the frame.
@@ -93,6 +92,7 @@ class WebRenderDevice : public RenderDevice {
         bool opaque = false;                 // Draw: covers what is below, so no blending
         bool white = false;                  // Draw: every vertex colour is opaque white
         int first = 0, count = 0;            // Draw: vertices in frame_
+        int quads = 0;                       // Draw: how many quads it starts with
     };
     enum ProgramKind : int { kGeneral = 0, kCopy = 1, kOverPicture = 2, kPrograms = 3 };
     struct Program {
@@ -126,7 +126,7 @@ class WebRenderDevice : public RenderDevice {
     bool coversCanvas(const Command& c, Picture* out) const;
     // The quads draw `c` starts with that cover the whole canvas: canvas-wide
     // rows one above the other, and between them others. The rows where those
-    // others lie, and where two rows overlap (rows of tiles placed at whole
+    // others lie, and where two rows overlap (rows of quads placed at whole
     // points can share a pixel row), are bands drawn in two passes.
     static constexpr int kMostBands = 4;
     struct Cover {
