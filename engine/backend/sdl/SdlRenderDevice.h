@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/sdl/PagePacker.h"
+#include "engine/backend/sdl/ScreenQuad.h"
 #include "engine/backend/sdl/SurfaceLayers.h"
 #include "engine/render/RenderDevice.h"
 
@@ -89,10 +91,10 @@ class SdlRenderDevice : public RenderDevice {
     void setDirectDrawing(bool on) { directAllowed_ = on; }
 
   private:
+    // --- the SDL wrapper (SdlRenderDevice.cpp) ---
     SdlRenderDevice(SDL_Renderer* renderer, SDL_Surface* surface, bool software, bool vsync);
     void applyScissor();
     void updateOutputSize();
-    struct Quad;
     struct DeviceTexture {
         SDL_Texture* texture;
         bool opaque;        // every texel has alpha 255
@@ -106,61 +108,70 @@ class SdlRenderDevice : public RenderDevice {
         uint64_t serial = 0;
         bool isPage = false;
     };
-    // A page of small pictures: shelves of rows, each with its free spans.
-    struct Shelf {
-        int y, h;
-        std::vector<std::pair<int, int>> free;  // [x0, x1)
-    };
+    const DeviceTexture* lookup(TextureId id) const;
+    void drawGeometry(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int count);
+    void restoreTarget();
+    void report(int rc);
+    // Draws frames in memory (w x h) for a software window; false when it
+    // cannot (textures are already made on the renderer in use).
+    bool drawInMemory(int w, int h);
+    SDL_Renderer* renderer_;
+    SDL_Surface* surface_;               // offscreen, or a software window's frame; owned
+    SDL_Renderer* presenter_ = nullptr;  // the window's, when frames are drawn in memory
+    SDL_Texture* shown_ = nullptr;       // the frame, copied into the window
+    bool software_;
+    bool vsync_;
+    uint32_t textureFormat_;  // what uploads are converted to
+    std::unordered_map<TextureId, DeviceTexture> textures_;
+    TextureId nextId_ = 0;
+    TextureId target_ = 0;
+    int outputWidth_ = 0, outputHeight_ = 0;  // read at each frame's start
+    std::optional<PixelRect> scissor_;
+    int drawCalls_ = 0;
+    bool inOverlay_ = false;
+    bool drewSomething_ = false;  // in this draw call
+    uint64_t frameStarted_ = 0;   // SDL performance counter
+    double frameMs_ = 0;
+    bool drawFailureReported_ = false;
+    std::function<void(SdlRenderDevice&)> overlay_;
+    // Quads and triangles as SDL's triangles; the quads' corners are made
+    // into the triangles they cover.
+    std::vector<Vertex> triangles_;
+
+    // --- small pictures in shared pages (SdlRenderPages.cpp) ---
+    static constexpr int kPageSize = 1024;
     struct Page {
         TextureId id;
-        std::vector<Shelf> shelves;
-        int nextY = 0;
-        std::vector<TextureId> entries;
+        std::vector<TextureId> entries;  // the pictures in it
     };
-    std::vector<Page> pages_;
+    std::vector<Page> pages_;  // in the packer's order
+    PagePacker packer_{kPageSize};
     uint64_t pageSerial_ = 0;
     bool placeInPage(const std::vector<uint32_t>& argb, int w, int h, DeviceTexture& entry);
     void freeInPage(TextureId id, const DeviceTexture& entry);
     // The picture of a page that quad's texels lie in (null: not a page, or none).
     const DeviceTexture* entryAt(const DeviceTexture& t, int sx, int sy, int sw, int sh) const;
-    bool opaqueAt(const DeviceTexture& t, const Quad& quad) const;
+    bool opaqueAt(const DeviceTexture& t, const ScreenQuad& quad) const;
     // Triangles of a page that are not quads, drawn from their own textures.
     void drawPagedGeometry(const DeviceTexture& page, BlendMode blend, const Vertex* vertices,
                            int count);
-    const DeviceTexture* lookup(TextureId id) const;
 
+    // --- quads drawn without SDL's triangle filler (SdlRenderQuads.cpp) ---
     // The software renderer fills anything that is not a plain copy pixel by
     // pixel, so quads it can copy are sent as copies, and scaled, turned or
     // mirrored ones are drawn once into a picture of their size on screen.
-    struct Quad {
-        float x, y, w, h;    // on the output, as SDL's own quad reading gives it
-        int sx, sy, sw, sh;  // the texels it shows
-        int orientation;     // one of the eight ways a picture lies in a rectangle
-        bool singleTexel;    // every corner samples the same texel
-        Color4B color;
-    };
-    // A quad's four corners as one of those; false when it is not.
-    bool readQuad(const Vertex* corners, const DeviceTexture* texture, Quad& quad) const;
-    bool drawQuad(TextureId id, const DeviceTexture* texture, BlendMode blend, const Quad& quad);
-    void drawGeometry(SDL_Texture* texture, BlendMode blend, const Vertex* vertices, int count);
-    // Quads and triangles as SDL's triangles; the quads' corners are made
-    // into the triangles they cover.
-    std::vector<Vertex> triangles_;
-    bool copyQuad(TextureId id, const DeviceTexture& texture, BlendMode blend, const Quad& quad);
+    bool drawQuad(TextureId id, const DeviceTexture* texture, BlendMode blend,
+                  const ScreenQuad& quad);
+    bool copyQuad(TextureId id, const DeviceTexture& texture, BlendMode blend,
+                  const ScreenQuad& quad);
     bool texelColor(TextureId id, const DeviceTexture& texture, int x, int y, Color4B& out);
     // Copies the texels of `src` as they are into `out` (in `format`).
     bool readTexels(const DeviceTexture& texture, int x, int y, int w, int h, uint32_t format,
                     void* out);
-    void restoreTarget();
-    void forgetOldPictures();
-    // Drawing into the output's pixels ourselves: offscreen, no target bound.
-    bool direct() const { return directAllowed_ && directSurface_ && target_ == 0; }
-    SurfaceLayers::Rect clipRect() const;
-    // Draws the queued layers, after what SDL has queued before them.
-    void drawLayers();
     // A column of texels (x, y .. y + h) as ARGB8888, read back once; null
     // when it cannot be read or is not opaque.
     const uint32_t* opaqueColumn(TextureId id, const DeviceTexture& t, int x, int y, int h);
+    void forgetOldPictures();
     struct BakeKey {
         TextureId texture;
         int sx, sy, sw, sh;  // texels
@@ -183,8 +194,10 @@ class SdlRenderDevice : public RenderDevice {
         SurfaceLayers::Runs runs;   // see-through ones: where their texels show
     };
     uint64_t bakeSerial_ = 0;
-    SDL_Texture* bake(const DeviceTexture& texture, const Quad& quad, Baked& baked);
+    SDL_Texture* bake(const DeviceTexture& texture, const ScreenQuad& quad, Baked& baked);
     std::unordered_map<BakeKey, Baked, BakeKeyHash> baked_;
+    size_t bakedPixels_ = 0;
+    unsigned long frame_ = 0;
     std::unordered_map<uint64_t, Color4B> texels_;  // (texture, x, y) → colour
     struct Column {
         TextureId texture;
@@ -192,35 +205,16 @@ class SdlRenderDevice : public RenderDevice {
         std::vector<uint32_t> pixels;  // empty: not opaque or unreadable
     };
     std::vector<Column> columns_;
+
+    // --- drawing straight into the output's pixels (SurfaceLayers) ---
+    // Offscreen, no target bound.
+    bool direct() const { return directAllowed_ && directSurface_ && target_ == 0; }
+    SurfaceLayers::Rect clipRect() const;
+    // Draws the queued layers, after what SDL has queued before them.
+    void drawLayers();
     SurfaceLayers layers_;
     SDL_Surface* directSurface_ = nullptr;  // the output's pixels, when we may draw into them
     bool directAllowed_ = true;
-    size_t bakedPixels_ = 0;
-    unsigned long frame_ = 0;
-
-    // Draws frames in memory (w x h) for a software window; false when it
-    // cannot (textures are already made on the renderer in use).
-    bool drawInMemory(int w, int h);
-    SDL_Renderer* renderer_;
-    SDL_Surface* surface_;               // offscreen, or a software window's frame; owned
-    SDL_Renderer* presenter_ = nullptr;  // the window's, when frames are drawn in memory
-    SDL_Texture* shown_ = nullptr;       // the frame, copied into the window
-    bool software_;
-    bool vsync_;
-    uint32_t textureFormat_;  // what uploads are converted to
-    std::unordered_map<TextureId, DeviceTexture> textures_;
-    TextureId nextId_ = 0;
-    TextureId target_ = 0;
-    int outputWidth_ = 0, outputHeight_ = 0;  // read at each frame's start
-    std::optional<PixelRect> scissor_;
-    int drawCalls_ = 0;
-    bool inOverlay_ = false;
-    bool drewSomething_ = false;  // in this draw call
-    uint64_t frameStarted_ = 0;   // SDL performance counter
-    double frameMs_ = 0;
-    void report(int rc);
-    bool drawFailureReported_ = false;
-    std::function<void(SdlRenderDevice&)> overlay_;
 };
 
 }  // namespace engine
