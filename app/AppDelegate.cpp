@@ -62,7 +62,7 @@ void AppDelegate::didEnterBackground() {
     // Coming back must never resume a run under the player's hands.
     if (GameManager* gm = GameManager::existing()) {
         if (PlayInterfaceLayer* hud = gm->getPlayInterfaceLayer(); hud && hud->isRunning())
-            hud->pauseRun();
+            hud->pauseRun(true);
     }
     engine::Director::getInstance()->stopAnimation();
 }

@@ -5,6 +5,7 @@
 #include "engine/director/Transition.h"
 #include "engine/scene/Sprite.h"
 #include "play/PlayInterfaceLayer.h"
+#include "ui/SceneChange.h"
 
 namespace zelvor {
 
@@ -42,8 +43,7 @@ void IntroLayer::showPlay() {
     engine::Scene* play = PlayInterfaceLayer::createScene(true);
     if (!play)
         return;
-    engine::Director::getInstance()->replaceScene(
-        engine::TransitionFadeTR::create(kFadeSeconds, play));
+    engine::Director::getInstance()->replaceScene(menuTransition(kFadeSeconds, play));
 }
 
 }  // namespace zelvor

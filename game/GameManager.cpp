@@ -32,6 +32,7 @@ constexpr const char* kLibraryCopy = "zelvor_levelDict.plist";
 constexpr const char* kDefaultSkin = "hero1";
 constexpr const char* kSoundJump = "sounds/cartoon019.mp3";
 constexpr const char* kSoundButton = "sounds/miniButton.wav";
+constexpr const char* kSoundNewBest = "sounds/newBest.wav";
 constexpr const char* kMusic = "sounds/mainBackground.mp3";
 
 GameManager* gInstance = nullptr;
@@ -370,6 +371,9 @@ void GameManager::shake() {
     PlayLevelLayer* level = ifRunning(getPlayLevelLayer());
     if (!level || !level->getParent())
         return;
+    // A player who asked for reduced motion gets no shaking screen.
+    if (PlayerSettings::current().reducedMotion())
+        return;
     engine::Node* container = level->getParent();
     container->stopAllActions();
     container->setPosition(0, 0);
@@ -391,6 +395,11 @@ void GameManager::showGameOver() {
 
 void GameManager::playSoundJump() {
     engine::Director::getInstance()->getAudioEngine()->playEffect(kSoundJump, false, 1.0f, 0.0f,
+                                                                  1.0f);
+}
+
+void GameManager::playSoundNewBest() {
+    engine::Director::getInstance()->getAudioEngine()->playEffect(kSoundNewBest, false, 1.0f, 0.0f,
                                                                   1.0f);
 }
 

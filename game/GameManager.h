@@ -82,6 +82,8 @@ class GameManager : public engine::Node {
     // --- sound
     void playSoundJump();
     void playSoundButton();
+    // The game over card's fanfare for a run that beat the best.
+    void playSoundNewBest();
     void setEnabledSounds(bool on);
     // Music and effects volumes from the sound switch and the settings' own
     // music and effects choices.

@@ -12,12 +12,14 @@
 #include "engine/input/EventListener.h"
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
+#include "game/PlayerSettings.h"
 #include "play/HeroNode.h"
 #include "play/PlayLevelLayer.h"
 #include "ui/CustomMenuItemImage.h"
 #include "ui/GameOverLayer.h"
 #include "ui/MainMenuLayer.h"
 #include "ui/QuitPromptLayer.h"
+#include "ui/SceneChange.h"
 
 namespace zelvor {
 
@@ -188,6 +190,7 @@ void PlayInterfaceLayer::refreshScore(int height) {
     engine::Label* label = scoreLabel.get();
     if (!label)
         return;
+    bestHeight = std::max(bestHeight, height);
     const int candidate = trunc(static_cast<float>(height) / (kPointsPerScore * k()));
     const int oldScore = score;
     // The score never falls during a run.
@@ -253,18 +256,23 @@ void PlayInterfaceLayer::showGameOver() {
 }
 
 void PlayInterfaceLayer::clickPause(engine::Ref* sender) {
+    openPauseMenu(false);
+}
+
+void PlayInterfaceLayer::openPauseMenu(bool atOnce) {
     PlayLevelLayer* level = playLevel.get();
     if (!level)
         return;
     level->pauseGame();
     hideScore();
     if (MainMenuLayer* menu = MainMenuLayer::create()) {
+        menu->setShownAtOnce(atOnce);
         menu->postInit(true);
         addChild(menu, kPauseMenuZOrder);
     }
 }
 
-bool PlayInterfaceLayer::pauseRun() {
+bool PlayInterfaceLayer::pauseRun(bool atOnce) {
     PlayLevelLayer* level = playLevel.get();
     if (!level || !level->getHero() || level->getHero()->getIsDead())
         return false;
@@ -275,8 +283,42 @@ bool PlayInterfaceLayer::pauseRun() {
                         overlay->getChildByTag(ModalLayer::kTapMenuTag)))
             return false;
     }
-    clickPause(nullptr);
+    openPauseMenu(atOnce);
+    if (atOnce) {
+        // The score slides away over a few frames; going now, it goes at once.
+        const float W = winSize.width, H = winSize.height;
+        if (engine::Label* label = scoreLabel.get()) {
+            label->stopAllActions();
+            label->setPosition(-150 * k(), H - 15 * k());
+        }
+        if (CustomMenuItemImage* button = pauseButton.get()) {
+            button->stopAllActions();
+            button->setPosition(W + button->getContentSize().width / 2, H - 30 * k());
+        }
+        engine::Director::getInstance()->drawScene();
+    }
     return true;
+}
+
+void PlayInterfaceLayer::keepRunsBest() {
+    if (bestKept)
+        return;
+    bestKept = true;
+    PlayerSettings::current().recordScore(score, engine::Director::getInstance()->getToday());
+}
+
+void PlayInterfaceLayer::restartRun() {
+    keepRunsBest();
+    GameManager* gm = GameManager::shared();
+    // A new run starts here, as the start screen's tap would count it.
+    gm->setCountTry(gm->getCountTry() + 1);
+    engine::Director::getInstance()->replaceScene(
+        engine::TransitionFade::create(0.3f, createScene(false)));
+}
+
+void PlayInterfaceLayer::leaveRunForStart() {
+    keepRunsBest();
+    engine::Director::getInstance()->replaceScene(menuTransition(1.0f, createScene(true)));
 }
 
 bool PlayInterfaceLayer::keyTapsOverlay() {

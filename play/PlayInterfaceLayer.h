@@ -34,8 +34,18 @@ class PlayInterfaceLayer : public engine::Layer {
     void clickPause(engine::Ref* sender);
     void clickClose(engine::Ref* sender);
     // Pauses the run as the pause button does, only while a run is going (not
-    // behind an overlay, not after the end). True when it paused.
-    bool pauseRun();
+    // behind an overlay, not after the end). True when it paused. At once:
+    // the pause menu stands in place from its first frame, which is drawn
+    // now (the window is going away and will show that frame meanwhile).
+    bool pauseRun(bool atOnce = false);
+    // A run left from the pause menu ends there for the best score, as a
+    // game over would: its height is the player's whichever way it ends.
+    // Once per run.
+    void keepRunsBest();
+    // The pause menu's restart: the best kept, a new run at once (no start
+    // screen). Home: the best kept, then a new play scene's start screen.
+    void restartRun();
+    void leaveRunForStart();
     // A keyboard's way round the play scene: Escape or P pauses and resumes,
     // Enter or Space on the game over screen retries, Escape on the start and
     // game over screens asks whether to quit.
@@ -51,6 +61,8 @@ class PlayInterfaceLayer : public engine::Layer {
     void addLabels();
 
     int getScore() const { return score; }
+    // The highest the hero has been this run, in level points above its start.
+    int getBestHeight() const { return bestHeight; }
     PlayLevelLayer* getPlayLevel() const;
     engine::Label* getScoreLabel() const { return scoreLabel.get(); }
     CustomMenuItemImage* getPauseButton() const;
@@ -61,8 +73,12 @@ class PlayInterfaceLayer : public engine::Layer {
     const engine::Color4B& getTargetDownColor() const { return targetDownColor; }
 
   private:
+    void openPauseMenu(bool atOnce);
+
     engine::Size winSize;
     int score = 0;
+    int bestHeight = 0;
+    bool bestKept = false;
     engine::WeakPtr<engine::Label> scoreLabel;
     engine::WeakPtr<CustomMenuItemImage> pauseButton;
     engine::WeakPtr<PlayLevelLayer> playLevel;

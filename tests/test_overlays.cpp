@@ -363,12 +363,13 @@ TEST_F(Overlays, OnlyAStrictlyBetterScoreIsStoredAndHighlighted) {
         int score;
         int best;
         bool written;
+        bool newBest;  // said on the card, with a fanfare: an earlier best was beaten
     };
-    const Case cases[] = {{10, 12, 12, true},
-                          {10, 10, 10, false},
-                          {10, 3, 10, false},
-                          {-1, 0, 0, false},
-                          {-1, 1, 1, true}};
+    const Case cases[] = {{10, 12, 12, true, true},
+                          {10, 10, 10, false, false},
+                          {10, 3, 10, false, false},
+                          {-1, 0, 0, false, false},
+                          {-1, 1, 1, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("stored " + std::to_string(c.stored) + ", score " + std::to_string(c.score));
         std::filesystem::remove(settings()->getFilePath());
@@ -405,7 +406,7 @@ TEST_F(Overlays, OnlyAStrictlyBetterScoreIsStoredAndHighlighted) {
         std::vector<engine::Label*> numbers;
         for (engine::Label* l : labels)
             if (l->getParent() == withText("SCORE")[0]->getParent() && l != withText("SCORE")[0] &&
-                l != withText("HIGHSCORE")[0])
+                l != withText("HIGHSCORE")[0] && l->getName() != GameOverLayer::kWasBestName)
                 numbers.push_back(l);
         ASSERT_EQ(numbers.size(), 2u);
         EXPECT_EQ(numbers[0]->getString(), score);
@@ -413,6 +414,22 @@ TEST_F(Overlays, OnlyAStrictlyBetterScoreIsStoredAndHighlighted) {
                   c.written ? GameOverLayer::kHighlightColor : GameOverLayer::kPanelTextColor);
         EXPECT_EQ(numbers[1]->getString(), best);
         EXPECT_EQ(numbers[1]->getColor(), GameOverLayer::kPanelTextColor);
+
+        EXPECT_EQ(over->getIsNewBest(), c.newBest);
+        EXPECT_EQ(withText("New best!").size(), c.newBest ? 1u : 0u);
+        const std::vector<engine::Label*> was = withText("was " + std::to_string(c.stored));
+        EXPECT_EQ(was.size(), c.newBest ? 1u : 0u) << "the old best beside the new";
+        EXPECT_EQ(
+            findAll([](engine::Node* n) { return n->getName() == GameOverLayer::kSparkName; }, over)
+                .size(),
+            c.newBest ? static_cast<size_t>(GameOverLayer::kSparkCount) : 0u);
+        int fanfares = 0;
+        for (const auto& e : audio().effects)
+            fanfares += e.path.find("sounds/newBest.wav") != std::string::npos;
+        EXPECT_EQ(fanfares, c.newBest ? 1 : 0);
+        if (c.written) {
+            EXPECT_EQ(settings()->getStringForKey("highScoreDate", ""), director()->getToday());
+        }
     }
 }
 
@@ -512,8 +529,17 @@ TEST_F(Overlays, GoingToTheBackgroundPausesARunningRunOnly) {
     startRun();
     step(kSlideFrames);
     ASSERT_EQ(find<MainMenuLayer>(), nullptr);
+    const int framesBefore = device().frames;
     app.didEnterBackground();
     EXPECT_FALSE(director()->isAnimating());
+    // The window shows the pause while it is away: drawn now, in place.
+    EXPECT_EQ(device().frames, framesBefore + 1);
+    ASSERT_NE(find<MainMenuLayer>(), nullptr);
+    ASSERT_NE(find<MainMenuLayer>()->getPauseTitle(), nullptr);
+    EXPECT_EQ(find<MainMenuLayer>()->getPauseTitle()->getPosition(), engine::Vec2(480, 640 - 120))
+        << "no rise to wait for";
+    ASSERT_NE(hud->getScoreLabel(), nullptr);
+    EXPECT_LT(hud->getScoreLabel()->getPositionX(), 0) << "the score has gone at once";
     app.willEnterForeground();
     step();
     MainMenuLayer* paused = find<MainMenuLayer>();

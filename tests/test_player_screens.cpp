@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 namespace {
 
 using namespace runner_e2e;
+namespace fs = std::filesystem;
 
 TEST_F(RunnerE2E, TheJumpKeyOnTheStartScreenStartsAVisibleRun) {
     // W on the start screen, then P: a run that started pauses; one hidden
@@ -30,6 +33,69 @@ TEST_F(RunnerE2E, TheJumpKeyOnTheStartScreenStartsAVisibleRun) {
     ASSERT_EQ(paused.size(), 1u) << "the run is a real one: P pauses it";
     EXPECT_EQ(paused[0]["frame"].number, 60);
     EXPECT_TRUE(events(trace, "gameover").empty()) << "paused, the hero waits";
+}
+
+// Start on the thorn fixture, pause at the top of the first jump (score 4),
+// then `then`.
+std::string pausedAtFour(const std::string& then) {
+    return "5 touch down 480 400\n6 touch up 480 400\n"
+           "27 key down P\n28 key up P\n" +
+           then;
+}
+
+TEST_F(RunnerE2E, ThePauseMenusWaysOutKeepTheRunsBest) {
+    struct Case {
+        const char* name;
+        const char* then;   // input after the pause
+        const char* scene;  // the scene at the end
+        bool pausesAtOnce;  // a key P after the change pauses a run: no start screen
+    };
+    // At 960 x 640: restart, resume and home at 350, 480 and 610, 345 up;
+    // the skins button in the bottom-right corner.
+    const Case cases[] = {
+        {"restart", "50 touch down 350 345\n51 touch up 350 345\n120 key down P\n121 key up P\n",
+         "play", true},
+        {"home", "50 touch down 610 345\n51 touch up 610 345\n150 key down P\n151 key up P\n",
+         "play", false},
+        {"shop", "50 touch down 901 59\n51 touch up 901 59\n", "shop", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path("writable"));
+        const RunResult r = runHeadless(
+            180, {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+                  "--input", script("p.txt", pausedAtFour(c.then)), "--trace", path("p.jsonl"),
+                  "--summary"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<Json> trace = readTrace(path("p.jsonl"));
+        ASSERT_FALSE(events(trace, "pause").empty());
+        EXPECT_EQ(events(trace, "pause")[0]["frame"].number, 27);
+        EXPECT_EQ(events(trace, "pause").size(), c.pausesAtOnce ? 2u : 1u);
+        // (Behind the start screen the fixture's hero meets its thorn on its own.)
+        if (std::string(c.name) != "home") {
+            EXPECT_TRUE(events(trace, "gameover").empty());
+        }
+        EXPECT_EQ(events(trace, "jump").size(), 1u) << "no start-screen jump in a restart";
+        const std::optional<Json> summary = summaryOf(r);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ((*summary)["scene"].text, c.scene);
+        EXPECT_EQ((*summary)["settings"]["highScore"].number, 4) << "the left run's height counts";
+    }
+}
+
+TEST_F(RunnerE2E, ResumeGoesOnWithTheSameRun) {
+    const RunResult r = runHeadless(
+        120,
+        {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"), "--input",
+         script("p.txt", pausedAtFour("50 touch down 480 345\n51 touch up 480 345\n")), "--trace",
+         path("p.jsonl"), "--summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Json> trace = readTrace(path("p.jsonl"));
+    ASSERT_EQ(events(trace, "resume").size(), 1u);
+    EXPECT_EQ(events(trace, "resume")[0]["frame"].number, 51);
+    EXPECT_EQ(events(trace, "scene").size(), 1u) << "the same scene";
+    // The hero goes on and meets the thorn, and the game over stores the best.
+    EXPECT_EQ(events(trace, "gameover").size(), 1u);
 }
 
 }  // namespace

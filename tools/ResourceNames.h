@@ -69,7 +69,7 @@ inline std::string skinFrameName(std::string_view skin, std::string_view suffix)
 }
 
 // --- single images ----------------------------------------------------------
-inline constexpr std::array<ImageSize, 28> kSingleImages{{
+inline constexpr std::array<ImageSize, 38> kSingleImages{{
     {"splash_mivo.png", 480, 240},
     {"tale.png", 16, 16},
     {"menus/buttonPause.png", 48, 48},
@@ -82,6 +82,16 @@ inline constexpr std::array<ImageSize, 28> kSingleImages{{
     {"menus/scoreBkg.png", 360, 320},
     {"menus/buttonSkinShopBkg.png", 120, 120},
     {"menus/buttonBack.png", 84, 84},
+    {"menus/buttonResume.png", 84, 84},   // the pause menu's three
+    {"menus/buttonRestart.png", 84, 84},  // (home is buttonMenu)
+    {"menus/buttonSettings.png", 48, 48},
+    {"menus/buttonYes.png", 150, 72},
+    {"menus/buttonNo.png", 150, 72},
+    {"menus/buttonOpenPage.png", 150, 72},
+    {"menus/switchOn.png", 72, 40},
+    {"menus/switchOff.png", 72, 40},
+    {"menus/buttonValue.png", 112, 44},  // a pill the settings write a value on
+    {"menus/settingsBkg.png", 560, 520},
     {"editor/iconEdit.png", 40, 40},
     {"editor/iconSave.png", 40, 40},
     {"editor/iconOpen.png", 40, 40},
@@ -129,8 +139,9 @@ inline constexpr int kHeroSize = 40;
 // --- sounds and the font, at the resource root ------------------------------
 inline constexpr std::string_view kJumpSound = "sounds/cartoon019.mp3";
 inline constexpr std::string_view kButtonSound = "sounds/miniButton.wav";
+inline constexpr std::string_view kNewBestSound = "sounds/newBest.wav";
 inline constexpr std::string_view kBackgroundMusic = "sounds/mainBackground.mp3";
-inline constexpr std::array<std::string_view, 3> kSounds{kJumpSound, kButtonSound,
+inline constexpr std::array<std::string_view, 4> kSounds{kJumpSound, kButtonSound, kNewBestSound,
                                                          kBackgroundMusic};
 inline constexpr std::string_view kFont = "fonts/Square.ttf";
 

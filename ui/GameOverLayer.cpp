@@ -1,5 +1,7 @@
 #include "ui/GameOverLayer.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "app/Helpers.h"
@@ -10,8 +12,10 @@
 #include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
+#include "game/PlayerSettings.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/CustomMenuItemImage.h"
+#include "ui/SceneChange.h"
 
 namespace zelvor {
 
@@ -94,17 +98,19 @@ void GameOverLayer::addAll() {
     addChild(panel);
     panel->runAction(engine::MoveTo::create(0.3f, engine::Vec2(0.5f * W, trunc(H - 0.64f * ph))));
 
-    // Only a strictly better run replaces the stored best.
-    const int stored = settings->getIntegerForKey("highScore", 0);
+    // Only a strictly better run replaces the stored best (runs played
+    // slower than normal keep their own).
+    PlayerSettings chosen(*settings);
+    const int stored = chosen.bestScore();
     int best = stored;
     engine::Color3B scoreColor = kPanelTextColor;
-    if (score > stored) {
+    if (chosen.recordScore(score, engine::Director::getInstance()->getToday())) {
         best = score;
-        settings->setIntegerForKey("highScore", score);
-        settings->flush();
         scoreColor = kHighlightColor;
+        // A first score ever sets the best; beating one is the news.
+        newBest = stored > 0;
+        previousBest = stored;
     }
-
     struct PanelText {
         std::string text;
         float size;
@@ -149,6 +155,78 @@ void GameOverLayer::addAll() {
     }
     row->setContentSize(engine::Size(rowWidth, 0));
     row->setPosition(0.5f * pw - rowWidth / 2, 0.85f * ph);
+
+    const float besideX = 0.5f * (W + kPanelScale * pw) + 10 * k();
+    const float panelY = trunc(H - 0.64f * ph);
+    if (newBest) {
+        // The old best, small, beside the new one.
+        if (auto* was = ttfLabel("was " + std::to_string(previousBest), 24 * k())) {
+            was->setName(kWasBestName);
+            was->setTextColor(engine::Color4B(kPanelTextColor));
+            was->setAnchorPoint(engine::Vec2(0, 0.5f));
+            was->setPosition(0.72f * pw, 0.15f * ph);
+            panel->addChild(was);
+        }
+        celebrate(engine::Vec2(besideX, panelY + 0.2f * ph));
+    }
+    const PlayerSettings speed(*settings);
+    if (speed.assistOn()) {
+        char text[32];
+        std::snprintf(text, sizeof text, "ASSIST %d%%", speed.gameSpeed());
+        if (auto* mark = ttfLabel(text, 28 * k())) {
+            mark->setName(kAssistMarkName);
+            mark->enableShadow(engine::Color4B(kPanelTextColor), engine::Size(2, -2), 0);
+            mark->setAnchorPoint(engine::Vec2(1, 0.5f));
+            mark->setPosition(0.5f * (W - kPanelScale * pw) - 10 * k(), panelY + 0.2f * ph);
+            addChild(mark);
+        }
+    }
+}
+
+void GameOverLayer::celebrate(engine::Vec2 at) {
+    GameManager::shared()->playSoundNewBest();
+    const float W = winSize.width;
+    auto* label = ttfLabel("New best!", 44 * k());
+    if (label) {
+        label->setName(kNewBestName);
+        label->setTextColor(engine::Color4B(255, 255, 255, 255));
+        label->enableShadow(engine::Color4B(kHighlightColor), engine::Size(3, -3), 0);
+        // Anchored on its left edge so it stays clear of the panel on every width.
+        label->setAnchorPoint(engine::Vec2(0, 0.5f));
+        const float room = W - at.x - 10 * k();
+        const float width = label->getContentSize().width;
+        const float fit = width > room && width > 0 ? room / width : 1.0f;
+        label->setPosition(at);
+        label->setRotation(-8);
+        label->setScale(0);
+        // Above the burst.
+        addChild(label, 1);
+        // It pops in once the panel has arrived.
+        label->runAction(engine::Sequence::create(
+            engine::DelayTime::create(0.3f),
+            engine::EaseBackOut::create(engine::ScaleTo::create(0.4f, fit))));
+        at.x += 0.5f * width * fit;
+    }
+    // A burst of diamonds from the words: evenly round a circle, each with
+    // its own distance, so the same burst every time and no random draw.
+    for (int i = 0; i < kSparkCount; ++i) {
+        auto* spark = engine::Sprite::createWithSpriteFrameName("diamond2.png");
+        if (!spark)
+            continue;
+        spark->setName(kSparkName);
+        spark->setPosition(at);
+        spark->setScale(0.5f);
+        spark->setOpacity(0);
+        addChild(spark);
+        const float angle = 6.2831853f * static_cast<float>(i) / kSparkCount;
+        const float reach = (90 + 35 * static_cast<float>(i % 3)) * k();
+        const engine::Vec2 by(reach * std::cos(angle), reach * std::sin(angle));
+        spark->runAction(engine::Sequence::create(
+            engine::DelayTime::create(0.3f), engine::FadeTo::create(0.0f, 255),
+            engine::Spawn::create(engine::MoveBy::create(0.8f, by), engine::FadeTo::create(0.8f, 0),
+                                  engine::ScaleTo::create(0.8f, 0.2f)),
+            engine::RemoveSelf::create()));
+    }
 }
 
 void GameOverLayer::clickRate(engine::Ref* sender) {
@@ -158,7 +236,7 @@ void GameOverLayer::clickRate(engine::Ref* sender) {
 
 void GameOverLayer::clickRetry(engine::Ref* sender) {
     engine::Director::getInstance()->replaceScene(
-        engine::TransitionFadeTR::create(1.0f, PlayInterfaceLayer::createScene(true)));
+        menuTransition(1.0f, PlayInterfaceLayer::createScene(true)));
 }
 
 }  // namespace zelvor

@@ -9,11 +9,13 @@
 #include "engine/director/Transition.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
+#include "game/PlayerSettings.h"
 #include "play/HeroNode.h"
 #include "play/PlayInterfaceLayer.h"
 #include "play/PlayLevelLayer.h"
 #include "ui/CustomChoiseMenuItemImage.h"
 #include "ui/CustomMenuItemImage.h"
+#include "ui/SceneChange.h"
 #include "ui/Shop2HeroLayer.h"
 
 namespace zelvor {
@@ -43,25 +45,116 @@ void MainMenuLayer::postInit(bool resume) {
     addLabels(resume);
     addMenu();
     addDiamondsLabel();
+    if (resumeMode)
+        addPauseContent();
+}
+
+void MainMenuLayer::rise(engine::Node* node, engine::Vec2 target) {
+    if (shownAtOnce) {
+        node->stopAllActions();
+        node->setPosition(target);
+        return;
+    }
+    node->runAction(engine::EaseBackOut::create(engine::MoveTo::create(1.0f, target)));
+}
+
+void MainMenuLayer::addPauseContent() {
+    const float W = winSize.width, H = winSize.height;
+    PlayInterfaceLayer* hud = GameManager::shared()->getPlayInterfaceLayer();
+
+    // The title and the run so far, in the free space above the buttons.
+    if (auto* title = ttfLabel("Paused", 72 * k())) {
+        title->enableShadow(engine::Color4B(2, 59, 88, 255), engine::Size(3, -3), 0);
+        title->setPosition(0.5f * W, H + title->getContentSize().height);
+        addChild(title);
+        rise(title, engine::Vec2(0.5f * W, H - 120 * k()));
+        pauseTitle = title;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "SCORE %d    HEIGHT %d", hud ? hud->getScore() : 0,
+                  hud ? hud->getBestHeight() : 0);
+    if (auto* stats = ttfLabel(text, 34 * k())) {
+        stats->enableShadow(engine::Color4B(2, 59, 88, 255), engine::Size(2, -2), 0);
+        stats->setPosition(0.5f * W, H + stats->getContentSize().height);
+        addChild(stats);
+        rise(stats, engine::Vec2(0.5f * W, H - 190 * k()));
+        runStats = stats;
+    }
+
+    // Restart, resume and home side by side around the centre line.
+    auto* restart = CustomMenuItemImage::create(
+        "menus/buttonRestart.png", [this](engine::Ref* sender) { clickRestart(sender); });
+    auto* resume = CustomMenuItemImage::create(
+        "menus/buttonResume.png", [this](engine::Ref* sender) { clickResume(sender); });
+    auto* home = CustomMenuItemImage::create("menus/buttonMenu.png",
+                                             [this](engine::Ref* sender) { clickHome(sender); });
+    auto* buttons = engine::Menu::create();
+    if (!buttons)
+        return;
+    buttons->setPosition(0, 0);
+    addChild(buttons);
+    pauseButtons = buttons;
+    const float y = trunc(H - 295 * k());
+    const float offsets[3] = {-130, 0, 130};
+    CustomMenuItemImage* items[3] = {restart, resume, home};
+    for (int i = 0; i < 3; ++i) {
+        if (!items[i])
+            continue;
+        items[i]->setPosition(trunc(0.5f * W + offsets[i] * k()), y);
+        buttons->addChild(items[i]);
+        if (!shownAtOnce) {
+            items[i]->setScale(0);
+            items[i]->runAction(engine::EaseBackOut::create(engine::ScaleTo::create(0.3f, 1.0f)));
+        }
+    }
+}
+
+void MainMenuLayer::clickResume(engine::Ref* sender) {
+    resumeRun();
+}
+
+void MainMenuLayer::clickRestart(engine::Ref* sender) {
+    if (PlayInterfaceLayer* hud = GameManager::shared()->getPlayInterfaceLayer())
+        hud->restartRun();
+}
+
+void MainMenuLayer::clickHome(engine::Ref* sender) {
+    if (PlayInterfaceLayer* hud = GameManager::shared()->getPlayInterfaceLayer())
+        hud->leaveRunForStart();
 }
 
 void MainMenuLayer::addLabels(bool resume) {
     const float W = winSize.width;
     engine::UserDefault* settings = engine::Director::getInstance()->getUserDefault();
 
-    tapLabel = addCallToTap(resumeMode ? "TAP TO RESUME" : "TAP TO PLAY");
+    tapLabel = addCallToTap(resumeMode ? "TAP TO RESUME" : "TAP TO PLAY", shownAtOnce);
 
+    // Runs played slower than normal keep a best of their own.
+    const PlayerSettings chosen(*settings);
     char text[64];
-    std::snprintf(text, sizeof text, "YOUR HIGHSCORE: %d",
-                  settings->getIntegerForKey("highScore", 0));
+    if (chosen.assistOn())
+        std::snprintf(text, sizeof text, "YOUR ASSIST BEST: %d", chosen.bestScore());
+    else
+        std::snprintf(text, sizeof text, "YOUR HIGHSCORE: %d",
+                      settings->getIntegerForKey("highScore", 0));
     auto* best = ttfLabel(text, 40 * k());
     highScoreLabel = best;
     if (best) {
         best->setPosition(0.5f * W, -best->getContentSize().height);
         best->setOpacity(200);
         addChild(best);
-        best->runAction(engine::EaseBackOut::create(
-            engine::MoveTo::create(1.0f, engine::Vec2(0.5f * W, 235 * k()))));
+        rise(best, engine::Vec2(0.5f * W, 235 * k()));
+    }
+    // The day the best was set, small, just above it.
+    const std::string day = readableDate(chosen.bestScoreDate());
+    if (!day.empty() && chosen.bestScore() > 0) {
+        if (auto* date = ttfLabel("set on " + day, 22 * k())) {
+            date->setPosition(0.5f * W, -date->getContentSize().height);
+            date->setOpacity(200);
+            addChild(date);
+            rise(date, engine::Vec2(0.5f * W, 270 * k()));
+            bestDateLabel = date;
+        }
     }
 }
 
@@ -144,8 +237,13 @@ void MainMenuLayer::clickSound(engine::Ref* sender) {
 }
 
 void MainMenuLayer::clickSkinsHero(engine::Ref* sender) {
+    // A paused run left for the shop ends there: its height counts.
+    if (resumeMode) {
+        if (PlayInterfaceLayer* hud = GameManager::shared()->getPlayInterfaceLayer())
+            hud->keepRunsBest();
+    }
     engine::Director::getInstance()->replaceScene(
-        engine::TransitionFadeTR::create(1.0f, Shop2HeroLayer::createScene()));
+        menuTransition(1.0f, Shop2HeroLayer::createScene()));
 }
 
 void MainMenuLayer::anyClick(engine::Ref* sender) {
@@ -179,6 +277,8 @@ void MainMenuLayer::startRun() {
     }
     if (engine::Label* best = highScoreLabel.get())
         best->runAction(engine::FadeTo::create(0.2f, 0));
+    if (engine::Label* date = bestDateLabel.get())
+        date->runAction(engine::FadeTo::create(0.2f, 0));
     if (engine::Menu* buttons = menu.get())
         buttons->runAction(engine::MoveTo::create(0.3f, engine::Vec2(0, -300 * k())));
     runAction(

@@ -28,18 +28,19 @@ bool ModalLayer::init() {
     return true;
 }
 
-engine::Label* ModalLayer::addCallToTap(const std::string& text) {
+engine::Label* ModalLayer::addCallToTap(const std::string& text, bool atOnce) {
     const float W = winSize.width, H = winSize.height;
     auto* label =
         engine::Label::createWithTTF(text, kFontFile, 60 * k(), engine::Size(),
                                      engine::TextHAlignment::Left, engine::TextVAlignment::Top);
     if (!label)
         return nullptr;
-    label->setPosition(0.5f * W, -0.1f * H);
+    label->setPosition(0.5f * W, atOnce ? 170 * k() : -0.1f * H);
     label->setOpacity(200);
     addChild(label);
-    label->runAction(engine::EaseBackOut::create(
-        engine::MoveTo::create(1.0f, engine::Vec2(0.5f * W, 170 * k()))));
+    if (!atOnce)
+        label->runAction(engine::EaseBackOut::create(
+            engine::MoveTo::create(1.0f, engine::Vec2(0.5f * W, 170 * k()))));
     label->runAction(engine::RepeatForever::create(engine::Sequence::create(
         engine::FadeTo::create(0.5f, 50), engine::FadeTo::create(0.5f, 200))));
     return label;

@@ -22,8 +22,9 @@ class ModalLayer : public engine::Layer {
   protected:
     // The overlays' call to tap ("TAP TO PLAY", "TAP TO RESUME"): rises from
     // below the window to 170 points over 1.0 s and blinks for ever. Added to
-    // the overlay; null when the font cannot be opened.
-    engine::Label* addCallToTap(const std::string& text);
+    // the overlay; null when the font cannot be opened. At once: it stands at
+    // 170 points from the start (and still blinks).
+    engine::Label* addCallToTap(const std::string& text, bool atOnce = false);
 
   private:
     engine::Size winSize;

@@ -8,6 +8,7 @@
 #include "play/PlayInterfaceLayer.h"
 #include "play/PlayLevelLayer.h"
 #include "ui/CustomMenuItemImage.h"
+#include "ui/SceneChange.h"
 
 namespace zelvor {
 
@@ -55,7 +56,7 @@ void PauseLayer::addMenu() {
 
 void PauseLayer::clickMenu(engine::Ref* sender) {
     engine::Director::getInstance()->replaceScene(
-        engine::TransitionFadeTR::create(1.0f, PlayInterfaceLayer::createScene(true)));
+        menuTransition(1.0f, PlayInterfaceLayer::createScene(true)));
 }
 
 void PauseLayer::anyClick(engine::Ref* sender) {

@@ -13,6 +13,7 @@
 #include "game/PlayerSettings.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/CustomMenuItemImage.h"
+#include "ui/SceneChange.h"
 
 namespace zelvor {
 
@@ -354,7 +355,7 @@ void Shop2HeroLayer::selectSkin(std::string name) {
 
 void Shop2HeroLayer::clickBack(engine::Ref* sender) {
     engine::Director::getInstance()->replaceScene(
-        engine::TransitionFadeTR::create(1.0f, PlayInterfaceLayer::createScene(true)));
+        menuTransition(1.0f, PlayInterfaceLayer::createScene(true)));
 }
 
 }  // namespace zelvor

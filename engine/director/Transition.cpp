@@ -122,6 +122,43 @@ void TransitionFadeTR::visit(Renderer& renderer, const AffineTransform& parentTr
     }
 }
 
+// --- cross-fade ------------------------------------------------------------------
+
+TransitionCrossFade* TransitionCrossFade::create(float duration, Scene* scene) {
+    auto* t = new TransitionCrossFade();
+    if (!t->initWithDuration(duration, scene)) {
+        delete t;
+        return nullptr;
+    }
+    t->autorelease();
+    return t;
+}
+
+void TransitionCrossFade::visit(Renderer& renderer, const AffineTransform& parentTransform) {
+    if (in_)
+        in_->visit(renderer, parentTransform);
+    RenderDevice* device = renderer.getDevice();
+    if (!out_ || !device)
+        return;
+    if (!target_)
+        target_ =
+            Texture2D::createRenderTarget(device, device->pixelWidth(), device->pixelHeight());
+    if (!target_)
+        return;
+    renderer.addSetRenderTarget(target_->deviceId(device), true);
+    out_->visit(renderer, parentTransform);
+    renderer.addSetRenderTarget(0, false);
+
+    const Size win = renderer.getDesignSize();
+    const float left = std::clamp(1.0f - getProgress(), 0.0f, 1.0f);
+    const Color4B c(255, 255, 255, static_cast<uint8_t>(left * 255.0f));
+    WorldVertex q[4] = {{parentTransform.apply({0, 0}), 0, 1, c},
+                        {parentTransform.apply({win.width, 0}), 1, 1, c},
+                        {parentTransform.apply({0, win.height}), 0, 0, c},
+                        {parentTransform.apply({win.width, win.height}), 1, 0, c}};
+    renderer.addQuad(target_.get(), BlendMode::Alpha, q);
+}
+
 // --- fade through a colour ---------------------------------------------------------
 
 TransitionFade* TransitionFade::create(float duration, Scene* scene, const Color3B& color) {

@@ -45,6 +45,17 @@ class TransitionFadeTR : public TransitionScene {
     RefPtr<Texture2D> target_;
 };
 
+// The old scene fades out over the new one, which runs beneath it: no
+// movement at all, for players who ask for less motion.
+class TransitionCrossFade : public TransitionScene {
+  public:
+    static TransitionCrossFade* create(float duration, Scene* scene);
+    void visit(Renderer& renderer, const AffineTransform& parentTransform) override;
+
+  private:
+    RefPtr<Texture2D> target_;
+};
+
 // Fades the old scene out to a colour, then the new scene in from it.
 class TransitionFade : public TransitionScene {
   public:

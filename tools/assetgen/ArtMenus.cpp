@@ -91,6 +91,54 @@ void retryIcon(Canvas& c, Vec2 o, float u) {
            kWhite);
 }
 
+void playIcon(Canvas& c, Vec2 o, float u) {
+    auto p = [&](float x, float y) { return Vec2{o.x + x * u, o.y + y * u}; };
+    c.fill(offset(polygon({p(-8, -14), p(14, 0), p(-8, 14)}), 2.5f * u), kWhite);
+}
+
+void gearIcon(Canvas& c, Vec2 o, float u) {
+    // Eight teeth round a ring, a hole in the middle.
+    Shape teeth = ring(o, 11 * u, 4.5f * u);
+    for (int i = 0; i < 8; ++i) {
+        const float a = kPi * 2 * static_cast<float>(i) / 8;
+        teeth = teeth | segment(o + polar(12 * u, a), o + polar(17 * u, a), 3.4f * u);
+    }
+    c.fill(teeth, kWhite);
+}
+
+void checkIcon(Canvas& c, Vec2 o, float u) {
+    auto p = [&](float x, float y) { return Vec2{o.x + x * u, o.y + y * u}; };
+    c.fill(polyline({p(-11, 1), p(-3, 9), p(12, -9)}, 3.4f * u), kWhite);
+}
+
+void crossIcon(Canvas& c, Vec2 o, float u) {
+    auto p = [&](float x, float y) { return Vec2{o.x + x * u, o.y + y * u}; };
+    c.fill(segment(p(-9, -9), p(9, 9), 3.4f * u) | segment(p(-9, 9), p(9, -9), 3.4f * u), kWhite);
+}
+
+// An on/off switch: a pill track and its knob at one end.
+void switchImage(Canvas& c, bool on) {
+    const float w = c.width(), h = c.height();
+    const Color track = on ? kMagenta : kOffFace;
+    c.fill(roundRect(2, 4, w - 4, h - 6, (h - 6) / 2), on ? kMagentaLip : kOffLip);
+    c.fill(roundRect(2, 2, w - 4, h - 6, (h - 6) / 2), track);
+    const float r = (h - 6) / 2 - 3;
+    const Vec2 knob{on ? w - 2 - 3 - r : 2 + 3 + r, 2 + (h - 6) / 2};
+    c.fill(circle(knob, r), kWhite);
+}
+
+// The settings card: a white face with a pink title band, like the score panel.
+void settingsPanel(Canvas& c) {
+    const float w = c.width(), h = c.height();
+    Shape face = roundRect(4, 4, w - 8, h - 14, 26);
+    c.fill(roundRect(4, 12, w - 8, h - 14, 26), withAlpha(rgb(0, 70, 90), 0.55f));
+    c.fill(face, linear({0, 4}, {0, h - 10}, {{0, rgb(255, 255, 255)}, {1, rgb(230, 246, 244)}}));
+    c.fillClipped(rect(0, 0, w, 64), face, solid(rgb(255, 234, 245)));
+    c.fill(rect(4, 64, w - 8, 1.5f), withAlpha(kMagenta, 0.18f));
+    c.fill(outline(face, 1.4f), rgb(150, 214, 212));
+    c.fill(outline(roundRect(10, 10, w - 20, h - 26, 20), 0.7f), withAlpha(kIce, 0.9f));
+}
+
 void starIcon(Canvas& c, Vec2 o, float u, Color color) {
     c.fill(offset(star(o, 15 * u, 6.6f * u, 5, 0), 1.6f * u), color);
 }
@@ -258,6 +306,39 @@ std::vector<ArtItem> menuImages() {
                          Vec2 o = roundButton(c, kNavy, kButtonLip, kIce);
                          backIcon(c, o, 1);
                      }});
+    items.push_back({"menus/buttonResume.png", 84, 84, [](Canvas& c, const ArtContext&) {
+                         Vec2 o = roundButton(c, kMagenta, kMagentaLip, rgb(255, 170, 214));
+                         playIcon(c, o + Vec2{2, 0}, 1);
+                     }});
+    items.push_back({"menus/buttonRestart.png", 84, 84, [](Canvas& c, const ArtContext&) {
+                         Vec2 o = roundButton(c, kNavy, kButtonLip, kIce);
+                         retryIcon(c, o, 1.2f);
+                     }});
+    items.push_back({"menus/buttonSettings.png", 48, 48, [](Canvas& c, const ArtContext&) {
+                         Vec2 o = roundButton(c, kNavy, kButtonLip, kIce);
+                         gearIcon(c, o, 48.0f / 84 * 1.15f);
+                     }});
+    items.push_back({"menus/buttonYes.png", 150, 72, [](Canvas& c, const ArtContext& ctx) {
+                         Vec2 o = pillButton(c, kMagenta, kMagentaLip, rgb(255, 170, 214));
+                         pillContent(c, ctx, o, "YES", [&](Vec2 at) { checkIcon(c, at, 1); });
+                     }});
+    items.push_back({"menus/buttonNo.png", 150, 72, [](Canvas& c, const ArtContext& ctx) {
+                         Vec2 o = pillButton(c, kNavy, kButtonLip, kIce);
+                         pillContent(c, ctx, o, "NO", [&](Vec2 at) { crossIcon(c, at, 1); });
+                     }});
+    items.push_back({"menus/buttonOpenPage.png", 150, 72, [](Canvas& c, const ArtContext& ctx) {
+                         Vec2 o = pillButton(c, kMagenta, kMagentaLip, rgb(255, 170, 214));
+                         pillContent(c, ctx, o, "OPEN",
+                                     [&](Vec2 at) { starIcon(c, at, 0.95f, kGold); });
+                     }});
+    items.push_back(
+        {"menus/switchOn.png", 72, 40, [](Canvas& c, const ArtContext&) { switchImage(c, true); }});
+    items.push_back({"menus/switchOff.png", 72, 40,
+                     [](Canvas& c, const ArtContext&) { switchImage(c, false); }});
+    items.push_back({"menus/buttonValue.png", 112, 44,
+                     [](Canvas& c, const ArtContext&) { pillButton(c, kNavy, kButtonLip, kIce); }});
+    items.push_back({"menus/settingsBkg.png", 560, 520,
+                     [](Canvas& c, const ArtContext&) { settingsPanel(c); }});
     return items;
 }
 

@@ -88,6 +88,36 @@ Sound clickSound() {
     return s;
 }
 
+Sound newBestSound() {
+    // Three rising plucked notes and a shimmer: a small fanfare for a record.
+    Sound s;
+    const double length = 0.75;
+    const size_t n = static_cast<size_t>(length * kSampleRate);
+    s.samples.assign(n, 0.0f);
+    const int notes[] = {72, 76, 79, 84};
+    const double starts[] = {0.0, 0.09, 0.18, 0.27};
+    for (int k = 0; k < 4; ++k) {
+        const double f = midiToHz(notes[k]);
+        const size_t from = static_cast<size_t>(starts[k] * kSampleRate);
+        double phase = 0;
+        for (size_t i = from; i < n; ++i) {
+            const double t = static_cast<double>(i - from) / kSampleRate;
+            phase += kTwoPi * f / kSampleRate;
+            const double decay = k == 3 ? 0.22 : 0.09;
+            const double env = std::min(1.0, t / 0.003) * std::exp(-t / decay);
+            const double tone =
+                std::sin(phase) + 0.3 * std::sin(2 * phase) + 0.12 * std::sin(3 * phase + 0.5);
+            s.samples[i] += static_cast<float>(tone * env * (k == 3 ? 0.9 : 0.7));
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        s.samples[i] *= static_cast<float>(std::min(1.0, (length - t) / 0.03));
+    }
+    normalise(s, 0.6f);
+    return s;
+}
+
 // --- the background track ------------------------------------------------------------
 
 namespace {

@@ -16,6 +16,7 @@ struct Sound {
 
 Sound jumpSound();
 Sound clickSound();
+Sound newBestSound();
 
 // The background track: a whole number of bars that loops seamlessly. Its first frame
 // continues its last one: every release and echo that rings past the end is folded onto the

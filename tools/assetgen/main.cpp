@@ -1,7 +1,7 @@
 // zelvor_assetgen: draws every image of the game, packs the atlas, synthesises the sounds.
 //
 //   zelvor_assetgen generate --out DIR --font FILE --audio DIR
-//       writes the image folders and "sounds/miniButton.wav" under DIR, and the WAV masters
+//       writes the image folders and the WAV sounds under DIR, and the WAV masters
 //       of the two MP3 sounds into the audio folder (the build encodes them).
 //   zelvor_assetgen sheet --resources DIR --font FILE --out DIR
 //       renders the contact sheet and the level-skin picture from a built resource tree.
@@ -227,6 +227,7 @@ int generate(const Options& o) {
     // Sounds: the click is used as a WAV; the other two are encoded to MP3 by the build.
     composer.join();
     if (!writeWav(clickSound(), o.out + "/" + std::string(resources::kButtonSound)) ||
+        !writeWav(newBestSound(), o.out + "/" + std::string(resources::kNewBestSound)) ||
         !writeWav(jumpSound(), o.audio + "/cartoon019.wav") ||
         !writeWav(music, o.audio + "/mainBackground.wav")) {
         ok = false;
