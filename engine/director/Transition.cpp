@@ -64,20 +64,27 @@ TransitionFadeTR* TransitionFadeTR::create(float duration, Scene* scene) {
     return t;
 }
 
-void TransitionFadeTR::visit(Renderer& renderer, const AffineTransform& parentTransform) {
+Texture2D* TransitionScene::drawBothScenes(Renderer& renderer,
+                                           const AffineTransform& parentTransform,
+                                           RefPtr<Texture2D>& target) {
     if (in_)
         in_->visit(renderer, parentTransform);
     RenderDevice* device = renderer.getDevice();
     if (!out_ || !device)
-        return;
-    if (!target_)
-        target_ =
-            Texture2D::createRenderTarget(device, device->pixelWidth(), device->pixelHeight());
-    if (!target_)
-        return;
-    renderer.addSetRenderTarget(target_->deviceId(device), true);
+        return nullptr;
+    if (!target)
+        target = Texture2D::createRenderTarget(device, device->pixelWidth(), device->pixelHeight());
+    if (!target)
+        return nullptr;
+    renderer.addSetRenderTarget(target->deviceId(device), true);
     out_->visit(renderer, parentTransform);
     renderer.addSetRenderTarget(0, false);
+    return target.get();
+}
+
+void TransitionFadeTR::visit(Renderer& renderer, const AffineTransform& parentTransform) {
+    if (!drawBothScenes(renderer, parentTransform, target_))
+        return;
 
     const Size win = renderer.getDesignSize();
     const float tw = win.width / kColumns, th = win.height / kRows;
@@ -135,19 +142,8 @@ TransitionCrossFade* TransitionCrossFade::create(float duration, Scene* scene) {
 }
 
 void TransitionCrossFade::visit(Renderer& renderer, const AffineTransform& parentTransform) {
-    if (in_)
-        in_->visit(renderer, parentTransform);
-    RenderDevice* device = renderer.getDevice();
-    if (!out_ || !device)
+    if (!drawBothScenes(renderer, parentTransform, target_))
         return;
-    if (!target_)
-        target_ =
-            Texture2D::createRenderTarget(device, device->pixelWidth(), device->pixelHeight());
-    if (!target_)
-        return;
-    renderer.addSetRenderTarget(target_->deviceId(device), true);
-    out_->visit(renderer, parentTransform);
-    renderer.addSetRenderTarget(0, false);
 
     const Size win = renderer.getDesignSize();
     const float left = std::clamp(1.0f - getProgress(), 0.0f, 1.0f);

@@ -25,6 +25,13 @@ class TransitionScene : public Scene {
     bool isFinished() const { return finished_; }
 
   protected:
+    // Draws the incoming scene to the screen and the outgoing one into
+    // `target` (made at the device's size on first use), for a transition
+    // that lays the old picture over the new. Null when there is no old
+    // scene or no render target.
+    Texture2D* drawBothScenes(Renderer& renderer, const AffineTransform& parentTransform,
+                              RefPtr<Texture2D>& target);
+
     RefPtr<Scene> in_;
     RefPtr<Scene> out_;
     float duration_ = 0;

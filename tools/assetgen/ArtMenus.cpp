@@ -127,18 +127,6 @@ void switchImage(Canvas& c, bool on) {
     c.fill(circle(knob, r), kWhite);
 }
 
-// The settings card: a white face with a pink title band, like the score panel.
-void settingsPanel(Canvas& c) {
-    const float w = c.width(), h = c.height();
-    Shape face = roundRect(4, 4, w - 8, h - 14, 26);
-    c.fill(roundRect(4, 12, w - 8, h - 14, 26), withAlpha(rgb(0, 70, 90), 0.55f));
-    c.fill(face, linear({0, 4}, {0, h - 10}, {{0, rgb(255, 255, 255)}, {1, rgb(230, 246, 244)}}));
-    c.fillClipped(rect(0, 0, w, 64), face, solid(rgb(255, 234, 245)));
-    c.fill(rect(4, 64, w - 8, 1.5f), withAlpha(kMagenta, 0.18f));
-    c.fill(outline(face, 1.4f), rgb(150, 214, 212));
-    c.fill(outline(roundRect(10, 10, w - 20, h - 26, 20), 0.7f), withAlpha(kIce, 0.9f));
-}
-
 void starIcon(Canvas& c, Vec2 o, float u, Color color) {
     c.fill(offset(star(o, 15 * u, 6.6f * u, 5, 0), 1.6f * u), color);
 }
@@ -233,16 +221,22 @@ void tale(Canvas& c) {
     });
 }
 
-void scorePanel(Canvas& c) {
+// A card: a white face on a soft shadow with a pink band of `band` points at the top.
+void panelFace(Canvas& c, float band) {
     const float w = c.width(), h = c.height();
     Shape face = roundRect(4, 4, w - 8, h - 14, 26);
     c.fill(roundRect(4, 12, w - 8, h - 14, 26), withAlpha(rgb(0, 70, 90), 0.55f));
     c.fill(face, linear({0, 4}, {0, h - 10}, {{0, rgb(255, 255, 255)}, {1, rgb(230, 246, 244)}}));
-    // The diamond row sits in a pink band at the top.
-    c.fillClipped(rect(0, 0, w, 76), face, solid(rgb(255, 234, 245)));
-    c.fill(rect(4, 76, w - 8, 1.5f), withAlpha(kMagenta, 0.18f));
+    c.fillClipped(rect(0, 0, w, band), face, solid(rgb(255, 234, 245)));
+    c.fill(rect(4, band, w - 8, 1.5f), withAlpha(kMagenta, 0.18f));
     c.fill(outline(face, 1.4f), rgb(150, 214, 212));
     c.fill(outline(roundRect(10, 10, w - 20, h - 26, 20), 0.7f), withAlpha(kIce, 0.9f));
+}
+
+void scorePanel(Canvas& c) {
+    const float w = c.width();
+    // The diamond row sits in the pink band.
+    panelFace(c, 76);
     // A dotted rule between this run and the best.
     for (float x = 70; x <= w - 70; x += 11) {
         c.fill(circle({x, 192}, 1.6f), withAlpha(kNavy, 0.22f));
@@ -338,7 +332,8 @@ std::vector<ArtItem> menuImages() {
     items.push_back({"menus/buttonValue.png", 112, 44,
                      [](Canvas& c, const ArtContext&) { pillButton(c, kNavy, kButtonLip, kIce); }});
     items.push_back({"menus/settingsBkg.png", 560, 520,
-                     [](Canvas& c, const ArtContext&) { settingsPanel(c); }});
+                     // The score panel's face, its band for the title.
+                     [](Canvas& c, const ArtContext&) { panelFace(c, 64); }});
     return items;
 }
 
