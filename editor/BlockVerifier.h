@@ -26,9 +26,10 @@ struct VerifyResult {
 class BlockVerifier {
   public:
     virtual ~BlockVerifier() = default;
-    // Starts checking the block called `name` of the library in `libraryFile`
-    // (a block library property list). A check still running is dropped.
-    virtual void start(const std::string& libraryFile, const std::string& name) = 0;
+    // Starts checking the block called `name` of `library` (the text of a
+    // block library property list). A check still running is dropped. No
+    // file is written for it: the editor may be running read-only.
+    virtual void start(const std::string& library, const std::string& name) = 0;
     // The result once the check is over (done), else done = false.
     virtual VerifyResult poll() = 0;
     virtual void cancel() = 0;

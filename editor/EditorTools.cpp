@@ -39,7 +39,6 @@ const Color4B kFailColor(255, 90, 80, 230);
 const engine::Color3B kPassText(130, 255, 150);
 const engine::Color3B kFailText(255, 120, 110);
 constexpr float kHoverSeconds = 0.6f;
-constexpr const char* kVerifyLibrary = "zelvor_verify_library.plist";
 
 Rect spanned(Vec2 a, Vec2 b) {
     return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
@@ -395,22 +394,12 @@ void InterfaceLayer::verify() {
         showNotice("Verify cannot run here (no block validator)", kFailText);
         return;
     }
-    const std::string path =
-        engine::Director::getInstance()->getFileUtils()->getWritablePath() + kVerifyLibrary;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    const bool written = f && std::fwrite(library.data(), 1, library.size(), f) == library.size();
-    if (f)
-        std::fclose(f);
-    if (!written) {
-        showNotice("Verify could not write the block to check", kFailText);
-        return;
-    }
     verifying = true;
     verifyingBlock = session ? session->history.current() : BlockSnapshot();
     verifyingSaves = saves;
     if (engine::Label* status = verifyStatus.get())
         status->setVisible(true);
-    verifier->start(path, name);
+    verifier->start(library, name);
     pollVerify();  // a runner's check is over already
 }
 

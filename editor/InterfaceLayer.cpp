@@ -260,7 +260,9 @@ void InterfaceLayer::writeRecovery() const {
     engine::Dictionary* copy = engine::Dictionary::create();
     copy->setString(block.name, "name");
     copy->setObject(block.toRecords(), "elements");
-    if (!engine::writePlistFile(copy, recoveryPath()))
+    // Never while another game holds the folder: its copy is its designer's work.
+    const engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
+    if (!engine::writeWritablePlist(copy, *files, kRecoveryFile) && !files->isWritableReadOnly())
         engine::log(engine::LogPriority::Warn, "editor",
                     recoveryPath() + ": could not write the recovery copy");
 }

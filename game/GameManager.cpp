@@ -145,7 +145,8 @@ void GameManager::loadSkins() {
             setSkinsDict(shipped);
             return;
         }
-        if (!engine::writePlistFile(shipped, path, nullptr, engine::kMaxStoreBytes)) {
+        if (!engine::writeWritablePlist(shipped, *files, kSkinsCopy, nullptr,
+                                        engine::kMaxStoreBytes)) {
             setSkinsDict(shipped);
             return;
         }
@@ -172,7 +173,7 @@ void GameManager::loadSkins() {
                     "; purchases in it could not be recovered");
     engine::Dictionary* shipped = readResourcePlist(kSkinsResource, &shippedOk);
     if (shippedOk)
-        engine::writePlistFile(shipped, path, nullptr, engine::kMaxStoreBytes);
+        engine::writeWritablePlist(shipped, *files, kSkinsCopy, nullptr, engine::kMaxStoreBytes);
     setSkinsDict(shipped);
 }
 
@@ -644,11 +645,9 @@ BaseElementNode* GameManager::getMaxElement() const {
 namespace {
 engine::WriteFailure writeWritableCopy(const engine::Dictionary* dict, const char* name,
                                        size_t limit) {
-    engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
-    if (files->isWritableReadOnly())
-        return engine::WriteFailure::FolderInUse;
+    const engine::FileUtils* files = engine::Director::getInstance()->getFileUtils();
     engine::WriteFailure why = engine::WriteFailure::None;
-    engine::writePlistFile(dict, files->getWritablePath() + name, &why, limit);
+    engine::writeWritablePlist(dict, *files, name, &why, limit);
     return why;
 }
 }  // namespace

@@ -238,8 +238,8 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
     return result;
 }
 
-RunRecorder::RunRecorder(RecordedRun header, std::string path)
-    : header_(std::move(header)), path_(std::move(path)) {}
+RunRecorder::RunRecorder(RecordedRun header, std::string fileName)
+    : header_(std::move(header)), fileName_(std::move(fileName)) {}
 
 RunRecorder::~RunRecorder() {
     detach();
@@ -314,10 +314,13 @@ void RunRecorder::afterFrame(engine::Director& director) {
         complained_ = true;
         return;
     }
-    if (engine::WriteFailure why; !engine::writeFileAtomically(path_, text, &why)) {
-        if (!complained_)
+    const engine::FileUtils* files = director.getFileUtils();
+    const std::string path = files->getWritablePath() + fileName_;
+    if (engine::WriteFailure why; !files->writeWritableFile(fileName_, text, &why)) {
+        // A read-only folder was told of at the start.
+        if (!complained_ && !files->isWritableReadOnly())
             engine::log(engine::LogPriority::Warn, "replay",
-                        path_ + ": cannot keep the best run (" +
+                        path + ": cannot keep the best run (" +
                             (why == engine::WriteFailure::DiskFull      ? "the disk is full"
                              : why == engine::WriteFailure::NotWritable ? "not writable"
                                                                         : "cannot write it") +
@@ -325,7 +328,7 @@ void RunRecorder::afterFrame(engine::Director& director) {
         complained_ = true;
         return;
     }
-    engine::log(engine::LogPriority::Info, "replay", "the best run is kept in " + path_);
+    engine::log(engine::LogPriority::Info, "replay", "the best run is kept in " + path);
 }
 
 }  // namespace zelvor::host

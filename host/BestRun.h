@@ -77,12 +77,13 @@ struct RecordedRunResult {
 };
 RecordedRunResult parseRecordedRun(std::string_view text);
 
-// Listens to a run and keeps it in `path` whenever it sets a new high score.
-// The header's seed, window, scene, library and settings are the caller's;
-// the frames and the score are filled in here.
+// Listens to a run and keeps it as `fileName` in the director's writable
+// folder whenever it sets a new high score (never while the folder is
+// read-only). The header's seed, window, scene, library and settings are the
+// caller's; the frames and the score are filled in here.
 class RunRecorder : public FrameRecorder {
   public:
-    RunRecorder(RecordedRun header, std::string path);
+    explicit RunRecorder(RecordedRun header, std::string fileName = kBestRunFile);
     ~RunRecorder() override;
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
@@ -96,11 +97,9 @@ class RunRecorder : public FrameRecorder {
     // After every frame: a high score the frame stored keeps the run so far.
     void afterFrame(engine::Director& director) override;
 
-    const std::string& path() const { return path_; }
-
   private:
     RecordedRun header_;
-    std::string path_;
+    std::string fileName_;
     engine::Director* director_ = nullptr;
     std::vector<ScriptEvent> events_;
     int best_ = 0;

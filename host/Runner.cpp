@@ -366,8 +366,7 @@ std::unique_ptr<RunRecorder> recordRun(const RunSetup& setup, engine::Director& 
     header.scene = setup.options.scene;
     header.library = setup.libraryIdentity;
     header.settings = readSettings(*director.getUserDefault());
-    auto recorder = std::make_unique<RunRecorder>(
-        header, (fs::path(director.getFileUtils()->getWritablePath()) / kBestRunFile).string());
+    auto recorder = std::make_unique<RunRecorder>(header);
     recorder->attach(director);
     return recorder;
 }
@@ -380,9 +379,8 @@ void startScene(engine::Director& director, StartScene scene) {
 void LocalRun::start(const RunSetup& setup, engine::Director& director, HostSession& session,
                      uint32_t seed, bool waitForVerify) {
     GameManager* manager = GameManager::shared();
-    verifier_ = std::make_unique<ProcessVerifier>(ownProgramPath(nullptr), setup.resources,
-                                                  director.getFileUtils()->getWritablePath(),
-                                                  waitForVerify);
+    verifier_ =
+        std::make_unique<ProcessVerifier>(ownProgramPath(nullptr), setup.resources, waitForVerify);
     manager->setBlockVerifier(verifier_.get());
     useLibrary(setup);
     startScene(director, setup.options.scene);

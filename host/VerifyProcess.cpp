@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +44,56 @@ bool entryReached(const BlockEntry& e) {
     return e.result.reached && !(e.replayed && !e.replayAgrees);
 }
 
+// The child's descriptor for its answer.
+constexpr int kAnswerFd = 3;
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads `fd` from its start to its end, or to one byte past `limit`.
+bool readAll(int fd, std::string& out, size_t limit) {
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > limit)
+            return false;
+    }
+}
+
+// A file in memory holding `bytes`, read from its start; -1 on failure.
+int memoryFile(const char* name, const std::string& bytes) {
+    const int fd = ::memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (!writeAll(fd, bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int sendAnswer(const engine::Dictionary* d) {
+    return writeAll(kAnswerFd, engine::writePlistString(d)) ? 0 : 2;
+}
+
 }  // namespace
 
 std::string ownProgramPath(const char* argv0) {
@@ -53,12 +104,8 @@ std::string ownProgramPath(const char* argv0) {
     return argv0 ? fs::absolute(argv0, ec).string() : std::string();
 }
 
-ProcessVerifier::ProcessVerifier(std::string program, std::string resources, std::string scratch,
-                                 bool wait)
-    : program_(std::move(program)),
-      resources_(std::move(resources)),
-      resultFile_((fs::path(scratch) / "zelvor_verify_result.plist").string()),
-      wait_(wait) {}
+ProcessVerifier::ProcessVerifier(std::string program, std::string resources, bool wait)
+    : program_(std::move(program)), resources_(std::move(resources)), wait_(wait) {}
 
 ProcessVerifier::~ProcessVerifier() {
     cancel();
@@ -71,32 +118,50 @@ void ProcessVerifier::cancel() {
         waitpid(child_, &status, 0);
     }
     child_ = -1;
+    closeAnswer();
     pending_ = VerifyResult();
 }
 
-void ProcessVerifier::start(const std::string& libraryFile, const std::string& name) {
+void ProcessVerifier::closeAnswer() {
+    if (answerFd_ >= 0)
+        ::close(answerFd_);
+    answerFd_ = -1;
+}
+
+void ProcessVerifier::start(const std::string& library, const std::string& name) {
     cancel();
-    std::error_code ec;
-    fs::remove(resultFile_, ec);
     if (program_.empty()) {
         pending_.done = true;
         pending_.error = "this program cannot find itself to check the block";
         return;
     }
-    std::vector<std::string> args = {program_, "--verify-block", libraryFile,
-                                     name,     resources_,       resultFile_};
+    const int libraryFd = memoryFile("zelvor-verify-library", library);
+    answerFd_ = memoryFile("zelvor-verify-answer", std::string());
+    if (libraryFd < 0 || answerFd_ < 0) {
+        if (libraryFd >= 0)
+            ::close(libraryFd);
+        closeAnswer();
+        pending_.done = true;
+        pending_.error = "could not hand the block to the check";
+        return;
+    }
+    std::vector<std::string> args = {program_, "--verify-block", name, resources_};
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, libraryFd, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, answerFd_, kAnswerFd);
     // The child's own reports stay out of the runner's output.
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    ::close(libraryFd);
     if (rc != 0) {
+        closeAnswer();
         pending_.done = true;
         pending_.error = "could not start the check";
         return;
@@ -129,9 +194,14 @@ VerifyResult ProcessVerifier::poll() {
 VerifyResult ProcessVerifier::finish(int status) {
     VerifyResult r;
     r.done = true;
+    std::string bytes;
+    const bool read = answerFd_ >= 0 && ::lseek(answerFd_, 0, SEEK_SET) == 0 &&
+                      readAll(answerFd_, bytes, engine::kMaxStoreBytes);
+    closeAnswer();
     bool ok = false;
     engine::AutoreleasePool pool;
-    engine::RefPtr<engine::Dictionary> d(engine::readPlistFile(resultFile_, &ok));
+    engine::RefPtr<engine::Dictionary> d(read ? engine::readPlistString(std::move(bytes), &ok)
+                                              : nullptr);
     if (!WIFEXITED(status) || !ok || !d) {
         r.error = "the check ended without an answer";
         return r;
@@ -158,14 +228,15 @@ VerifyResult ProcessVerifier::finish(int status) {
 }
 
 int runVerifyChild(const std::vector<std::string>& args) {
-    if (args.size() != 5) {
-        std::fprintf(stderr, "zelvor: --verify-block wants LIBRARY NAME RESOURCES RESULT\n");
+    if (args.size() != 3) {
+        std::fprintf(stderr,
+                     "zelvor: --verify-block wants NAME RESOURCES, the library on its input\n");
         return 2;
     }
-    const std::string& libraryPath = args[1];
-    const std::string& name = args[2];
-    const std::string& resources = args[3];
-    const std::string& resultPath = args[4];
+    const std::string& name = args[1];
+    const std::string& resources = args[2];
+    std::string libraryText;
+    const bool libraryRead = readAll(STDIN_FILENO, libraryText, engine::kMaxLibraryBytes);
 
     // As the validator's own command runs it.
     seedRandom(1);
@@ -178,10 +249,11 @@ int runVerifyChild(const std::vector<std::string>& args) {
     engine::RefPtr<engine::Dictionary> answer(engine::Dictionary::create());
     answer->setString("false", "passable");
     bool ok = false;
-    engine::RefPtr<engine::Dictionary> library(engine::readPlistFile(libraryPath, &ok));
+    engine::RefPtr<engine::Dictionary> library(
+        libraryRead ? engine::readPlistString(std::move(libraryText), &ok) : nullptr);
     if (!ok || !library || !library->arrayForKey("blocks")) {
         answer->setString("the block library to check could not be read", "error");
-        return engine::writePlistFile(answer.get(), resultPath) ? 0 : 2;
+        return sendAnswer(answer.get());
     }
     GameManager::shared()->setDataDict(library.get());
     ValidatorOptions options;
@@ -194,7 +266,7 @@ int runVerifyChild(const std::vector<std::string>& args) {
     }
     if (reports.empty()) {
         answer->setString("no block called \"" + name + "\" to check", "error");
-        return engine::writePlistFile(answer.get(), resultPath) ? 0 : 2;
+        return sendAnswer(answer.get());
     }
     const BlockReport& report = reports.front();
     const bool passed = report.passed();
@@ -246,7 +318,7 @@ int runVerifyChild(const std::vector<std::string>& args) {
         }
         answer->setObject(taps.get(), "taps");
     }
-    return engine::writePlistFile(answer.get(), resultPath) ? 0 : 2;
+    return sendAnswer(answer.get());
 }
 
 }  // namespace zelvor::host

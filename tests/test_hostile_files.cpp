@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -656,6 +657,99 @@ TEST_F(HostileFiles, ALockFileLinkedOutsideIsReplacedNotFollowed) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir + FileUtils::kLockFileName)));
     EXPECT_EQ(readFile(outside), "precious");
     fs::remove_all(fs::path(outside).parent_path());
+}
+
+TEST_F(HostileFiles, ALockThatCannotBeTakenLeavesTheFolderReadOnlyAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> plant;  // the writable folder to use
+        std::string told;                    // the start of the one line
+    };
+    const Case cases[] = {
+        {"a folder in the lock file's place",
+         [&] {
+             fs::create_directories(dir + "held/" + FileUtils::kLockFileName);
+             return dir + "held/";
+         },
+         "files: " + dir + "held/zelvor.lock: cannot take the lock ("},
+        {"a data folder under a file",
+         [&] {
+             writeFile(dir + "file", "not a folder");
+             return dir + "file/zelvor/";
+         },
+         "files: " + dir + "file/zelvor/zelvor.lock: cannot take the lock ("},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = c.plant();
+        LogCapture log;
+        FileUtils files;
+        files.setWritablePath(folder);
+        EXPECT_TRUE(files.isWritableReadOnly());
+        EXPECT_NE(files.getReadOnlyReason(), WriteFailure::FolderInUse) << "no game holds it";
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind(c.told, 0), 0u) << log.lines[0];
+        EXPECT_NE(log.lines[0].find("running read-only"), std::string::npos) << log.lines[0];
+        WriteFailure why = WriteFailure::None;
+        EXPECT_FALSE(files.writeWritableFile("UserDefault.xml", "x", &why));
+        EXPECT_EQ(why, files.getReadOnlyReason());
+        EXPECT_FALSE(fs::exists(folder + "UserDefault.xml"));
+    }
+}
+
+TEST_F(HostileFiles, AFailedFirstSaveClaimsNoOldFile) {
+    writeFile(dir + "file", "not a folder");
+    AutoreleasePool pool;
+    Dictionary* values = Dictionary::create();
+    values->setString("1", "a");
+    for (const bool old : {false, true}) {
+        const std::string path = old ? dir + "old/store.plist" : dir + "file/store.plist";
+        if (old) {
+            fs::create_directories(dir + "old");
+            ASSERT_TRUE(writePlistFile(values, path));
+            setAtomicWriteHook([](const std::string&) {
+                errno = EIO;
+                return false;
+            });
+        }
+        LogCapture log;
+        EXPECT_FALSE(writePlistFile(values, path));
+        setAtomicWriteHook({});
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].find("the old file is kept") != std::string::npos, old)
+            << log.lines[0];
+    }
+}
+
+TEST_F(HostileFiles, WithoutAHomeTheDataFolderIsNamedInOneLine) {
+    // The current folder is where the saves go then: a folder of the test's.
+    struct Environment {
+        std::optional<std::string> home, xdg;
+        const fs::path cwd = fs::current_path();
+        Environment() {
+            if (const char* h = std::getenv("HOME"))
+                home = h;
+            if (const char* x = std::getenv("XDG_DATA_HOME"))
+                xdg = x;
+        }
+        ~Environment() {
+            home ? ::setenv("HOME", home->c_str(), 1) : ::unsetenv("HOME");
+            xdg ? ::setenv("XDG_DATA_HOME", xdg->c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+            fs::current_path(cwd);
+        }
+    } restored;
+    fs::current_path(dir);
+    ::unsetenv("HOME");
+    ::setenv("XDG_DATA_HOME", "", 1);
+    const std::string folder = FileUtils::defaultWritablePath();
+    EXPECT_EQ(fs::path(folder), fs::path(dir) / "zelvor-data/") << "a full path";
+    LogCapture log;
+    FileUtils files;
+    files.setWritablePath(folder);
+    EXPECT_FALSE(files.isWritableReadOnly());
+    EXPECT_EQ(log.lines, std::vector<std::string>{"files: neither XDG_DATA_HOME nor HOME is set: "
+                                                  "the game saves in " +
+                                                  folder});
 }
 
 // --- the game when saves fail ------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/core/Log.h"
@@ -16,6 +17,11 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 std::string withSlash(std::string p) {
     if (!p.empty() && p.back() != '/')
         p += '/';
@@ -86,6 +92,7 @@ void FileUtils::releaseLock() {
         ::close(lockFd_);  // closing drops the lock
     lockFd_ = -1;
     readOnly_ = false;
+    readOnlyWhy_ = WriteFailure::None;
 }
 
 void FileUtils::setWritablePath(const std::string& path) {
@@ -101,27 +108,42 @@ void FileUtils::setWritablePath(const std::string& path) {
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno == ELOOP && ::unlink(lockPath.c_str()) == 0)
         fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        // A folder we cannot even make a lock file in: the saves will fail
-        // and say so on their own.
-        return;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        ::close(fd);
+    const int err = fd < 0 ? errno : ::flock(fd, LOCK_EX | LOCK_NB) != 0 ? errno : 0;
+    if (err != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        readOnly_ = true;
         if (err == EWOULDBLOCK) {
-            readOnly_ = true;
+            readOnlyWhy_ = WriteFailure::FolderInUse;
             log(LogPriority::Warn, "files",
                 writable_ +
                     ": another game is using this folder; running read-only, "
                     "nothing is saved");
+        } else {
+            readOnlyWhy_ = writeFailureFromErrno(err);
+            log(LogPriority::Warn, "files",
+                lockPath + ": cannot take the lock (" + std::strerror(err) +
+                    "); running read-only, nothing is saved");
         }
         return;
     }
     lockFd_ = fd;
+    if (!isSet("XDG_DATA_HOME") && !isSet("HOME") && writable_ == defaultWritablePath())
+        log(LogPriority::Warn, "files",
+            "neither XDG_DATA_HOME nor HOME is set: the game saves in " + writable_);
     // Only the holder of the lock may clear temporaries: another game's
     // could be a save in progress.
     removeStaleTempFiles(writable_);
+}
+
+bool FileUtils::writeWritableFile(const std::string& name, const std::string& bytes,
+                                  WriteFailure* why) const {
+    if (readOnly_ || writable_.empty() || !isSafeRelativeName(name)) {
+        if (why)
+            *why = readOnly_ ? readOnlyWhy_ : WriteFailure::Other;
+        return false;
+    }
+    return writeFileAtomically(writable_ + name, bytes, why);
 }
 
 std::string FileUtils::defaultResourceRoot(const std::string& built, const char* argv0) {
@@ -138,11 +160,13 @@ std::string FileUtils::defaultResourceRoot(const std::string& built, const char*
 }
 
 std::string FileUtils::defaultWritablePath() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return withSlash(xdg) + "zelvor/";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return withSlash(home) + ".local/share/zelvor/";
-    return "./zelvor-data/";
+    if (isSet("XDG_DATA_HOME"))
+        return withSlash(std::getenv("XDG_DATA_HOME")) + "zelvor/";
+    if (isSet("HOME"))
+        return withSlash(std::getenv("HOME")) + ".local/share/zelvor/";
+    std::error_code ec;
+    const fs::path here = fs::absolute("zelvor-data", ec);
+    return withSlash(ec ? std::string("zelvor-data") : here.string());
 }
 
 }  // namespace engine

@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/data/AtomicFile.h"
+
 namespace engine {
 
 class FileUtils {
@@ -38,16 +40,29 @@ class FileUtils {
     // folder holds an advisory lock on its lock file and clears the temporary
     // files that killed saves left there; a second game on the same folder
     // finds the lock taken and runs read-only (one log line says so), so two
-    // games never race over the same files.
+    // games never race over the same files. A lock that cannot be taken for
+    // any other reason (a folder in the lock file's place, a disk that
+    // refuses it) is no proof that the folder is ours: the game says why in
+    // one line and runs read-only too.
     void setWritablePath(const std::string& path);
     const std::string& getWritablePath() const { return writable_; }
     static constexpr const char* kLockFileName = "zelvor.lock";
-    // True when another game holds the writable folder: stores are not written.
+    // True when the writable folder is not ours to write: nothing is written.
     bool isWritableReadOnly() const { return readOnly_; }
+    // Why (FolderInUse when another game holds it); None while writable.
+    WriteFailure getReadOnlyReason() const { return readOnly_ ? readOnlyWhy_ : WriteFailure::None; }
+
+    // The one way into the writable folder: replaces the file `name` there
+    // by `bytes`, atomically (writeFileAtomically). While the folder is
+    // read-only nothing is written and the result is false, `why` the reason.
+    bool writeWritableFile(const std::string& name, const std::string& bytes,
+                           WriteFailure* why = nullptr) const;
 
     // True when the name stays inside whatever folder it is looked up in.
     static bool isSafeRelativeName(const std::string& name);
-    // The desktop default: $XDG_DATA_HOME/zelvor/ or ~/.local/share/zelvor/.
+    // The desktop default: $XDG_DATA_HOME/zelvor/ or ~/.local/share/zelvor/;
+    // with neither set, zelvor-data/ in the current folder (as a full path),
+    // which the folder's first game names in a log line.
     static std::string defaultWritablePath();
     // Where a program finds the resources: a folder "resources" next to the
     // running program (the build tree), else "../share/zelvor" from it (an
@@ -64,6 +79,7 @@ class FileUtils {
     std::string writable_;
     int lockFd_ = -1;
     bool readOnly_ = false;
+    WriteFailure readOnlyWhy_ = WriteFailure::None;
 };
 
 }  // namespace engine

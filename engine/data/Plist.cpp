@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "engine/core/Log.h"
+#include "engine/data/FileUtils.h"
 #include "engine/data/XmlText.h"
 
 namespace engine {
@@ -365,8 +368,17 @@ std::string writePlistString(const Dictionary* dict) {
     return Writer(text, SIZE_MAX).write(dict) == Writer::Result::Ok ? text : std::string();
 }
 
-bool writePlistFile(const Dictionary* dict, const std::string& fullPath, WriteFailure* why,
-                    size_t limit) {
+namespace {
+
+// Lays the values out and hands the text to `write`, with one log line for
+// whatever fails.
+bool writePlist(const Dictionary* dict, const std::string& fullPath, WriteFailure* why,
+                size_t limit, const std::function<bool(const std::string&, WriteFailure*)>& write) {
+    // Said only of a file there is: a first save has no old file to keep.
+    auto kept = [&fullPath] {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(fullPath, ec) ? "; the old file is kept" : "";
+    };
     std::string text;
     const Writer::Result laid = Writer(text, limit).write(dict);
     if (laid != Writer::Result::Ok) {
@@ -377,19 +389,42 @@ bool writePlistFile(const Dictionary* dict, const std::string& fullPath, WriteFa
                 (laid == Writer::Result::TooDeep
                      ? "values nest deeper than " + std::to_string(kMaxPlistDepth) + " levels"
                      : "values would make a file " + describe(ReadResult::TooLarge, limit)) +
-                "; not written, the old file is kept");
+                "; not written" + kept());
         return false;
     }
     WriteFailure failure = WriteFailure::None;
-    const bool ok = writeFileAtomically(fullPath, text, &failure);
+    const bool ok = write(text, &failure);
     if (why)
         *why = failure;
-    if (!ok)
+    if (!ok && failure != WriteFailure::FolderInUse)
         log(LogPriority::Error, "plist",
             fullPath + ": could not be written" +
                 (failure == WriteFailure::DiskFull ? std::string(" (disk full)") : std::string()) +
-                "; the old file is kept");
+                kept());
     return ok;
+}
+
+}  // namespace
+
+bool writePlistFile(const Dictionary* dict, const std::string& fullPath, WriteFailure* why,
+                    size_t limit) {
+    return writePlist(dict, fullPath, why, limit,
+                      [&fullPath](const std::string& text, WriteFailure* failure) {
+                          return writeFileAtomically(fullPath, text, failure);
+                      });
+}
+
+bool writeWritablePlist(const Dictionary* dict, const FileUtils& files, const std::string& name,
+                        WriteFailure* why, size_t limit) {
+    if (files.isWritableReadOnly()) {
+        if (why)
+            *why = files.getReadOnlyReason();
+        return false;
+    }
+    return writePlist(dict, files.getWritablePath() + name, why, limit,
+                      [&files, &name](const std::string& text, WriteFailure* failure) {
+                          return files.writeWritableFile(name, text, failure);
+                      });
 }
 
 }  // namespace engine

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class FileUtils;
+
 // How deep values may nest: the root dictionary is level 1. The game's own
 // files need five; a deeper file is taken as damaged (and never written).
 inline constexpr int kMaxPlistDepth = 64;
@@ -40,6 +42,11 @@ Dictionary* readPlistString(std::string xml, bool* ok = nullptr);
 // than the reader takes (`limit`: the limit it reads the file with).
 bool writePlistFile(const Dictionary* dict, const std::string& fullPath,
                     WriteFailure* why = nullptr, size_t limit = kMaxLibraryBytes);
+// The same as the file `name` of the writable folder, through
+// FileUtils::writeWritableFile: while the folder is read-only nothing is
+// written (and nothing logged: the start said so).
+bool writeWritablePlist(const Dictionary* dict, const FileUtils& files, const std::string& name,
+                        WriteFailure* why = nullptr, size_t limit = kMaxLibraryBytes);
 // The file's text; "" when the values nest deeper than the reader takes.
 // Characters XML cannot hold are left out of keys and strings.
 std::string writePlistString(const Dictionary* dict);

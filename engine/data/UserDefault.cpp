@@ -8,8 +8,8 @@
 
 namespace engine {
 
-UserDefault::UserDefault(const std::string& writableFolder, bool readOnly)
-    : path_(writableFolder + kFileName), readOnly_(readOnly) {
+UserDefault::UserDefault(const std::string& writableFolder, bool readOnly, WriteFailure readOnlyWhy)
+    : path_(writableFolder + kFileName), readOnly_(readOnly), readOnlyWhy_(readOnlyWhy) {
     values_ = Dictionary::create();
     std::string bytes;
     const ReadResult read = readRegularFile(path_, bytes, kMaxStoreBytes);
@@ -71,7 +71,7 @@ bool UserDefault::hasKey(const std::string& key) const {
 }
 
 bool UserDefault::flush() {
-    WriteFailure why = WriteFailure::FolderInUse;
+    WriteFailure why = readOnlyWhy_;
     const bool ok = !readOnly_ && writePlistFile(values_.get(), path_, &why, kMaxStoreBytes);
     if (!ok && onFailure_)
         onFailure_(why);

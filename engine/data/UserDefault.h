@@ -18,9 +18,10 @@ class UserDefault {
 
     // Loads <writableFolder>/UserDefault.xml (or starts empty). A file that is
     // damaged, too large or not a regular file is moved aside, unless the
-    // store is read-only (another game holds the folder): then it is left
-    // alone and the values start at their defaults.
-    explicit UserDefault(const std::string& writableFolder, bool readOnly = false);
+    // store is read-only (the folder is not ours to write, `readOnlyWhy`
+    // says why): then it is left alone and the values start at their defaults.
+    explicit UserDefault(const std::string& writableFolder, bool readOnly = false,
+                         WriteFailure readOnlyWhy = WriteFailure::FolderInUse);
 
     int getIntegerForKey(const std::string& key, int defaultValue) const;
     bool getBoolForKey(const std::string& key, bool defaultValue) const;
@@ -43,6 +44,7 @@ class UserDefault {
     std::string path_;
     RefPtr<Dictionary> values_;
     bool readOnly_ = false;
+    WriteFailure readOnlyWhy_ = WriteFailure::FolderInUse;
     WriteFailureHandler onFailure_;
 };
 

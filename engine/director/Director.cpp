@@ -66,8 +66,8 @@ Size Director::getFrameSize() const {
 
 UserDefault* Director::getUserDefault() {
     if (!settings_)
-        settings_ =
-            std::make_unique<UserDefault>(files_.getWritablePath(), files_.isWritableReadOnly());
+        settings_ = std::make_unique<UserDefault>(
+            files_.getWritablePath(), files_.isWritableReadOnly(), files_.getReadOnlyReason());
     return settings_.get();
 }
 
