@@ -152,11 +152,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
         desktop.windowHeight = o.windowHeight;
     }
     desktop.iconFile = (fs::path(setup.resources) / "ipadhd" / "hero1.png").string();
-    desktop.windowStateFile =
-        (fs::path(setup.writable.empty() ? engine::FileUtils::defaultWritablePath()
-                                         : setup.writable) /
-         "window.txt")
-            .string();
+    desktop.windowStateFile = "window.txt";
     desktop.maxFrames = o.frames;
     desktop.replay = setup.replay.has_value();
     desktop.beforeLaunch = [&](engine::Director& director) {

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -300,6 +302,66 @@ TEST(WindowState, AWindowLargerThanTheScreenKeepsItsShape) {
         engine::fitWindowSize(w, h, c.maxW, c.maxH);
         EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h;
         EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h;
+    }
+}
+
+TEST(WindowState, ARememberedPlaceIsUsedOnlyWhereAScreenIs) {
+    const std::vector<engine::ScreenArea> two = {{0, 0, 1920, 1080}, {1920, -200, 1280, 1024}};
+    struct Case {
+        const char* what;
+        int x, y, w, h;
+        std::vector<engine::ScreenArea> screens;
+        bool centred;
+        int wantW, wantH;
+    };
+    const Case cases[] = {
+        {"on the first screen", 100, 200, 960, 640, two, false, 960, 640},
+        {"on the second screen, above the first", 2000, -150, 960, 640, two, false, 960, 640},
+        {"across the two", 1500, 100, 960, 640, two, true, 960, 640},
+        {"left of every screen", -500, 100, 960, 640, two, true, 960, 640},
+        {"an int's end, which once wrapped round", 2147483000, 2147483000, 960, 640, two, true, 960,
+         640},
+        {"the other end", INT_MIN, INT_MIN, 960, 640, two, true, 960, 640},
+        {"too big for its screen: fitted into it", 1920, -200, 2560, 2048, two, false, 1280, 1024},
+        {"no screen known", 10, 10, 960, 640, {}, true, 960, 640},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::WindowState s;
+        s.x = c.x;
+        s.y = c.y;
+        s.width = c.w;
+        s.height = c.h;
+        const engine::WindowPlace place = engine::placeWindow(s, c.w, c.h, c.screens);
+        EXPECT_EQ(place.centred, c.centred);
+        if (!c.centred) {
+            EXPECT_EQ(place.x, c.x);
+            EXPECT_EQ(place.y, c.y);
+        }
+        EXPECT_EQ(place.width, c.wantW);
+        EXPECT_EQ(place.height, c.wantH);
+    }
+    EXPECT_TRUE(engine::placeWindow(std::nullopt, 960, 640, two).centred);
+}
+
+TEST_F(DesktopGame, AWindowRememberedOffEveryScreenOpensCentredOnOne) {
+    const std::vector<std::string> dummy = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    fs::create_directories(path("writable"));
+    for (const char* place : {"x=2147483000\ny=100\n", "x=-40000\ny=-40000\n"}) {
+        SCOPED_TRACE(place);
+        writeFile(path("writable") + "/window.txt",
+                  std::string(place) + "width=960\nheight=640\nfullscreen=0\n");
+        const RunResult r =
+            run({"--frames", "3", "--scene", "play", "--writable", path("writable")}, dummy);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::optional<engine::WindowState> saved =
+            engine::parseWindowState(readFile(path("writable") + "/window.txt"));
+        ASSERT_TRUE(saved);
+        // The dummy driver's one screen is 1024 x 768.
+        EXPECT_GE(saved->x, 0);
+        EXPECT_GE(saved->y, 0);
+        EXPECT_LE(int64_t{saved->x} + saved->width, 1024);
+        EXPECT_LE(int64_t{saved->y} + saved->height, 768);
     }
 }
 

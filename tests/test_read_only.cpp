@@ -99,6 +99,9 @@ TEST_F(ReadOnlyFolder, AFolderAnotherGameHoldsIsWrittenByNoPath) {
     const RunResult play = scoredRun();
     EXPECT_EQ(play.status, 0) << play.err;
     EXPECT_NE(play.err.find("running read-only"), std::string::npos) << play.err;
+    const RunResult window = run({"--frames", "3", "--scene", "play", "--writable", folder()},
+                                 {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+    EXPECT_EQ(window.status, 0) << window.err;
     const RunResult edit = editorSession(path("second.jsonl"), true);
     EXPECT_EQ(edit.status, 0) << edit.err;
     const std::vector<std::string> told = notices(path("second.jsonl"));

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/backend/sdl/SdlAudioDevice.h"
@@ -19,6 +21,7 @@
 #include "engine/backend/sdl/SdlWindowState.h"
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
+#include "engine/data/FileUtils.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/director/DirectorInput.h"
@@ -322,23 +325,24 @@ int runDesktop(Application& app, const DesktopOptions& options) {
     std::optional<WindowState> remembered;
     if (!sizeGiven && !options.windowStateFile.empty()) {
         std::string text;
-        if (readWholeFile(options.windowStateFile, text))
+        const std::string folder =
+            options.writablePath.empty() ? FileUtils::defaultWritablePath() : options.writablePath;
+        if (readWholeFile((std::filesystem::path(folder) / options.windowStateFile).string(), text))
             remembered = parseWindowState(text);
     }
     int startW = sizeGiven ? options.windowWidth : remembered ? remembered->width : 960;
     int startH = sizeGiven ? options.windowHeight : remembered ? remembered->height : 640;
-    int startX = SDL_WINDOWPOS_CENTERED, startY = SDL_WINDOWPOS_CENTERED;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        // Bigger than the screen: the picture is scaled down into what fits.
-        fitWindowSize(startW, startH, usable.w, usable.h);
-        if (remembered && remembered->x >= usable.x && remembered->y >= usable.y &&
-            remembered->x + startW <= usable.x + usable.w &&
-            remembered->y + startH <= usable.y + usable.h) {
-            startX = remembered->x;
-            startY = remembered->y;
-        }
+    std::vector<ScreenArea> screens;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(i, &usable) == 0)
+            screens.push_back({usable.x, usable.y, usable.w, usable.h});
     }
+    const WindowPlace place = placeWindow(remembered, startW, startH, screens);
+    startW = place.width;
+    startH = place.height;
+    const int startX = place.centred ? SDL_WINDOWPOS_CENTERED : place.x;
+    const int startY = place.centred ? SDL_WINDOWPOS_CENTERED : place.y;
     std::unique_ptr<SDL_Window, WindowDeleter> window(
         SDL_CreateWindow(options.windowTitle.c_str(), startX, startY, startW, startH,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE));
@@ -429,14 +433,24 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         if (remembered && remembered->fullscreen)
             SDL_SetWindowFullscreen(window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
         WindowState windowed;  // the last size and place outside fullscreen
-        SDL_GetWindowPosition(window.get(), &windowed.x, &windowed.y);
+        // SDL gives the place of what is inside the window's frame; a window
+        // manager puts the frame's corner where the window is opened.
+        auto notePlace = [&] {
+            int x = 0, y = 0, top = 0, left = 0;
+            SDL_GetWindowPosition(window.get(), &x, &y);
+            if (SDL_GetWindowBordersSize(window.get(), &top, &left, nullptr, nullptr) != 0)
+                top = left = 0;
+            windowed.x = x - left;
+            windowed.y = y - top;
+        };
+        notePlace();
         windowed.width = startW;
         windowed.height = startH;
         auto noteWindowed = [&] {
             if (SDL_GetWindowFlags(window.get()) &
                 (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED))
                 return;
-            SDL_GetWindowPosition(window.get(), &windowed.x, &windowed.y);
+            notePlace();
             SDL_GetWindowSize(window.get(), &windowed.width, &windowed.height);
         };
         auto toggleFullscreen = [&] {
@@ -611,9 +625,13 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         if (!sizeGiven && !options.windowStateFile.empty()) {
             noteWindowed();
             windowed.fullscreen = SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN;
-            if (!writeFileAtomically(options.windowStateFile, formatWindowState(windowed)))
+            // Through the data folder's gate: a read-only game leaves it be.
+            const FileUtils* files = director.getFileUtils();
+            if (!files->writeWritableFile(options.windowStateFile, formatWindowState(windowed)) &&
+                !files->isWritableReadOnly())
                 log(LogPriority::Warn, "desktop",
-                    options.windowStateFile + ": cannot remember the window's place");
+                    files->getWritablePath() + options.windowStateFile +
+                        ": cannot remember the window's place");
         }
         device->setOverlay(nullptr);  // the overlay dies before the device
         if (options.beforeShutdown) {

@@ -27,8 +27,9 @@ struct DesktopOptions {
     std::string windowTitle = "Zelvor";
     // The window's icon, a PNG (empty or unreadable: the system's default).
     std::string iconFile;
-    // Where the window's size, position and fullscreen state are remembered
-    // between starts (empty: not remembered). Not read when windowWidth is set.
+    // The file of the writable folder where the window's size, position and
+    // fullscreen state are remembered between starts (empty: not
+    // remembered). Not read when windowWidth is set.
     std::string windowStateFile;
     // The debug line with draw calls per frame (key D toggles it).
     bool showDrawCalls = false;

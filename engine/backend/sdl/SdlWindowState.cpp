@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <sstream>
 
 namespace engine {
@@ -59,6 +60,39 @@ void fitWindowSize(int& width, int& height, int maxWidth, int maxHeight) {
         std::min(static_cast<double>(maxWidth) / width, static_cast<double>(maxHeight) / height);
     width = std::max(1, static_cast<int>(width * s));
     height = std::max(1, static_cast<int>(height * s));
+}
+
+namespace {
+bool contains(const ScreenArea& screen, int64_t x, int64_t y, int64_t width, int64_t height) {
+    return screen.width > 0 && screen.height > 0 && x >= screen.x && y >= screen.y &&
+           x + width <= int64_t{screen.x} + screen.width &&
+           y + height <= int64_t{screen.y} + screen.height;
+}
+}  // namespace
+
+WindowPlace placeWindow(const std::optional<WindowState>& remembered, int width, int height,
+                        const std::vector<ScreenArea>& screens) {
+    WindowPlace place;
+    place.width = width;
+    place.height = height;
+    if (screens.empty())
+        return place;
+    const ScreenArea* screen = &screens.front();
+    if (remembered) {
+        for (const ScreenArea& s : screens)
+            if (contains(s, remembered->x, remembered->y, 1, 1)) {
+                screen = &s;
+                break;
+            }
+    }
+    // Bigger than the screen: the picture is scaled down into what fits.
+    fitWindowSize(place.width, place.height, screen->width, screen->height);
+    if (remembered && contains(*screen, remembered->x, remembered->y, place.width, place.height)) {
+        place.centred = false;
+        place.x = remembered->x;
+        place.y = remembered->y;
+    }
+    return place;
 }
 
 }  // namespace engine
