@@ -13,6 +13,7 @@
 
 #include "app/Helpers.h"
 #include "engine/core/AutoreleasePool.h"
+#include "engine/data/AtomicFile.h"
 #include "engine/data/Plist.h"
 #include "engine/data/Value.h"
 #include "game/GameManager.h"
@@ -47,19 +48,6 @@ bool entryReached(const BlockEntry& e) {
 // The child's descriptor for its answer.
 constexpr int kAnswerFd = 3;
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Reads `fd` from its start to its end, or to one byte past `limit`.
 bool readAll(int fd, std::string& out, size_t limit) {
     out.clear();
@@ -83,7 +71,7 @@ int memoryFile(const char* name, const std::string& bytes) {
     const int fd = ::memfd_create(name, MFD_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (!writeAll(fd, bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
+    if (!engine::writeAll(fd, bytes) || ::lseek(fd, 0, SEEK_SET) != 0) {
         ::close(fd);
         return -1;
     }
@@ -91,7 +79,7 @@ int memoryFile(const char* name, const std::string& bytes) {
 }
 
 int sendAnswer(const engine::Dictionary* d) {
-    return writeAll(kAnswerFd, engine::writePlistString(d)) ? 0 : 2;
+    return engine::writeAll(kAnswerFd, engine::writePlistString(d)) ? 0 : 2;
 }
 
 }  // namespace

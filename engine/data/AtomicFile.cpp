@@ -32,6 +32,17 @@ bool fail(WriteFailure* why, int err) {
     return false;
 }
 
+// Makes the rename itself durable.
+void syncFolder(const std::string& dir) {
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+}  // namespace
+
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -47,17 +58,6 @@ bool writeAll(int fd, const std::string& bytes) {
     }
     return true;
 }
-
-// Makes the rename itself durable.
-void syncFolder(const std::string& dir) {
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-}
-
-}  // namespace
 
 WriteFailure writeFailureFromErrno(int err) {
     switch (err) {

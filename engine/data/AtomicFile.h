@@ -28,6 +28,10 @@ enum class WriteFailure {
 };
 WriteFailure writeFailureFromErrno(int err);
 
+// Writes all of `bytes` to the open file `fd`, going on after interruptions;
+// false (errno set) when the file takes no more.
+bool writeAll(int fd, const std::string& bytes);
+
 // Writes `bytes` to `path` atomically. False, with the old file left as it
 // was and `why` (if given) set, when anything fails. A target that exists and
 // is not a regular file (a device, a folder) is refused, never replaced.
