@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/RefPtr.h"
 #include "engine/data/Value.h"
 
 namespace zelvor {
@@ -75,6 +76,11 @@ class EditorSession : public engine::Ref {
     static EditorSession* create();
     bool init() { return true; }
     EditHistory history;
+    // Copied elements (their records), pasted into this block or another.
+    engine::RefPtr<engine::Array> clipboard;
+    // The grid step chosen (at k = 1) and whether the grid is drawn.
+    int gridUnits = 20;
+    bool gridShown = true;
 };
 
 }  // namespace zelvor

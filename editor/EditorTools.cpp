@@ -36,6 +36,9 @@ const Color4B kTeleportColor(200, 140, 255, 90);
 const Color4B kRouteColor(110, 255, 140, 220);
 const Color4B kTapColor(255, 255, 255, 255);
 const Color4B kFailColor(255, 90, 80, 230);
+const Color4B kDeleteFill(255, 90, 80, 70);
+const Color4B kSelectionColor(255, 170, 40, 255);
+const Color4B kSelectionFill(255, 170, 40, 50);
 const engine::Color3B kPassText(130, 255, 150);
 const engine::Color3B kFailText(255, 120, 110);
 constexpr float kHoverSeconds = 0.6f;
@@ -45,7 +48,7 @@ Rect spanned(Vec2 a, Vec2 b) {
 }
 
 bool createsElement(int mode) {
-    return mode != kModeDelete && mode != kModeMove && mode != kModeScale;
+    return mode != kModeDelete && mode != kModeMove && mode != kModeScale && mode != kModeSelect;
 }
 
 // The tooltip of a toolbar button, by its callback's role.
@@ -70,13 +73,17 @@ constexpr Tip kTips[] = {
     {17, nullptr, "Resize (8)"},
     {15, nullptr, "Delete (9)"},
 };
+constexpr const char* kSelectTip = "Select (S): tap, Shift+tap adds, drag a box";
 
 const char* kHelpLines[] = {
     "Drag on the canvas: draw the chosen element (snapped to the grid)",
     "Drag from a side band: open or close a gap above that height",
     "1-6: diamond, box, box with wall, thorn, jump pad, teleport",
-    "7 move   8 resize   9 delete (drag across)",
-    "F flip left to right        G grid on or off",
+    "7 move   8 resize   9 delete (drag across, or tap one)   S select",
+    "Select: tap, Shift+tap adds, drag a box; Ctrl+A all; Del deletes; arrows nudge",
+    "Ctrl+C copy  Ctrl+X cut  Ctrl+V paste at the pointer  Ctrl+D duplicate",
+    "Shift+drag from a side band: draw from the wall instead of a gap",
+    "F flip left to right   G grid step 5/10/20/40   Shift+G grid on or off",
     "Space: run the hero / back to editing; W or a tap jumps, R restarts",
     "Ctrl+Z undo   Ctrl+Shift+Z or Ctrl+Y redo   Ctrl+S save",
     "V verify: can the hero climb it? (the route is drawn)",
@@ -108,6 +115,12 @@ void InterfaceLayer::addMarks() {
         addChild(label, 1500);
         tooltip = label;
     }
+    if (auto* label = engine::Label::createWithSystemFont("gap drag", "Helvetica", 14)) {
+        label->setColor(engine::Color3B(120, 220, 255));
+        label->setVisible(false);
+        addChild(label, 1);
+        gapHint = label;
+    }
     scheduleUpdate();
 }
 
@@ -121,6 +134,8 @@ void InterfaceLayer::update(float dt) {
 
 void InterfaceLayer::toggleGrid() {
     gridShown = !gridShown;
+    if (session)
+        session->gridShown = gridShown;
     drawGrid();
 }
 
@@ -134,7 +149,7 @@ void InterfaceLayer::drawGrid() {
     g->setScale(level->getScale());
     if (!gridShown)
         return;
-    const float step = 20 * k();
+    const float step = level->gridStep();
     const float scale = level->getScale();
     // Only the rows in view.
     const float bottom = (0 - level->getPositionY()) / scale;
@@ -184,11 +199,23 @@ void InterfaceLayer::drawMarks() {
         return;
     const int mode = gm->getCurrentEditorMode();
     const LevelLayer::Gesture g = level->getGesture();
+    // The selection, over everything but the drag's own preview.
+    for (BaseElementNode* e : level->getSelection()) {
+        m->box(e->getBoundingBox(), kSelectionFill);
+        m->outline(e->getBoundingBox(), 2 * px, kSelectionColor);
+    }
+    Rect selecting;
+    if (level->getBoxSelect(&selecting)) {
+        m->box(selecting, kSelectionFill);
+        m->outline(selecting, px, kSelectionColor);
+    }
+    showGapHint(false, Vec2(), "");
     if (g.editDrag && g.gapDrag) {
         // The band that moves: everything above the gap line.
         const float y = g.gapOrigin.y;
         m->box(Rect(0, y, LevelLayer::kCanvasWidth, 4000), kBandColor);
         m->line(Vec2(0, y), Vec2(LevelLayer::kCanvasWidth, y), 2 * px, kPreviewColor);
+        showGapHint(true, Vec2(g.dragStart.x, y), "gap drag");
         return;
     }
     if (g.editDrag && g.selected) {
@@ -197,34 +224,28 @@ void InterfaceLayer::drawMarks() {
         m->outline(box, px, kHighlightColor);
         if (mode == kModeMove) {
             const Vec2 p = e->getPosition();
-            box.origin = box.origin + Vec2(static_cast<float>(LevelLayer::snap(p.x)) - p.x,
-                                           static_cast<float>(LevelLayer::snap(p.y)) - p.y);
+            box.origin = box.origin + Vec2(static_cast<float>(level->snap(p.x)) - p.x,
+                                           static_cast<float>(level->snap(p.y)) - p.y);
         } else if (mode == kModeScale) {
             const engine::Size s = e->getContentSize();
-            box.size = engine::Size(LevelLayer::snapSize(s.width), LevelLayer::snapSize(s.height));
+            box.size = engine::Size(level->snapSize(s.width), level->snapSize(s.height));
         }
         m->outline(box, px, kPreviewColor);
         return;
     }
     if (g.editDrag && mode == kModeDelete) {
+        // Exactly what lifting the finger now would take.
         m->line(g.dragStart, g.dragEnd, 2 * px, kDeleteColor);
-        for (const auto& item : *elements) {
-            auto* e = dynamic_cast<BaseElementNode*>(item.get());
-            if (!e)
-                continue;
-            for (const Line& line : e->getLines()) {
-                if (engine::segmentIntersect(g.dragStart, g.dragEnd, line.p1, line.p2)) {
-                    m->outline(e->getBoundingBox(), px, kDeleteColor);
-                    break;
-                }
-            }
+        for (BaseElementNode* e : level->deleteTargets(g.dragStart, g.dragEnd)) {
+            m->box(e->getBoundingBox(), kDeleteFill);
+            m->outline(e->getBoundingBox(), px, kDeleteColor);
         }
         return;
     }
     if (g.editDrag && createsElement(mode)) {
         // What the drag will create: its two snapped corners.
-        const Vec2 end(static_cast<float>(LevelLayer::snap(g.dragEnd.x)),
-                       static_cast<float>(LevelLayer::snap(g.dragEnd.y)));
+        const Vec2 end(static_cast<float>(level->snap(g.dragEnd.x)),
+                       static_cast<float>(level->snap(g.dragEnd.y)));
         m->outline(spanned(g.dragStart, end), px, kPreviewColor);
         m->dot(g.dragStart, 4 * px, kPreviewColor);
         m->dot(end, 4 * px, kPreviewColor);
@@ -232,12 +253,37 @@ void InterfaceLayer::drawMarks() {
     }
     // What the tool would take, under the pointer.
     Vec2 pointer;
-    if ((mode == kModeMove || mode == kModeScale || mode == kModeDelete) &&
-        level->getPointer(&pointer) && pointer.y < winSize.height - kBarHeight) {
+    const bool overCanvas = level->getPointer(&pointer) && pointer.y < winSize.height - kBarHeight;
+    if (overCanvas && !g.editDrag) {
+        // Over a side band a drag would open a gap: say so before it starts.
+        const Vec2 at = level->convertToNodeSpace(pointer);
+        if (at.x <= LevelLayer::kLeftMargin || at.x >= LevelLayer::kRightMargin)
+            showGapHint(true, at, createsElement(mode) ? "gap drag (Shift: draw)" : "gap drag");
+    }
+    if ((mode == kModeMove || mode == kModeScale || mode == kModeDelete || mode == kModeSelect) &&
+        overCanvas) {
         if (BaseElementNode* e = level->elementAt(pointer))
             m->outline(e->getBoundingBox(), px,
                        mode == kModeDelete ? kDeleteColor : kHighlightColor);
     }
+}
+
+void InterfaceLayer::showGapHint(bool on, Vec2 canvasPoint, const std::string& text) {
+    engine::Label* hint = gapHint.get();
+    LevelLayer* level = canvas.get();
+    if (!hint || !level)
+        return;
+    hint->setVisible(on);
+    if (!on)
+        return;
+    if (hint->getString() != text)
+        hint->setString(text);
+    // Beside the band, just above the line the gap opens at.
+    const bool left = canvasPoint.x <= LevelLayer::kLeftMargin;
+    const Vec2 at = level->convertToWorldSpace(
+        Vec2(left ? LevelLayer::kLeftMargin + 6 : LevelLayer::kRightMargin - 6, canvasPoint.y));
+    hint->setAnchorPoint(Vec2(left ? 0.0f : 1.0f, 0.0f));
+    hint->setPosition(at.x, std::min(at.y + 3, winSize.height - kBarHeight - 18));
 }
 
 // --- tooltips ------------------------------------------------------------------------
@@ -278,6 +324,10 @@ void InterfaceLayer::updateTooltip(float dt) {
         if (engine::MenuItem* v = verifyButton.get(); v && v->rect().containsPoint(pointer)) {
             over = v;
             text = "Verify: can the hero climb it? (V)";
+        }
+        if (engine::MenuItem* b = selectButton.get(); b && b->rect().containsPoint(pointer)) {
+            over = b;
+            text = kSelectTip;
         }
     }
     if (over != hovered) {
@@ -334,6 +384,43 @@ void InterfaceLayer::addVerifyButton() {
         addChild(status);
         verifyStatus = status;
     }
+}
+
+engine::MenuItem* InterfaceLayer::addTextButton(const std::string& text, float x, float width,
+                                                std::function<void()> action) {
+    auto* item = engine::MenuItem::create([action](engine::Ref*) { action(); });
+    if (!item)
+        return nullptr;
+    constexpr float kH = 26;
+    item->setContentSize(engine::Size(width, kH));
+    item->setAnchorPoint(Vec2(0.5f, 0.5f));
+    item->setPosition(x, winSize.height - kBarHeight / 2);
+    if (auto* back = engine::ColorLayer::create(Color4B(60, 60, 75, 255), width, kH))
+        item->addChild(back);
+    if (auto* label = engine::Label::createWithSystemFont(text, "Helvetica", 12)) {
+        label->setPosition(width / 2, kH / 2);
+        item->addChild(label);
+    }
+    auto* menu = engine::Menu::create();
+    if (!menu)
+        return item;
+    menu->setPosition(0, 0);
+    menu->addChild(item);
+    addChild(menu);
+    return item;
+}
+
+void InterfaceLayer::addSelectButton() {
+    // In the bar's free space right of the delete tool.
+    const float w = diamondButton.get() ? diamondButton->getContentSize().width : 40;
+    engine::WeakPtr<InterfaceLayer> self(this);
+    engine::MenuItem* item = addTextButton("Select", 10.5f * w, w, [self] {
+        if (InterfaceLayer* layer = self.get())
+            layer->selectMode(kModeSelect);
+    });
+    if (item)
+        item->setTag(kModeSelect);
+    selectButton = item;
 }
 
 std::string InterfaceLayer::libraryForVerify(std::string* name) const {

@@ -21,6 +21,8 @@
 
 namespace zelvor {
 
+using engine::Vec2;
+
 namespace {
 
 constexpr float kPlayFadeSeconds = 0.3f;
@@ -82,6 +84,7 @@ bool InterfaceLayer::init() {
     addBlockName(engine::Vec2(winSize.width - 400, winSize.height - 21));
     addUnsavedMark();
     addVerifyButton();
+    addSelectButton();
     addMarks();
 
     // Back from a run started here: the block and its history as they were.
@@ -95,6 +98,8 @@ bool InterfaceLayer::init() {
         session = EditorSession::create();
         session->history.reset(snapshot());
     }
+    gridShown = session->gridShown;
+    level->setGridUnits(session->gridUnits);
     refreshUnsavedMark();
     return true;
 }
@@ -334,6 +339,11 @@ bool InterfaceLayer::onKey(engine::KeyCode key, bool pressed) {
         if (key == KeyCode::F1 || key == KeyCode::Escape || key == KeyCode::Slash)
             return true;
     }
+    LevelLayer* level = canvas.get();
+    // The selection's keys act on the canvas in edit mode, never on a name
+    // being typed.
+    const bool editing =
+        level && level->getEditMode() && !engine::Director::getInstance()->getFocusedEditBox();
     if (ctrlHeld) {
         if (key == KeyCode::Z) {
             shiftHeld ? redo() : undo();
@@ -341,16 +351,40 @@ bool InterfaceLayer::onKey(engine::KeyCode key, bool pressed) {
             redo();
         } else if (key == KeyCode::S) {
             save();
+        } else if (editing && key == KeyCode::A) {
+            level->selectAll();
+        } else if (editing && key == KeyCode::C) {
+            copySelection();
+        } else if (editing && key == KeyCode::X) {
+            cutSelection();
+        } else if (editing && key == KeyCode::V) {
+            paste();
+        } else if (editing && key == KeyCode::D) {
+            duplicateSelection();
         }
         // Ctrl with any other key is no editing key.
         return key != KeyCode::Ctrl && key != KeyCode::Shift && key != KeyCode::LeftAlt;
     }
-    LevelLayer* level = canvas.get();
     const float page = (winSize.height - kBarHeight) * 0.8f;
+    const float nudge = shiftHeld || !level ? 1.0f : level->gridStep();
     switch (key) {
         case KeyCode::G:
-            toggleGrid();
+            if (shiftHeld)
+                toggleGrid();
+            else
+                cycleGrid();
             return true;
+        case KeyCode::Delete:
+        case KeyCode::Backspace:
+            return editing && deleteSelection();
+        case KeyCode::LeftArrow:
+            return editing && nudgeSelection(engine::Vec2(-nudge, 0));
+        case KeyCode::RightArrow:
+            return editing && nudgeSelection(engine::Vec2(nudge, 0));
+        case KeyCode::UpArrow:
+            return editing && nudgeSelection(engine::Vec2(0, nudge));
+        case KeyCode::DownArrow:
+            return editing && nudgeSelection(engine::Vec2(0, -nudge));
         case KeyCode::V:
             verify();
             return true;
@@ -391,6 +425,104 @@ bool InterfaceLayer::onKey(engine::KeyCode key, bool pressed) {
         default:
             return false;
     }
+}
+
+// --- the selection's commands ----------------------------------------------------
+
+bool InterfaceLayer::copySelection() {
+    LevelLayer* level = canvas.get();
+    if (!level || !session || level->getSelection().empty())
+        return false;
+    session->clipboard = level->selectionRecords();
+    return true;
+}
+
+bool InterfaceLayer::cutSelection() {
+    return copySelection() && deleteSelection();
+}
+
+namespace {
+
+// The lower left corner of the points of element records.
+Vec2 recordsCorner(const engine::Array* records) {
+    bool first = true;
+    Vec2 corner;
+    for (const auto& item : *records) {
+        auto* dict = dynamic_cast<engine::Dictionary*>(item.get());
+        if (!dict)
+            continue;
+        for (const auto& [kx, ky] : {std::pair{"x1", "y1"}, std::pair{"x2", "y2"}}) {
+            engine::String* x = dict->stringForKey(kx);
+            engine::String* y = dict->stringForKey(ky);
+            if (!x || !y)
+                continue;
+            const Vec2 p(static_cast<float>(x->intValue()), static_cast<float>(y->intValue()));
+            corner = first ? p : Vec2(std::min(corner.x, p.x), std::min(corner.y, p.y));
+            first = false;
+        }
+    }
+    return corner;
+}
+
+}  // namespace
+
+bool InterfaceLayer::paste() {
+    LevelLayer* level = canvas.get();
+    if (!level || !session || !session->clipboard || session->clipboard->count() == 0) {
+        showNotice("Nothing to paste");
+        return false;
+    }
+    const engine::Array* records = session->clipboard.get();
+    const float step = level->gridStep();
+    Vec2 offset(step, step);
+    Vec2 pointer;
+    if (level->getPointer(&pointer) && pointer.y < winSize.height - kBarHeight) {
+        // The copied elements' lower left corner goes to the grid point under the pointer.
+        const Vec2 at = level->convertToNodeSpace(pointer);
+        const Vec2 corner = recordsCorner(records);
+        offset = Vec2(static_cast<float>(level->snap(at.x)) - corner.x,
+                      static_cast<float>(level->snap(at.y)) - corner.y);
+    }
+    level->setSelection(level->addRecords(records, offset));
+    blockChanged();
+    return true;
+}
+
+bool InterfaceLayer::duplicateSelection() {
+    LevelLayer* level = canvas.get();
+    if (!level || level->getSelection().empty())
+        return false;
+    const float step = level->gridStep();
+    level->setSelection(level->addRecords(level->selectionRecords(), Vec2(step, step)));
+    blockChanged();
+    return true;
+}
+
+bool InterfaceLayer::deleteSelection() {
+    LevelLayer* level = canvas.get();
+    if (!level || !level->deleteSelection())
+        return false;
+    blockChanged();
+    return true;
+}
+
+bool InterfaceLayer::nudgeSelection(Vec2 direction) {
+    LevelLayer* level = canvas.get();
+    if (!level || !level->nudgeSelection(direction))
+        return false;
+    blockChanged();
+    return true;
+}
+
+void InterfaceLayer::cycleGrid() {
+    LevelLayer* level = canvas.get();
+    if (!level)
+        return;
+    level->cycleGrid();
+    if (session)
+        session->gridUnits = level->getGridUnits();
+    showNotice("Grid " + std::to_string(level->getGridUnits()));
+    drawGrid();
 }
 
 void InterfaceLayer::addMenu() {
@@ -522,9 +654,18 @@ void InterfaceLayer::clickMode(engine::Ref* sender) {
             child->setColor(engine::Color3B::WHITE);
     button->setColor(engine::Color3B::GREEN);
     GameManager::shared()->setCurrentEditorMode(button->getTag());
+    if (engine::MenuItem* select = selectButton.get())
+        for (engine::Node* child : select->getChildren())
+            if (dynamic_cast<engine::Label*>(child))
+                child->setColor(button == select ? engine::Color3B::GREEN : engine::Color3B::WHITE);
 }
 
 void InterfaceLayer::selectMode(int mode) {
+    if (mode == kModeSelect) {
+        if (engine::MenuItem* select = selectButton.get())
+            clickMode(select);
+        return;
+    }
     if (engine::Node* button = modeButton(mode))
         clickMode(button);
 }

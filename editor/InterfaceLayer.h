@@ -3,6 +3,7 @@
 // the window a dark bar with the file and run buttons at the right, the play
 // button in the middle, the editor modes at the left and the block name box.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,8 +80,30 @@ class InterfaceLayer : public engine::Layer {
     void toggleHelp();
     engine::Node* getHelp() const { return help.get(); }
     bool isCtrlHeld() const { return ctrlHeld; }
+    bool isShiftHeld() const { return shiftHeld; }
+
+    // --- the selection's commands (edit mode) ------------------------------------
+    // Ctrl+C: the selected elements into the clipboard; false when none.
+    bool copySelection();
+    // Ctrl+X: copied, then deleted.
+    bool cutSelection();
+    // Ctrl+V: the clipboard's elements, at the pointer when it is over the
+    // canvas, else one grid step right of and above where they were copied.
+    // They become the selection.
+    bool paste();
+    // Ctrl+D: a copy of the selection one grid step right and up, selected.
+    bool duplicateSelection();
+    // Delete or Backspace.
+    bool deleteSelection();
+    // The arrows: one grid step, or one point with Shift.
+    bool nudgeSelection(engine::Vec2 direction);
+    // G: the grid's next step; Shift+G shows or hides it.
+    void cycleGrid();
+    engine::MenuItem* getSelectButton() const { return selectButton.get(); }
     SketchNode* getMarks() const { return marks.get(); }
     SketchNode* getGrid() const { return grid.get(); }
+    // The words shown beside a side band ("gap drag"), when shown.
+    engine::Label* getGapHint() const { return gapHint.get(); }
     void update(float dt) override;
 
     // A notice at the bottom of the window.
@@ -123,6 +146,12 @@ class InterfaceLayer : public engine::Layer {
 
     void addMarks();
     void addVerifyButton();
+    void addSelectButton();
+    // The words over a side band: what a drag from it does.
+    void showGapHint(bool on, engine::Vec2 canvasPoint, const std::string& text);
+    // A small text button in the bar, centred at x.
+    engine::MenuItem* addTextButton(const std::string& text, float x, float width,
+                                    std::function<void()> action);
     void drawGrid();
     void drawMarks();
     void pollVerify();
@@ -136,8 +165,10 @@ class InterfaceLayer : public engine::Layer {
     engine::WeakPtr<SketchNode> marks;
     engine::WeakPtr<engine::Node> help;
     engine::WeakPtr<engine::Label> tooltip;
+    engine::WeakPtr<engine::Label> gapHint;
     engine::WeakPtr<engine::Label> verifyStatus;
     engine::WeakPtr<engine::MenuItem> verifyButton;
+    engine::WeakPtr<engine::MenuItem> selectButton;
     bool gridShown = true;
     bool verifying = false;
     // The block (and the library, by its count of saves) an answer is for.

@@ -1,6 +1,8 @@
 #include "editor/LevelLayer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "app/Helpers.h"
 #include "editor/InterfaceLayer.h"
@@ -18,8 +20,13 @@ namespace {
 // The hero stays this many design points above the bottom of the window.
 constexpr float kCameraHeroHeight = 300;
 
-float gridStep() {
-    return 20 * k();
+// A delete gesture shorter than this (canvas units) is a tap: it takes the
+// element under the finger, not what a line would cross.
+constexpr float kDeleteTapLength = 4;
+
+bool boxesMeet(const engine::Rect& a, const engine::Rect& b) {
+    return a.getMinX() <= b.getMaxX() && b.getMinX() <= a.getMaxX() && a.getMinY() <= b.getMaxY() &&
+           b.getMinY() <= a.getMaxY();
 }
 
 // The modes whose drag creates an element: the kind codes the canvas makes.
@@ -231,6 +238,7 @@ void LevelLayer::delElement(int x1, int y1, int x2, int y2) {
 }
 
 void LevelLayer::newBlock() {
+    selection.clear();
     if (HeroNode* h = getHero()) {
         h->removeFromParent();
         hero = nullptr;
@@ -289,6 +297,7 @@ void LevelLayer::openBlock(const engine::String* name) {
 
 void LevelLayer::restoreBlock(const engine::Array* records, bool withHero) {
     cancelGesture();
+    selection.clear();
     newBlock();
     GameManager* gm = GameManager::shared();
     const int rememberedMode = gm->getCurrentEditorMode();
@@ -300,6 +309,8 @@ void LevelLayer::restoreBlock(const engine::Array* records, bool withHero) {
 }
 
 void LevelLayer::cancelGesture() {
+    boxSelect = false;
+    groupDrag = false;
     selectedElement = nullptr;
     gapOrigin = engine::Vec2(0, 0);
     dragStart = engine::Vec2(0, 0);
@@ -324,13 +335,29 @@ void LevelLayer::flipBlock() {
 
 // --- grid ------------------------------------------------------------------
 
-int LevelLayer::snap(float v) {
+float LevelLayer::gridStep() const {
+    return static_cast<float>(gridUnits) * k();
+}
+
+void LevelLayer::setGridUnits(int units) {
+    for (int step : kGridSteps)
+        if (step == units)
+            gridUnits = units;
+}
+
+void LevelLayer::cycleGrid() {
+    const auto* it = std::find(std::begin(kGridSteps), std::end(kGridSteps), gridUnits);
+    gridUnits =
+        (it == std::end(kGridSteps) || it + 1 == std::end(kGridSteps)) ? kGridSteps[0] : *(it + 1);
+}
+
+int LevelLayer::snap(float v) const {
     const float g = gridStep();
     const int n = trunc(static_cast<double>(v / g) + 0.5);
     return trunc(static_cast<float>(n) * g);
 }
 
-float LevelLayer::snapSize(float v) {
+float LevelLayer::snapSize(float v) const {
     const float g = gridStep();
     const int n = trunc(v / g + 0.5f);
     return static_cast<float>(n) * g;
@@ -370,6 +397,8 @@ void LevelLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
     gapOrigin = engine::Vec2(0, 0);
     editDrag = false;
     gapDrag = false;
+    boxSelect = false;
+    groupDrag = false;
 
     if (!editMode) {
         jumpHeld = true;
@@ -384,18 +413,46 @@ void LevelLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
     const engine::Vec2 p = toCanvas(touch);
     dragStart = p;
     dragEnd = p;
-    if (p.x <= kLeftMargin || p.x >= kRightMargin) {
+    InterfaceLayer* toolbar = getToolbar();
+    const bool shift = toolbar && toolbar->isShiftHeld();
+    const int mode = GameManager::shared()->getCurrentEditorMode();
+    // Shift as the drag starts draws from the wall instead of opening a gap.
+    const bool fromWall = shift && createsElement(mode);
+    if ((p.x <= kLeftMargin || p.x >= kRightMargin) && !fromWall) {
         gapOrigin = p;
         gapDrag = true;
         return;
     }
-    const int mode = GameManager::shared()->getCurrentEditorMode();
+    if (mode == kModeSelect) {
+        BaseElementNode* under = elementUnder(touch);
+        if (!under) {
+            // On empty canvas: a box; without Shift it starts a new selection.
+            if (!shift)
+                clearSelection();
+            boxSelect = true;
+            boxAdds = shift;
+            return;
+        }
+        if (shift)
+            select(under, true);
+        else if (!isSelected(under))
+            select(under, false);
+        if (isSelected(under)) {
+            selectedElement = under;
+            groupDrag = true;
+        }
+        return;
+    }
     if (mode != kModeDelete && mode != kModeMove) {
         dragStart = engine::Vec2(static_cast<float>(snap(p.x)), static_cast<float>(snap(p.y)));
         dragEnd = dragStart;
     }
-    if (mode == kModeMove || mode == kModeScale)
-        selectedElement = elementUnder(touch);
+    if (mode == kModeMove || mode == kModeScale) {
+        BaseElementNode* under = elementUnder(touch);
+        selectedElement = under;
+        // A selected element carries the rest of the selection with it.
+        groupDrag = under && isSelected(under) && getSelection().size() > 1;
+    }
 }
 
 void LevelLayer::onTouchesMoved(const std::vector<engine::Touch*>& touches) {
@@ -415,23 +472,53 @@ void LevelLayer::onTouchesMoved(const std::vector<engine::Touch*>& touches) {
         GameManager::shared()->moveAllTo(gapOrigin.y, movement.y);
         return;
     }
+    if (boxSelect)
+        return;
     BaseElementNode* element = selectedElement.get();
     if (!element)
         return;
+    std::vector<BaseElementNode*> moving{element};
+    if (groupDrag)
+        moving = getSelection();
     // The finger's movement in window points, not converted to canvas units.
     switch (GameManager::shared()->getCurrentEditorMode()) {
         case kModeMove:
-            element->setPosition(element->getPosition() + movement);
+        case kModeSelect:
+            for (BaseElementNode* e : moving)
+                e->setPosition(e->getPosition() + movement);
             break;
-        case kModeScale: {
-            const engine::Size size = element->getContentSize();
-            element->setContentSize(
-                engine::Size(size.width + movement.x, size.height + movement.y));
+        case kModeScale:
+            for (BaseElementNode* e : moving) {
+                const engine::Size size = e->getContentSize();
+                e->setContentSize(engine::Size(size.width + movement.x, size.height + movement.y));
+            }
             break;
-        }
         default:
             break;
     }
+}
+
+std::vector<BaseElementNode*> LevelLayer::deleteTargets(const engine::Vec2& start,
+                                                        const engine::Vec2& end) const {
+    std::vector<BaseElementNode*> out;
+    if ((end - start).length() < kDeleteTapLength) {
+        // A tap takes only what lies under it.
+        if (BaseElementNode* e = elementAt(convertToWorldSpace(end)))
+            out.push_back(e);
+        return out;
+    }
+    for (const auto& obj : *GameManager::shared()->getElements()) {
+        auto* element = dynamic_cast<BaseElementNode*>(obj.get());
+        if (!element)
+            continue;
+        for (const Line& line : element->getLines()) {
+            if (engine::segmentIntersect(start, end, line.p1, line.p2)) {
+                out.push_back(element);
+                break;
+            }
+        }
+    }
+    return out;
 }
 
 void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
@@ -445,24 +532,43 @@ void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
         BaseElementNode* element = selectedElement.get();
         if (gapDrag) {
             gm->stopMoveAll();
+        } else if (boxSelect) {
+            const engine::Rect box(
+                std::min(dragStart.x, dragEnd.x), std::min(dragStart.y, dragEnd.y),
+                std::fabs(dragEnd.x - dragStart.x), std::fabs(dragEnd.y - dragStart.y));
+            if (box.size.width > 2 || box.size.height > 2)
+                selectInBox(box, boxAdds);
         } else if (element) {
-            if (mode == kModeMove) {
+            std::vector<BaseElementNode*> moving{element};
+            if (groupDrag)
+                moving = getSelection();
+            if (mode == kModeMove || (mode == kModeSelect && dragEnd != dragStart)) {
+                // The element under the finger snaps; the others keep their
+                // places relative to it.
                 const engine::Vec2 p = element->getPosition();
-                element->setPosition(static_cast<float>(snap(p.x)), static_cast<float>(snap(p.y)));
+                const engine::Vec2 shift(static_cast<float>(snap(p.x)) - p.x,
+                                         static_cast<float>(snap(p.y)) - p.y);
+                for (BaseElementNode* e : moving)
+                    e->setPosition(e->getPosition() + shift);
             } else if (mode == kModeScale) {
-                const engine::Size s = element->getContentSize();
-                element->setContentSize(engine::Size(snapSize(s.width), snapSize(s.height)));
+                for (BaseElementNode* e : moving) {
+                    const engine::Size sz = e->getContentSize();
+                    e->setContentSize(engine::Size(snapSize(sz.width), snapSize(sz.height)));
+                }
             }
-        } else {
-            if (mode != kModeDelete)
-                dragEnd = engine::Vec2(static_cast<float>(snap(dragEnd.x)),
-                                       static_cast<float>(snap(dragEnd.y)));
-            const int x1 = trunc(dragStart.x), y1 = trunc(dragStart.y);
-            const int x2 = trunc(dragEnd.x), y2 = trunc(dragEnd.y);
-            if (mode == kModeDelete)
-                delElement(x1, y1, x2, y2);
-            else
-                addElement(x1, y1, x2, y2);
+        } else if (mode == kModeDelete) {
+            std::vector<engine::RefPtr<BaseElementNode>> doomed;
+            for (BaseElementNode* e : deleteTargets(dragStart, dragEnd))
+                doomed.emplace_back(e);
+            engine::Array* elements = gm->getElements();
+            for (const auto& e : doomed) {
+                elements->removeObject(e.get());
+                e->removeFromParent();
+            }
+        } else if (mode != kModeSelect) {
+            dragEnd = engine::Vec2(static_cast<float>(snap(dragEnd.x)),
+                                   static_cast<float>(snap(dragEnd.y)));
+            addElement(trunc(dragStart.x), trunc(dragStart.y), trunc(dragEnd.x), trunc(dragEnd.y));
         }
         if (InterfaceLayer* toolbar = getToolbar())
             toolbar->blockChanged();
@@ -471,6 +577,153 @@ void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
     dragEnd = engine::Vec2(0, 0);
     jumpHeld = false;
     editDrag = false;
+    boxSelect = false;
+    groupDrag = false;
+}
+
+// --- the selection -------------------------------------------------------------
+
+std::vector<BaseElementNode*> LevelLayer::getSelection() const {
+    std::vector<BaseElementNode*> out;
+    if (selection.empty())
+        return out;
+    for (const auto& obj : *GameManager::shared()->getElements())
+        if (auto* e = dynamic_cast<BaseElementNode*>(obj.get()); e && isSelected(e))
+            out.push_back(e);
+    return out;
+}
+
+bool LevelLayer::isSelected(const BaseElementNode* element) const {
+    for (const auto& s : selection)
+        if (s.get() == element && element)
+            return true;
+    return false;
+}
+
+void LevelLayer::clearSelection() {
+    selection.clear();
+}
+
+void LevelLayer::select(BaseElementNode* element, bool add) {
+    if (!element)
+        return;
+    if (!add) {
+        selection.clear();
+        selection.emplace_back(element);
+        return;
+    }
+    for (auto it = selection.begin(); it != selection.end(); ++it) {
+        if (it->get() == element) {
+            selection.erase(it);
+            return;
+        }
+    }
+    selection.emplace_back(element);
+}
+
+void LevelLayer::setSelection(const std::vector<BaseElementNode*>& elements) {
+    selection.clear();
+    for (BaseElementNode* e : elements)
+        selection.emplace_back(e);
+}
+
+void LevelLayer::selectAll() {
+    selection.clear();
+    for (const auto& obj : *GameManager::shared()->getElements())
+        if (auto* e = dynamic_cast<BaseElementNode*>(obj.get()))
+            selection.emplace_back(e);
+}
+
+void LevelLayer::selectInBox(const engine::Rect& box, bool add) {
+    if (!add)
+        selection.clear();
+    for (const auto& obj : *GameManager::shared()->getElements())
+        if (auto* e = dynamic_cast<BaseElementNode*>(obj.get()))
+            if (!isSelected(e) && boxesMeet(box, e->getBoundingBox()))
+                selection.emplace_back(e);
+}
+
+bool LevelLayer::getBoxSelect(engine::Rect* box) const {
+    if (!boxSelect)
+        return false;
+    if (box)
+        *box = engine::Rect(std::min(dragStart.x, dragEnd.x), std::min(dragStart.y, dragEnd.y),
+                            std::fabs(dragEnd.x - dragStart.x), std::fabs(dragEnd.y - dragStart.y));
+    return true;
+}
+
+bool LevelLayer::deleteSelection() {
+    const std::vector<BaseElementNode*> doomedNow = getSelection();
+    if (doomedNow.empty())
+        return false;
+    cancelGesture();
+    std::vector<engine::RefPtr<BaseElementNode>> doomed(doomedNow.begin(), doomedNow.end());
+    engine::Array* elements = GameManager::shared()->getElements();
+    for (const auto& e : doomed) {
+        elements->removeObject(e.get());
+        e->removeFromParent();
+    }
+    selection.clear();
+    return true;
+}
+
+bool LevelLayer::nudgeSelection(const engine::Vec2& d) {
+    const std::vector<BaseElementNode*> moving = getSelection();
+    for (BaseElementNode* e : moving)
+        e->setPosition(e->getPosition() + d);
+    return !moving.empty();
+}
+
+engine::Array* LevelLayer::selectionRecords() const {
+    engine::Array* out = engine::Array::create();
+    engine::Array* all = GameManager::shared()->elementRecords();
+    size_t i = 0;
+    for (const auto& obj : *GameManager::shared()->getElements()) {
+        auto* e = dynamic_cast<BaseElementNode*>(obj.get());
+        if (!e)
+            continue;
+        if (isSelected(e) && i < all->count())
+            out->addObject(all->getObjectAtIndex(i));
+        ++i;
+    }
+    return out;
+}
+
+std::vector<BaseElementNode*> LevelLayer::addRecords(const engine::Array* records,
+                                                     const engine::Vec2& offset) {
+    std::vector<BaseElementNode*> made;
+    if (!records)
+        return made;
+    GameManager* gm = GameManager::shared();
+    const int rememberedMode = gm->getCurrentEditorMode();
+    engine::Array* elements = gm->getElements();
+    const size_t before = elements->count();
+    engine::Array* shifted = engine::Array::create();
+    for (const auto& item : *records) {
+        auto* dict = dynamic_cast<engine::Dictionary*>(item.get());
+        if (!dict)
+            continue;
+        engine::Dictionary* copy = engine::Dictionary::create();
+        if (engine::String* kind = dict->stringForKey("name"))
+            copy->setString(kind->getString(), "name");
+        const struct {
+            const char* key;
+            float by;
+        } coords[] = {{"x1", offset.x}, {"y1", offset.y}, {"x2", offset.x}, {"y2", offset.y}};
+        for (const auto& c : coords)
+            if (engine::String* v = dict->stringForKey(c.key))
+                copy->setString(std::to_string(v->intValue() + trunc(c.by)), c.key);
+        shifted->addObject(copy);
+    }
+    buildElements(shifted);
+    gm->setCurrentEditorMode(rememberedMode);
+    // The hero stays on top of what was added.
+    if (HeroNode* h = getHero())
+        h->setLocalZOrder(1);
+    for (size_t i = before; i < elements->count(); ++i)
+        if (auto* e = dynamic_cast<BaseElementNode*>(elements->getObjectAtIndex(i)))
+            made.push_back(e);
+    return made;
 }
 
 void LevelLayer::onTouchesCancelled(const std::vector<engine::Touch*>& touches) {
@@ -483,6 +736,7 @@ LevelLayer::Gesture LevelLayer::getGesture() const {
     Gesture g;
     g.editDrag = editDrag;
     g.gapDrag = gapDrag;
+    g.boxSelect = boxSelect;
     g.dragStart = dragStart;
     g.dragEnd = dragEnd;
     g.gapOrigin = gapOrigin;
@@ -557,6 +811,9 @@ void LevelLayer::onKeyPressed(engine::KeyCode key) {
         if (const int mode = modeForDigitKey(key)) {
             if (toolbar)
                 toolbar->selectMode(mode);
+        } else if (key == engine::KeyCode::S) {
+            if (toolbar)
+                toolbar->selectMode(kModeSelect);
         } else if (key == engine::KeyCode::F) {
             flipBlock();
             if (toolbar)

@@ -62,6 +62,7 @@ class LevelLayer : public engine::Layer {
     struct Gesture {
         bool editDrag = false;
         bool gapDrag = false;
+        bool boxSelect = false;
         engine::Vec2 dragStart, dragEnd, gapOrigin;  // canvas units
         BaseElementNode* selected = nullptr;
     };
@@ -88,9 +89,47 @@ class LevelLayer : public engine::Layer {
     void onKeyReleased(engine::KeyCode key);
 
     // Grid snap of a canvas coordinate: whole grid steps, as an integer.
-    static int snap(float v);
+    int snap(float v) const;
     // The scale tool's size snap: whole grid steps, kept as a float.
-    static float snapSize(float v);
+    float snapSize(float v) const;
+    // The grid step in canvas units (the chosen step times k).
+    float gridStep() const;
+    // The chosen step at k = 1: one of kGridSteps.
+    int getGridUnits() const { return gridUnits; }
+    void setGridUnits(int units);
+    // The step after the current one, round the list.
+    void cycleGrid();
+    static constexpr int kGridSteps[] = {5, 10, 20, 40};
+
+    // --- the selection ----------------------------------------------------------
+    // The selected elements, in the element list's order.
+    std::vector<BaseElementNode*> getSelection() const;
+    bool isSelected(const BaseElementNode* element) const;
+    void clearSelection();
+    // Selects one element; with `add` it joins (or, already in, leaves) the selection.
+    void select(BaseElementNode* element, bool add);
+    void selectAll();
+    // Every element whose outline meets the box (canvas units).
+    void selectInBox(const engine::Rect& box, bool add);
+    void setSelection(const std::vector<BaseElementNode*>& elements);
+    // Removes the selected elements; false when nothing was selected.
+    bool deleteSelection();
+    // Moves the selection by d canvas units; false when nothing was selected.
+    bool nudgeSelection(const engine::Vec2& d);
+    // The element records of the selection (as saving writes them).
+    engine::Array* selectionRecords() const;
+    // Builds element records shifted by `offset` (kinds as openBlock reads
+    // them) at the end of the element list; returns what was made.
+    std::vector<BaseElementNode*> addRecords(const engine::Array* records,
+                                             const engine::Vec2& offset);
+    // What a delete gesture from start to end takes: a tap the element under
+    // it, a line every element one of whose collision lines it crosses.
+    std::vector<BaseElementNode*> deleteTargets(const engine::Vec2& start,
+                                                const engine::Vec2& end) const;
+    // The box-select drag in progress, if any (canvas units).
+    bool getBoxSelect(engine::Rect* box) const;
+    // Whether the drag in progress moves every selected element.
+    bool isGroupDrag() const { return groupDrag; }
 
     // Where a new hero starts, in canvas units.
     static constexpr float kHeroStartX = 450;
@@ -136,6 +175,14 @@ class LevelLayer : public engine::Layer {
     // even if Alt or the mode changed meanwhile.
     bool editDrag = false;
     bool gapDrag = false;
+    // A select-tool drag on empty canvas: the box from drag start to end.
+    bool boxSelect = false;
+    bool boxAdds = false;
+    // The drag moves (or, with the scale tool, resizes) every selected
+    // element with the one under the finger.
+    bool groupDrag = false;
+    std::vector<engine::WeakPtr<BaseElementNode>> selection;
+    int gridUnits = 20;
 };
 
 }  // namespace zelvor

@@ -22,6 +22,7 @@ enum ElementKind : int {
     kKindLineWall = 20,
     kKindRectWall = 21,
     kKindDiamond = 22,
+    kModeSelect = 23,  // the editor's select tool
 };
 
 enum ElementTag : int {

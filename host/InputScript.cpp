@@ -22,8 +22,8 @@ namespace {
 
 constexpr const char* kBlanks = " \t";
 constexpr const char* kKeyNames =
-    "A-Z 0-9 SPACE ALT CTRL SHIFT ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT PAGEUP PAGEDOWN F1 "
-    "F11 PLUS MINUS SLASH";
+    "A-Z 0-9 SPACE ALT CTRL SHIFT ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT UP DOWN PAGEUP "
+    "PAGEDOWN F1 F11 PLUS MINUS SLASH";
 
 std::string_view trimRight(std::string_view s) {
     const size_t end = s.find_last_not_of(kBlanks);

@@ -12,11 +12,11 @@
 // left, y up. A touch may end with its finger's id (0, the mouse, when left
 // out; a recording keeps the ids apart). `background` is the window left and
 // come back to before the frame (focus lost, minimised): a running run pauses. KEY is a letter A-Z,
-// a digit 0-9 or one of SPACE ALT CTRL SHIFT ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT PAGEUP
-// PAGEDOWN F1 F11 PLUS MINUS SLASH. A wheel turns by dx, dy steps (dy > 0 away from the user) with
-// the pointer at x, y; hover moves the pointer without a button. '#' starts a comment (also in a
-// text line: a text runs up to the first '#' or the end of the line, without its trailing blanks);
-// blank lines are ignored.
+// a digit 0-9 or one of SPACE ALT CTRL SHIFT ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT UP DOWN
+// PAGEUP PAGEDOWN F1 F11 PLUS MINUS SLASH. A wheel turns by dx, dy steps (dy > 0 away from the
+// user) with the pointer at x, y; hover moves the pointer without a button. '#' starts a comment
+// (also in a text line: a text runs up to the first '#' or the end of the line, without its
+// trailing blanks); blank lines are ignored.
 
 #include <string>
 #include <string_view>

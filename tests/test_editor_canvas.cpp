@@ -158,24 +158,27 @@ TEST_F(EditorCanvas, AddElementOnlyInModesThatMakeAKind) {
     }
 }
 
-TEST_F(EditorCanvas, DeleteDragRemovesEveryCrossedElementButNeverAGuide) {
+TEST_F(EditorCanvas, DeleteTapTakesTheElementUnderItAndADragEveryCrossedOneButNoGuide) {
     startEditor();
-    BaseElementNode* a = add(zelvor::kKindRect, 100, 100, 200, 160);
+    add(zelvor::kKindRect, 100, 100, 200, 160);
     BaseElementNode* b = add(zelvor::kKindRect, 300, 100, 400, 160);
     BaseElementNode* c = add(zelvor::kKindRect, 100, 300, 200, 360);
     press(KeyCode::Digit9);
     ASSERT_EQ(mode(), zelvor::kModeDelete);
 
-    // A tap right on a's edge is a zero-length drag: it crosses nothing.
-    tap(win({200, 130}));
+    // A tap on empty canvas takes nothing; a tap on a's edge takes a alone.
+    tap(win({250, 230}));
     EXPECT_EQ(elements().size(), 3u);
+    tap(win({200, 130}));
+    ASSERT_EQ(elements().size(), 2u);
+    EXPECT_EQ(elements()[0], b);
 
     // From the right of b to beyond the left wall guide's inner edge (x 40).
     drag({450, 130}, {30, 130});
     ASSERT_EQ(elements().size(), 1u);
     EXPECT_EQ(elements()[0], c);
     EXPECT_EQ(c->getParent(), canvas);
-    for (BaseElementNode* gone : {a, b})
+    for (BaseElementNode* gone : {b})
         EXPECT_EQ(canvas->getChildren().end(),
                   std::find(canvas->getChildren().begin(), canvas->getChildren().end(), gone));
     ASSERT_EQ(guides().size(), 3u);

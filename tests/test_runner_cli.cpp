@@ -243,6 +243,8 @@ TEST(RunnerInputScript, EditorKeysWheelAndHover) {
                 {"END", KeyCode::End},
                 {"LEFT", KeyCode::LeftArrow},
                 {"RIGHT", KeyCode::RightArrow},
+                {"UP", KeyCode::UpArrow},
+                {"DOWN", KeyCode::DownArrow},
                 {"PAGEUP", KeyCode::PageUp},
                 {"PAGEDOWN", KeyCode::PageDown},
                 {"F1", KeyCode::F1},

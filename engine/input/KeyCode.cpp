@@ -22,7 +22,7 @@ const struct {
     {"END", KeyCode::End},       {"LEFT", KeyCode::LeftArrow},      {"RIGHT", KeyCode::RightArrow},
     {"PAGEUP", KeyCode::PageUp}, {"PAGEDOWN", KeyCode::PageDown},   {"F1", KeyCode::F1},
     {"F11", KeyCode::F11},       {"PLUS", KeyCode::Plus},           {"MINUS", KeyCode::Minus},
-    {"SLASH", KeyCode::Slash},
+    {"SLASH", KeyCode::Slash},   {"UP", KeyCode::UpArrow},          {"DOWN", KeyCode::DownArrow},
 };
 
 }  // namespace

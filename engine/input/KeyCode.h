@@ -22,6 +22,8 @@ enum class KeyCode : int {
     PageDown = 27,
     LeftArrow = 28,
     RightArrow = 29,
+    UpArrow = 30,
+    DownArrow = 31,
     Enter = 35,
     F1 = 47,
     F11 = 57,  // the desktop window's fullscreen switch
@@ -68,7 +70,7 @@ enum class KeyCode : int {
 };
 
 // The runner's names: "A".."Z", "0".."9", "SPACE", "ALT", "CTRL", "SHIFT",
-// "ESC", "ENTER", "DEL", "BACKSPACE", "HOME", "END", "LEFT", "RIGHT",
+// "ESC", "ENTER", "DEL", "BACKSPACE", "HOME", "END", "LEFT", "RIGHT", "UP", "DOWN",
 // "PAGEUP", "PAGEDOWN", "F1", "F11", "PLUS", "MINUS", "SLASH"; Unknown otherwise.
 KeyCode keyCodeFromName(const std::string& name);
 // The runner's name of a key ("W", "ESC"); empty for Unknown.

@@ -44,6 +44,10 @@ KeyCode keyCodeFromSdl(SDL_Keycode key, SDL_Scancode scancode) {
             return KeyCode::LeftArrow;
         case SDLK_RIGHT:
             return KeyCode::RightArrow;
+        case SDLK_UP:
+            return KeyCode::UpArrow;
+        case SDLK_DOWN:
+            return KeyCode::DownArrow;
         case SDLK_F1:
             return KeyCode::F1;
         case SDLK_F11:

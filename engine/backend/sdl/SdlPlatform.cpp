@@ -39,8 +39,11 @@ class DesktopInput : public DirectorInput {
         : DirectorInput(director), toggleOverlay_(std::move(toggleOverlay)) {}
 
     void key(KeyCode key, bool pressed) override {
-        // D while typing is a letter, not the debug toggle.
-        if (key == KeyCode::D && pressed && !director().getFocusedEditBox()) {
+        // D while typing is a letter, not the debug toggle; Ctrl+D is the
+        // editor's duplicate.
+        if (key == KeyCode::Ctrl)
+            ctrlDown_ = pressed;
+        if (key == KeyCode::D && pressed && !ctrlDown_ && !director().getFocusedEditBox()) {
             toggleOverlay_();
         }
         DirectorInput::key(key, pressed);
@@ -48,6 +51,7 @@ class DesktopInput : public DirectorInput {
 
   private:
     std::function<void()> toggleOverlay_;
+    bool ctrlDown_ = false;
 };
 
 // "draw calls: N" in the top left corner, drawn after the game's frame.
