@@ -216,21 +216,31 @@ BaseElementNode* LevelLayer::addElement(int x1, int y1, int x2, int y2) {
 }
 
 void LevelLayer::delElement(int x1, int y1, int x2, int y2) {
-    const engine::Vec2 a(static_cast<float>(x1), static_cast<float>(y1));
-    const engine::Vec2 b(static_cast<float>(x2), static_cast<float>(y2));
-    engine::Array* elements = GameManager::shared()->getElements();
-    std::vector<engine::RefPtr<BaseElementNode>> doomed;
-    for (const auto& obj : *elements) {
+    removeElements(crossedBy(engine::Vec2(static_cast<float>(x1), static_cast<float>(y1)),
+                             engine::Vec2(static_cast<float>(x2), static_cast<float>(y2))));
+}
+
+std::vector<BaseElementNode*> LevelLayer::crossedBy(const engine::Vec2& a,
+                                                    const engine::Vec2& b) const {
+    std::vector<BaseElementNode*> out;
+    for (const auto& obj : *GameManager::shared()->getElements()) {
         auto* element = dynamic_cast<BaseElementNode*>(obj.get());
         if (!element)
             continue;
         for (const Line& line : element->getLines()) {
             if (engine::segmentIntersect(a, b, line.p1, line.p2)) {
-                doomed.emplace_back(element);
+                out.push_back(element);
                 break;
             }
         }
     }
+    return out;
+}
+
+void LevelLayer::removeElements(const std::vector<BaseElementNode*>& doomedNow) {
+    // Held until the end: leaving the list and the canvas frees an element.
+    std::vector<engine::RefPtr<BaseElementNode>> doomed(doomedNow.begin(), doomedNow.end());
+    engine::Array* elements = GameManager::shared()->getElements();
     for (const auto& element : doomed) {
         elements->removeObject(element.get());
         element->removeFromParent();
@@ -507,18 +517,7 @@ std::vector<BaseElementNode*> LevelLayer::deleteTargets(const engine::Vec2& star
             out.push_back(e);
         return out;
     }
-    for (const auto& obj : *GameManager::shared()->getElements()) {
-        auto* element = dynamic_cast<BaseElementNode*>(obj.get());
-        if (!element)
-            continue;
-        for (const Line& line : element->getLines()) {
-            if (engine::segmentIntersect(start, end, line.p1, line.p2)) {
-                out.push_back(element);
-                break;
-            }
-        }
-    }
-    return out;
+    return crossedBy(start, end);
 }
 
 void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
@@ -557,14 +556,7 @@ void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
                 }
             }
         } else if (mode == kModeDelete) {
-            std::vector<engine::RefPtr<BaseElementNode>> doomed;
-            for (BaseElementNode* e : deleteTargets(dragStart, dragEnd))
-                doomed.emplace_back(e);
-            engine::Array* elements = gm->getElements();
-            for (const auto& e : doomed) {
-                elements->removeObject(e.get());
-                e->removeFromParent();
-            }
+            removeElements(deleteTargets(dragStart, dragEnd));
         } else if (mode != kModeSelect) {
             dragEnd = engine::Vec2(static_cast<float>(snap(dragEnd.x)),
                                    static_cast<float>(snap(dragEnd.y)));
@@ -657,12 +649,7 @@ bool LevelLayer::deleteSelection() {
     if (doomedNow.empty())
         return false;
     cancelGesture();
-    std::vector<engine::RefPtr<BaseElementNode>> doomed(doomedNow.begin(), doomedNow.end());
-    engine::Array* elements = GameManager::shared()->getElements();
-    for (const auto& e : doomed) {
-        elements->removeObject(e.get());
-        e->removeFromParent();
-    }
+    removeElements(doomedNow);
     selection.clear();
     return true;
 }

@@ -140,6 +140,10 @@ class LevelLayer : public engine::Layer {
     static constexpr float kCanvasWidth = 960;
 
   private:
+    // Every element one of whose collision lines the segment crosses.
+    std::vector<BaseElementNode*> crossedBy(const engine::Vec2& a, const engine::Vec2& b) const;
+    // Takes the elements out of the element list and off the canvas.
+    void removeElements(const std::vector<BaseElementNode*>& doomed);
     // The toolbar that holds the canvas, if any.
     InterfaceLayer* getToolbar() const;
     // Builds the element records in order, each of its kind (openBlock's rules).

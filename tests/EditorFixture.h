@@ -134,6 +134,15 @@ class EditorFixture : public testing_support::EngineFixture {
     void drag(engine::Vec2 from, engine::Vec2 to) {
         drag(from, std::vector<engine::Vec2>{(from + to) / 2, to});
     }
+    // Keys held together: all down in one frame, up in the next, last first.
+    void chord(std::vector<engine::KeyCode> keys) {
+        for (engine::KeyCode k : keys)
+            keyDown(k);
+        step();
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+            keyUp(*it);
+        step();
+    }
     void press(engine::KeyCode key) {
         keyDown(key);
         step();

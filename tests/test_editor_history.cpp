@@ -41,14 +41,6 @@ class EditorHistory : public editor_fixture::EditorFixture {
         gm()->openBlock(engine::String::create(name));
         step();
     }
-    void chord(std::vector<KeyCode> keys) {
-        for (KeyCode k : keys)
-            keyDown(k);
-        step();
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            keyUp(*it);
-        step();
-    }
     void undo() { chord({KeyCode::Ctrl, KeyCode::Z}); }
     void redo() { chord({KeyCode::Ctrl, KeyCode::Shift, KeyCode::Z}); }
     void typeName(const std::string& text) {

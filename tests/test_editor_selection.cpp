@@ -55,6 +55,24 @@ Records shifted(const std::set<size_t>& which, int dx, int dy) {
     return out;
 }
 
+// Without the chosen ones.
+Records without(const std::set<size_t>& which) {
+    Records out;
+    for (size_t i = 0; i < kStart.size(); ++i)
+        if (!which.count(i))
+            out.push_back(kStart[i]);
+    return out;
+}
+
+// With copies of the chosen ones one grid step right and up, at the end.
+Records withCopies(const std::set<size_t>& which) {
+    Records out = kStart;
+    const Records moved = shifted(which, 20, 20);
+    for (size_t i : which)
+        out.push_back(moved[i]);
+    return out;
+}
+
 }  // namespace
 
 class EditorSelection : public editor_fixture::EditorFixture {
@@ -66,14 +84,6 @@ class EditorSelection : public editor_fixture::EditorFixture {
                 element(e[0], std::stoi(e[1]), std::stoi(e[2]), std::stoi(e[3]), std::stoi(e[4])));
         startEditor(960, 640, editor_fixture::blocksOf({{"start", fields}}));
         gm()->openBlock(engine::String::create("start"));
-        step();
-    }
-    void chord(std::vector<KeyCode> keys) {
-        for (KeyCode k : keys)
-            keyDown(k);
-        step();
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            keyUp(*it);
         step();
     }
     void withShift(const std::function<void()>& f) {
@@ -143,49 +153,24 @@ TEST_F(EditorSelection, EachWayOfSelectingWithEachCommandAndItsUndo) {
              chord({KeyCode::Shift, KeyCode::UpArrow});
          },
          [](const std::set<size_t>& s) { return shifted(s, 0, 1); }},
-        {"delete", [this] { press(KeyCode::Delete); },
-         [](const std::set<size_t>& s) {
-             Records out;
-             for (size_t i = 0; i < kStart.size(); ++i)
-                 if (!s.count(i))
-                     out.push_back(kStart[i]);
-             return out;
-         }},
+        {"delete", [this] { press(KeyCode::Delete); }, without},
         {"cut",
          [this] {
              chord({KeyCode::Ctrl, KeyCode::X});
          },
-         [](const std::set<size_t>& s) {
-             Records out;
-             for (size_t i = 0; i < kStart.size(); ++i)
-                 if (!s.count(i))
-                     out.push_back(kStart[i]);
-             return out;
-         }},
+         without},
         // No pointer over the canvas: one grid step right and up.
         {"copy and paste",
          [this] {
              chord({KeyCode::Ctrl, KeyCode::C});
              chord({KeyCode::Ctrl, KeyCode::V});
          },
-         [](const std::set<size_t>& s) {
-             Records out = kStart;
-             const Records moved = shifted(s, 20, 20);
-             for (size_t i : s)
-                 out.push_back(moved[i]);
-             return out;
-         }},
+         withCopies},
         {"duplicate",
          [this] {
              chord({KeyCode::Ctrl, KeyCode::D});
          },
-         [](const std::set<size_t>& s) {
-             Records out = kStart;
-             const Records moved = shifted(s, 20, 20);
-             for (size_t i : s)
-                 out.push_back(moved[i]);
-             return out;
-         }},
+         withCopies},
     };
     for (const Selecting& way : ways) {
         for (const Command& command : commands) {
