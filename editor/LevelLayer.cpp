@@ -156,16 +156,12 @@ void LevelLayer::update(float) {
     if (!h)
         return;
     if (jumpHeld)
-        h->jump(jumpSpeed());
+        h->jump(tapJumpSpeed());
     setPosition(getPositionX(), kCameraHeroHeight - h->getPositionY() * getScale());
 }
 
 HeroNode* LevelLayer::getHero() const {
     return hero.get();
-}
-
-int LevelLayer::jumpSpeed() const {
-    return trunc(k() * 11);
 }
 
 InterfaceLayer* LevelLayer::getToolbar() const {
@@ -413,7 +409,7 @@ void LevelLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
     if (!editMode) {
         jumpHeld = true;
         if (HeroNode* h = getHero())
-            h->jump(jumpSpeed());
+            h->jump(tapJumpSpeed());
         return;
     }
     if (altHeld)
@@ -818,7 +814,7 @@ void LevelLayer::onKeyPressed(engine::KeyCode key) {
         } else if (key == engine::KeyCode::W) {
             jumpHeld = true;
             if (HeroNode* h = getHero())
-                h->jump(jumpSpeed());
+                h->jump(tapJumpSpeed());
         }
     }
 

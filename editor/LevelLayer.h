@@ -155,7 +155,6 @@ class LevelLayer : public engine::Layer {
     void onMouseScroll(const engine::MouseEvent& m);
     void onMouseMove(const engine::MouseEvent& m);
     void onMouseButton(const engine::MouseEvent& m, bool down);
-    int jumpSpeed() const;
 
     engine::Size winSize;
     bool editMode = true;

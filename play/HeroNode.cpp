@@ -177,21 +177,18 @@ void HeroNode::update(float) {
                 engine::Sequence::create(engine::MoveTo::create(kTeleportTime, target),
                                          engine::CallFunc::create([this] { endTeleport(); })));
         } else {
-            if (onGround) {
-                if (speedY <= 0) {
-                    speedY = 0;
-                    setPosition(getPositionX() + platformDelta.x,
-                                downHit.y + halfH + platformDelta.y);
-                } else {
-                    speedY -= 0.5f * kk;
-                }
+            const float gravity = kGravity * kk;
+            if (onGround && speedY <= 0) {
+                speedY = 0;
+                setPosition(getPositionX() + platformDelta.x, downHit.y + halfH + platformDelta.y);
             } else {
-                speedY -= 0.5f * kk;
+                speedY -= gravity;
             }
             if (touchUp) {
+                // A ceiling stops the rise and pulls once more.
                 if (speedY > 0)
                     speedY = 0;
-                speedY -= 0.5f * kk;
+                speedY -= gravity;
             }
             if (touchLeft && speedX < 0) {
                 setPositionX(leftHit.x + halfW);
@@ -239,6 +236,10 @@ void HeroNode::update(float) {
         t->setPosition(getPosition());
 }
 
+int tapJumpSpeed() {
+    return trunc(kTapJumpSpeed * k());
+}
+
 void HeroNode::jump(int speed) {
     // The game over overlay swallows taps but not the jump key.
     if (isDead || !onGround || speedY > 0)
@@ -255,7 +256,8 @@ void HeroNode::jump(int speed) {
     gm->playSoundJump();
 
     // Only spring jumps are faster than a tap, and only they leave a trail.
-    if (auto* level = dynamic_cast<PlayLevelLayer*>(getParent()); level && speed > 11 * kk) {
+    if (auto* level = dynamic_cast<PlayLevelLayer*>(getParent());
+        level && speed > kTapJumpSpeed * kk) {
         // A pad can relaunch the hero before it ever lands; let the old trail go
         // instead of leaving it in the level for the rest of the run.
         if (engine::Node* old = trail.get())
@@ -463,7 +465,7 @@ bool HeroNode::sideProbeHit(Probe probe, BaseElementNode* element, int lineType,
         case kLineSpring:
             passDisturbed = true;
             // Launches only when an earlier line of this pass put the hero on the ground.
-            jump(trunc(17 * k()));
+            jump(trunc(kPadJumpSpeed * k()));
             if (probe == Probe::Left)
                 touchLeft = false;
             if (probe == Probe::Right)
@@ -514,7 +516,7 @@ bool HeroNode::downProbeHit(BaseElementNode* element, int lineType, const engine
             passDisturbed = true;
             // Standing on the pad for the moment of the jump: launches only when falling.
             onGround = true;
-            jump(trunc(17 * k()));
+            jump(trunc(kPadJumpSpeed * k()));
             onGround = false;
             break;
         case kLineTeleportIn:

@@ -20,6 +20,14 @@ namespace zelvor {
 
 class BaseElementNode;
 
+// The hero's rules, in points per frame on a layout of k() == 1.
+inline constexpr float kTapJumpSpeed = 11;  // a tap's jump
+inline constexpr float kPadJumpSpeed = 17;  // a jump pad's
+inline constexpr float kGravity = 0.5f;     // speed lost each frame off the ground
+
+// The speed of a tap's jump on the running layout.
+int tapJumpSpeed();
+
 class HeroNode : public engine::Node {
   public:
     // Autoreleased; null when the creation step fails.

@@ -132,7 +132,7 @@ void PlayLevelLayer::update(float) {
 
     if (hero) {
         if (jumpHeld)
-            hero->jump(trunc(11 * kk));
+            hero->jump(tapJumpSpeed());
         if (hero->getPositionY() < bottomLimit)
             hero->dead();
 
@@ -288,7 +288,7 @@ engine::MotionStreak* PlayLevelLayer::addTale(const engine::Vec2&) {
 void PlayLevelLayer::onTouchesBegan(const std::vector<engine::Touch*>&) {
     jumpHeld = true;
     if (hero)
-        hero->jump(trunc(11 * k()));
+        hero->jump(tapJumpSpeed());
 }
 
 void PlayLevelLayer::onTouchesMoved(const std::vector<engine::Touch*>&) {}
@@ -309,7 +309,7 @@ void PlayLevelLayer::onKeyPressed(engine::KeyCode key) {
         return;
     jumpHeld = true;
     if (hero)
-        hero->jump(trunc(11 * k()));
+        hero->jump(tapJumpSpeed());
 }
 
 void PlayLevelLayer::onKeyReleased(engine::KeyCode key) {

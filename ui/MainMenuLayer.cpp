@@ -266,7 +266,7 @@ void MainMenuLayer::startRun() {
     GameManager* gm = GameManager::shared();
     // The tap that starts the run is also the hero's first jump.
     if (HeroNode* hero = gm->getHeroNode())
-        hero->jump(trunc(11 * k()));
+        hero->jump(tapJumpSpeed());
 
     // From now on taps outside the leaving buttons go to the play level.
     removeChildByTag(kTapMenuTag, true);

@@ -195,7 +195,7 @@ class Walker {
     // steps after the hero, asks once more while the finger is down. That second
     // ask only counts when a ceiling has stopped the jump at once.
     void tap() {
-        hero_->jump(trunc(11 * k()));
+        hero_->jump(tapJumpSpeed());
         held_ = true;
     }
 
@@ -204,7 +204,7 @@ class Walker {
         hero->update(kFrame);
         if (held_) {
             held_ = false;
-            hero->jump(trunc(11 * k()));
+            hero->jump(tapJumpSpeed());
         }
         if (teleport_) {
             teleport_->step(kFrame);

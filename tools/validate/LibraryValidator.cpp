@@ -475,7 +475,7 @@ BlockEntry LibraryValidator::climb(const std::string& label, bool mirrored, floa
         entry.replayed = true;
         engine::RefPtr<HeroNode> hero = place();
         size_t next = 0;
-        const int tapSpeed = trunc(11 * k());
+        const int tapSpeed = tapJumpSpeed();
         for (long t = 0; hero && t < entry.result.arrivalFrame; ++t) {
             const bool tap =
                 next < entry.result.tapFrames.size() && entry.result.tapFrames[next] == t;
