@@ -99,7 +99,7 @@ bool GameManager::init() {
     setElements(engine::Array::create());
     setTestElements(engine::Array::create());
     setMoveElementsAr(engine::Array::create());
-    currentEditorMode = 22;
+    currentEditorMode = kKindDiamond;
     setCurrentLevelName(nullptr);
     countTry = 0;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "elements/ElementKinds.h"
 #include "engine/core/Math.h"
 #include "engine/core/RefPtr.h"
 #include "engine/data/AtomicFile.h"
@@ -170,7 +171,7 @@ class GameManager : public engine::Node {
     engine::WeakPtr<InterfaceLayer> interfaceLayer;
     engine::WeakPtr<PlayLevelLayer> playLevelLayer;
     engine::WeakPtr<PlayInterfaceLayer> playInterfaceLayer;
-    int currentEditorMode = 22;
+    int currentEditorMode = kKindDiamond;
     engine::RefPtr<engine::Dictionary> skinsDict;
     engine::RefPtr<engine::Dictionary> dataDict;
     engine::RefPtr<engine::String> currentLevelName;
