@@ -49,6 +49,10 @@ uint32_t HeroNode::getDustCounter() {
     return dustCounter;
 }
 
+void HeroNode::resetDustCounter() {
+    dustCounter = 0;
+}
+
 bool HeroNode::init() {
     if (!Node::init())
         return false;

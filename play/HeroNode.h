@@ -83,6 +83,9 @@ class HeroNode : public engine::Node {
     int getMargin() const { return margin; }
     // Shared by every hero for the life of the process; wraps around.
     static uint32_t getDustCounter();
+    // Back to the count a process starts with: for a host that replays one
+    // recorded session after another in one process, each as it was played.
+    static void resetDustCounter();
 
     // Everything the hero's next steps depend on, but whether it is dead and
     // the actions it runs: a look-ahead puts a moment back with it instead

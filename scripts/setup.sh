@@ -6,7 +6,11 @@
 #   scripts/setup.sh --web      also the web build (build-web/) and what its
 #                               browser tests need (emscripten, chromium, npm ci)
 #   scripts/setup.sh --fuzz     also clang and libFuzzer, for scripts/fuzz.sh
-# Flags combine. scripts/run.sh, scripts/test.sh and scripts/web.sh call it first.
+# Flags combine. scripts/run.sh, scripts/test.sh, scripts/web.sh and
+# scripts/server.sh call it first. The server's libraries are in the list:
+# cpp-httplib, nlohmann-json, libsodium, SOCI over SQLite and libpq (SOCI's
+# headers want Boost's, which Debian's package does not pull in), and
+# PostgreSQL's server for the server's tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +19,8 @@ PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libpugixml-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-play lame xvfb xauth
+  libcpp-httplib-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev libpq-dev
+  libsoci-dev libboost-dev postgresql
 )
 
 ASAN=0
