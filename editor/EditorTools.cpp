@@ -127,6 +127,7 @@ void InterfaceLayer::addMarks() {
 void InterfaceLayer::update(float dt) {
     drawGrid();
     drawMarks();
+    updateReadout();
     updateTooltip(dt);
     if (verifying)
         pollVerify();

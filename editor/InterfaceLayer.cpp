@@ -86,6 +86,7 @@ bool InterfaceLayer::init() {
     addVerifyButton();
     addSelectButton();
     addMarks();
+    addReadout();
 
     // Back from a run started here: the block and its history as they were.
     GameManager* gm = GameManager::shared();

@@ -100,6 +100,16 @@ class InterfaceLayer : public engine::Layer {
     // G: the grid's next step; Shift+G shows or hides it.
     void cycleGrid();
     engine::MenuItem* getSelectButton() const { return selectButton.get(); }
+
+    // --- the readout panel --------------------------------------------------------
+    // The height the level stacks the block at: its highest box's top.
+    static int blockHeight(const BlockSnapshot& block);
+    engine::Node* getReadout() const { return readout.get(); }
+    engine::Label* getPointerReadout() const { return pointerReadout.get(); }
+    engine::Label* getBlockReadout() const { return blockReadout.get(); }
+    // The selection's x1, y1, x2, y2 (one element: its points; several: their box).
+    engine::EditBox* getCornerField(size_t i) const { return cornerFields[i].get(); }
+    bool selectionCorners(int corners[4]) const;
     SketchNode* getMarks() const { return marks.get(); }
     SketchNode* getGrid() const { return grid.get(); }
     // The words shown beside a side band ("gap drag"), when shown.
@@ -147,6 +157,11 @@ class InterfaceLayer : public engine::Layer {
     void addMarks();
     void addVerifyButton();
     void addSelectButton();
+    void addReadout();
+    void updateReadout();
+    // A corner typed into the readout: one element's point is set there,
+    // several elements move so that their box's side is there.
+    void typedCorner(size_t field, const std::string& text);
     // The words over a side band: what a drag from it does.
     void showGapHint(bool on, engine::Vec2 canvasPoint, const std::string& text);
     // A small text button in the bar, centred at x.
@@ -166,6 +181,11 @@ class InterfaceLayer : public engine::Layer {
     engine::WeakPtr<engine::Node> help;
     engine::WeakPtr<engine::Label> tooltip;
     engine::WeakPtr<engine::Label> gapHint;
+    engine::WeakPtr<engine::Node> readout;
+    engine::WeakPtr<engine::Node> cornerRow;
+    engine::WeakPtr<engine::Label> pointerReadout;
+    engine::WeakPtr<engine::Label> blockReadout;
+    engine::WeakPtr<engine::EditBox> cornerFields[4];
     engine::WeakPtr<engine::Label> verifyStatus;
     engine::WeakPtr<engine::MenuItem> verifyButton;
     engine::WeakPtr<engine::MenuItem> selectButton;
