@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/Helpers.h"
 #include "app/IntroLayer.h"
+#include "common/Helpers.h"
 #include "engine/director/Director.h"
 #include "game/GameManager.h"
 #include "play/PlayInterfaceLayer.h"

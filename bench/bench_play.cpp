@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/data/Value.h"

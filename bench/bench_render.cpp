@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/EntryHook.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"
 #include "engine/core/AutoreleasePool.h"

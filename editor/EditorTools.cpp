@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "editor/BlockVerifier.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"

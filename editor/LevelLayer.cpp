@@ -4,7 +4,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"

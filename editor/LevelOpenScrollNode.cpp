@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "editor/LevelOpenLayer.h"
 #include "engine/data/XmlText.h"
 #include "engine/director/Director.h"

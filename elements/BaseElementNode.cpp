@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/ElementKinds.h"
 #include "engine/actions/Action.h"
 #include "engine/director/Director.h"

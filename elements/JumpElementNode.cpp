@@ -1,6 +1,6 @@
 #include "elements/JumpElementNode.h"
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/ElementKinds.h"
 #include "engine/actions/Action.h"
 #include "engine/scene/Scene.h"

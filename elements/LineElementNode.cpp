@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/ElementKinds.h"
 #include "engine/scene/Sprite.h"
 

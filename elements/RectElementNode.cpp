@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/ElementKinds.h"
 #include "engine/scene/Scene.h"
 

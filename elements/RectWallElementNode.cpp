@@ -1,6 +1,6 @@
 #include "elements/RectWallElementNode.h"
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/ElementKinds.h"
 #include "engine/scene/Sprite.h"
 

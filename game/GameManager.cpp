@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
 #include "elements/BaseElementNode.h"

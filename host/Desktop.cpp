@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/EntryHook.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/backend/sdl/SdlPlatform.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/EntryHook.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"

@@ -9,8 +9,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "app/Helpers.h"
 #include "app/IntroLayer.h"
+#include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
 #include "engine/data/UserDefault.h"

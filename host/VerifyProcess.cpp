@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/data/Plist.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
 #include "elements/Line.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "engine/actions/Action.h"
 #include "engine/director/Director.h"

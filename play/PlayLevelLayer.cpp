@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "game/GameManager.h"

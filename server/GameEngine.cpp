@@ -7,8 +7,8 @@
 #include <map>
 
 #include "app/EntryHook.h"
-#include "app/Helpers.h"
 #include "app/IntroLayer.h"
+#include "common/Helpers.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/data/Plist.h"

@@ -16,7 +16,7 @@
 #include <set>
 #include <string>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "game/GameManager.h"
 #include "play/PlayInterfaceLayer.h"
 #include "tools/validate/Autopilot.h"

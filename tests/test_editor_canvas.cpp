@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EditorFixture.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/ElementKinds.h"
 #include "elements/Line.h"
 #include "engine/data/Value.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"

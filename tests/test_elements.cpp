@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "elements/DiamondElementNode.h"
 #include "elements/ElementKinds.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
 #include "elements/BaseElementNode.h"

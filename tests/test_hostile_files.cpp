@@ -25,7 +25,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Log.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "EngineFixture.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/data/Plist.h"
 #include "engine/director/Transition.h"
 #include "engine/scene/Scene.h"

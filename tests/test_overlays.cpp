@@ -8,8 +8,8 @@
 
 #include "EngineFixture.h"
 #include "app/AppDelegate.h"
-#include "app/Helpers.h"
 #include "app/IntroLayer.h"
+#include "common/Helpers.h"
 #include "engine/data/Plist.h"
 #include "engine/director/Transition.h"
 #include "engine/input/EventListener.h"

@@ -559,7 +559,7 @@ std::set<std::string> namesInGameSources(bool& sawSources) {
     std::set<std::string> names;
     const std::regex literal("\"([A-Za-z0-9_./-]+\\.(png|mp3|wav|ttf))\"");
     sawSources = false;
-    for (const char* dir : {"app", "game", "elements", "play", "ui", "editor"}) {
+    for (const char* dir : {"common", "app", "game", "elements", "play", "ui", "editor"}) {
         fs::path root = fs::path(ZELVOR_SOURCE_DIR) / dir;
         if (!fs::is_directory(root)) {
             continue;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
 #include "engine/data/Plist.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/actions/Action.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"

@@ -1,6 +1,6 @@
 #include "ui/ModalLayer.h"
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/actions/Action.h"
 
 #include "engine/director/Director.h"

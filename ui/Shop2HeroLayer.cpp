@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/actions/Action.h"
 #include "engine/data/XmlText.h"
 #include "engine/director/Director.h"

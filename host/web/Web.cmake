@@ -36,7 +36,7 @@ target_include_directories(zelvor_engine SYSTEM PRIVATE "${ZELVOR_STB_INCLUDE}")
 target_link_libraries(zelvor_engine PUBLIC zelvor_warnings PRIVATE pugixml_web)
 
 file(GLOB_RECURSE WEB_GAME_SRC CONFIGURE_DEPENDS
-  app/*.cpp game/*.cpp elements/*.cpp play/*.cpp ui/*.cpp editor/*.cpp)
+  common/*.cpp app/*.cpp game/*.cpp elements/*.cpp play/*.cpp ui/*.cpp editor/*.cpp)
 add_library(zelvor_game STATIC ${WEB_GAME_SRC})
 target_link_libraries(zelvor_game PUBLIC zelvor_engine)
 # The C library here has no arc4random; the backend brings one.

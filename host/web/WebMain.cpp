@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/EntryHook.h"
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "engine/backend/web/WebAssetDecoder.h"
 #include "engine/backend/web/WebAudioDevice.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/core/Log.h"
 #include "engine/data/Plist.h"
 #include "game/GameManager.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
 #include "engine/director/Director.h"

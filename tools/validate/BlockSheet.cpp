@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/data/Plist.h"
 #include "engine/render/Image.h"

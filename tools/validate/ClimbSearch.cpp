@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
 #include "engine/actions/Action.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
 #include "engine/data/FileUtils.h"

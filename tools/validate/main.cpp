@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/core/Log.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/Plist.h"

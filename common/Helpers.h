@@ -1,5 +1,5 @@
 #pragma once
-// Shared constants and helpers of the whole game.
+// Shared constants and helpers of the whole game, below every part of it.
 
 #include <climits>
 #include <cstdint>
