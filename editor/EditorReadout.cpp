@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
 #include "elements/BaseElementNode.h"
