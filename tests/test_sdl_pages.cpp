@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tuple>
 #include <vector>
 
+#include "engine/backend/sdl/PagePacker.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"
 #include "engine/backend/sdl/SurfaceLayers.h"
 #include "engine/core/AutoreleasePool.h"
@@ -115,4 +117,31 @@ TEST(SdlRenderDevice, SmallPicturesShareAPageAndComeOutAsTheirOwnTexturesWould) 
         EXPECT_EQ(differing, 0) << "frame " << f;
     }
     EXPECT_NE(sdl[2].rgba, sdl[3].rgba);  // the new backdrop shows
+}
+
+TEST(PagePacker, PicturesGoOnShelvesOfTheirHeightWithAClearTexelBetweenThem) {
+    PagePacker packer(64);
+    EXPECT_FALSE(packer.place(10, 10)) << "no page yet";
+    EXPECT_EQ(packer.addPage(), 0);
+    auto at = [&](int w, int h) {
+        const auto p = packer.place(w, h);
+        return p ? std::tuple(p->page, p->x, p->y) : std::tuple(-1, -1, -1);
+    };
+    // Heights 8 apart: 10 high takes a shelf of 16.
+    EXPECT_EQ(at(10, 10), std::tuple(0, 0, 0));
+    EXPECT_EQ(at(10, 12), std::tuple(0, 11, 0));
+    // Too tall for that shelf, and one too short for a shelf twice its height.
+    EXPECT_EQ(at(10, 30), std::tuple(0, 0, 16));
+    EXPECT_EQ(at(10, 3), std::tuple(0, 0, 48));
+    EXPECT_EQ(at(10, 10), std::tuple(0, 22, 0));
+    EXPECT_EQ(at(60, 10), std::tuple(-1, -1, -1)) << "the page is full below";
+    EXPECT_EQ(at(64, 1), std::tuple(-1, -1, -1)) << "wider than a page with its margin";
+    EXPECT_EQ(packer.addPage(), 1);
+    EXPECT_EQ(at(60, 10), std::tuple(1, 0, 0));
+
+    // Given back, two neighbours' places join: a picture as wide as both fits.
+    packer.release({0, 0, 0}, 10, 10);
+    packer.release({0, 11, 0}, 10, 12);
+    EXPECT_EQ(at(21, 9), std::tuple(0, 0, 0));
+    EXPECT_EQ(at(1, 9), std::tuple(0, 33, 0));
 }

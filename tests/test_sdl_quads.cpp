@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "engine/backend/sdl/ScreenQuad.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"
 #include "engine/backend/sdl/SurfaceLayers.h"
 #include "engine/render/Renderer.h"
@@ -173,4 +176,59 @@ TEST(SdlRenderDevice, AQuadOfOneTexelIsFilledAsAPlainColourQuad) {
             EXPECT_EQ(at(img, 10, 10), tint);
         }
     }
+}
+
+TEST(ScreenQuad, ReadsUprightRectanglesInEveryWayButQuarterTurns) {
+    // Corners a, b, c, d as the renderer sends them: bottom left, bottom
+    // right, top left, top right of the picture, here on a 20 × 10 output
+    // rectangle at (4, 6) of a 16 × 8 texture.
+    struct Case {
+        const char* name;
+        float uv[4][2];
+        bool textured = true;
+        bool read;
+        int orientation = 0;
+    };
+    const Case cases[] = {
+        {"upright", {{0, 1}, {1, 1}, {0, 0}, {1, 0}}, true, true, 0},
+        {"mirrored", {{1, 1}, {0, 1}, {1, 0}, {0, 0}}, true, true, 1},
+        {"half turned", {{1, 0}, {0, 0}, {1, 1}, {0, 1}}, true, true, 4},
+        {"upside down", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, true, true, 5},
+        {"a quarter turn", {{1, 1}, {1, 0}, {0, 1}, {0, 0}}, true, false},
+        {"between texels", {{0, 1}, {0.55f, 1}, {0, 0}, {0.55f, 0}}, true, false},
+        {"past the texture", {{0, 1.5f}, {1, 1.5f}, {0, 0}, {1, 0}}, true, false},
+        {"no texture", {{0, 1}, {1, 1}, {0, 0}, {1, 0}}, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto v = mappedQuad(4, 6, 24, 16, c.uv, Color4B::WHITE);
+        ScreenQuad q{};
+        ASSERT_EQ(readScreenQuad(v.data(), c.textured ? 16 : 0, c.textured ? 8 : 0, q), c.read);
+        if (!c.read)
+            continue;
+        EXPECT_EQ(std::tuple(q.x, q.y, q.w, q.h), std::tuple(4.f, 6.f, 20.f, 10.f));
+        EXPECT_EQ(q.orientation, c.orientation);
+        EXPECT_FALSE(q.singleTexel);
+        if (c.textured) {
+            EXPECT_EQ(std::tuple(q.sx, q.sy, q.sw, q.sh), std::tuple(0, 0, 16, 8));
+        }
+    }
+
+    // One texel everywhere: which one.
+    const float onTexel[4][2] = {{0.4f, 0.6f}, {0.4f, 0.6f}, {0.4f, 0.6f}, {0.4f, 0.6f}};
+    ScreenQuad q{};
+    ASSERT_TRUE(readScreenQuad(mappedQuad(0, 0, 5, 5, onTexel, Color4B::WHITE).data(), 16, 8, q));
+    EXPECT_TRUE(q.singleTexel);
+    EXPECT_EQ(std::tuple(q.sx, q.sy), std::tuple(6, 4));
+
+    // Not such quads: corners of two colours, a turned rectangle, and four
+    // corners of a rectangle whose first and last are not opposite.
+    const float upright[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    auto gradient = mappedQuad(0, 0, 5, 5, upright, Color4B::WHITE);
+    gradient[0].color = gradient[1].color = Color4B::BLACK;
+    EXPECT_FALSE(readScreenQuad(gradient.data(), 16, 8, q));
+    EXPECT_FALSE(readScreenQuad(turnedQuad({20, 20}, 10, 6, 30, Color4B::WHITE).data(), 16, 8, q));
+    auto crossed = mappedQuad(0, 0, 5, 5, upright, Color4B::WHITE);
+    std::swap(crossed[2], crossed[3]);
+    EXPECT_FALSE(readScreenQuad(crossed.data(), 16, 8, q));
 }
