@@ -77,14 +77,14 @@ class SdlRenderDevice : public RenderDevice {
     bool hasVsync() const { return vsync_; }
     size_t textureCount() const { return textures_.size() - pages_.size(); }
     // Textures kept in shared pages (software renderer: small pictures are,
-    // so that labels, buttons and icons are drawn in one call).
+    // so that many small pictures are drawn in one call).
     size_t pagedCount() const;
 
     // Pictures made from scaled, turned or mirrored quads and kept for the
     // frames that draw them again (software renderer only).
     size_t bakedCount() const;
 
-    // Offscreen: fills, pictures and gradients drawn on the output go
+    // Offscreen: fills, pictures and stretched columns drawn on the output go
     // straight into its pixels, many in one pass, rather than through SDL's
     // blitter one at a time (same pixels). On unless turned off (tests
     // compare both ways).

@@ -1,5 +1,5 @@
-// Small pictures in shared pages: the software renderer draws labels, buttons
-// and icons of one page in one call, and each from its own copy of texels.
+// Small pictures in shared pages: the software renderer draws the pictures of
+// one page in one call, and each from its own copy of texels.
 
 #include <SDL.h>
 
@@ -19,8 +19,8 @@ using namespace sdlrender;
 
 namespace {
 
-// Labels, buttons and icons fit, as do the long lines of the menu's labels
-// drawn at 2048 wide; a page is 4 MiB of texels and its copy.
+// Pictures up to a page wide and a quarter of it high fit (lines of text
+// drawn at 2048 wide among them); a page is 4 MiB of texels and its copy.
 constexpr int kPagedHeight = 256;
 constexpr int kMaxPages = 4;
 

@@ -84,7 +84,7 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
     }
     const int w = static_cast<int>(quad.w), h = static_cast<int>(quad.h);
     const bool plainCopy = quad.orientation == 0 && quad.sw == w && quad.sh == h;
-    // A gradient's column stretched across: each row one colour.
+    // A column of texels stretched across: each row one colour.
     if (direct() && blend == BlendMode::Alpha && !t->renderTarget && quad.sw == 1 && quad.sh == h &&
         quad.orientation <= 1 && packColor(c) == 0xFFFFFFFFu) {
         if (const uint32_t* rows = opaqueColumn(id, *t, quad.sx, quad.sy, quad.sh)) {
@@ -95,8 +95,8 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
             return true;
         }
     }
-    // SDL blends a tinted or faded copy with slow code; a large one (a
-    // background tile) is worth a picture with its colour in it.
+    // SDL blends a tinted or faded copy with slow code; a large one is worth
+    // a picture with its colour in it.
     const bool tinted = packColor(c) != 0xFFFFFFFFu;
     const bool keep = !plainCopy || (tinted && w * h >= kTintedPixelsToKeep);
     if (!keep || t->renderTarget || blend != BlendMode::Alpha) {
@@ -251,7 +251,7 @@ SDL_Texture* SdlRenderDevice::bake(const DeviceTexture& t, const ScreenQuad& qua
                     ? previous
                     : y;
         }
-        // A background tile is mostly clear sky: only what shows is blended.
+        // A see-through picture is often mostly clear: only what shows is blended.
         baked.runs = {};
         if (!baked.opaque && !baked.pixels.empty()) {
             baked.runs = SurfaceLayers::seenRuns(baked.pixels.data(), w, w, h);
@@ -293,7 +293,7 @@ bool SdlRenderDevice::readTexels(const DeviceTexture& t, int x, int y, int w, in
     SDL_SetRenderTarget(renderer_, copy);
     SDL_RenderSetClipRect(renderer_, nullptr);
     // The texels as they are: no blending, and none of the tint or fade that
-    // the texture's last copy left on it (a faded background tile shares the atlas).
+    // the texture's last copy left on it (a faded picture may share its texture).
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     Uint8 r = 255, g = 255, b = 255, a = 255;
     SDL_GetTextureBlendMode(t.texture, &blend);

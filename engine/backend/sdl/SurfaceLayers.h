@@ -3,8 +3,9 @@
 // that the pixels come out as its fills and copies would make them. Queued, then drawn row by row
 // in one pass: each row is touched once however many layers cross it, and a row that an opaque
 // layer covers from edge to edge skips everything queued before that layer (the clear, the layers
-// under a full-screen background). A frame whose first layers are the same as the last frame's
-// (a still background, a dimmed screen behind a panel) keeps a picture of them and starts from it.
+// under a full-screen picture). A frame whose first layers are the same as the last frame's (a
+// still picture under the rest, a dimmed screen behind a panel) keeps a picture of them and starts
+// from it.
 
 #include <cstddef>
 #include <cstdint>
