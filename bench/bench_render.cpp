@@ -9,10 +9,13 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/EntryHook.h"
 #include "common/Helpers.h"
@@ -133,6 +136,20 @@ BENCHMARK(BM_PlayFrame)
     ->Args({1136, 640})
     ->Args({2048, 1536})
     ->Unit(benchmark::kMillisecond);
+
+// What a frame costs at the least: one copy of its pixels, the measure the
+// play frame is held against.
+void BM_FrameCopy(benchmark::State& state) {
+    const size_t pixels = static_cast<size_t>(state.range(0)) * state.range(1);
+    std::vector<uint32_t> from(pixels, 0xFF336699u), to(pixels);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), pixels * 4);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+        std::swap(from, to);  // each copy reads what the last one wrote, as a frame does
+    }
+}
+BENCHMARK(BM_FrameCopy)->Args({1136, 640})->Args({2048, 1536})->Unit(benchmark::kMillisecond);
 
 void BM_MainMenuFrame(benchmark::State& state) {
     drawFrames(state, {1136, 640, kPlay, 4, 90, false, kLibrary, ""});

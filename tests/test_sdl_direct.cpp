@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/backend/sdl/PixelRows.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"
 #include "engine/backend/sdl/SurfaceLayers.h"
 #include "engine/render/Renderer.h"
@@ -202,5 +203,58 @@ TEST(SurfaceLayers, SeenRunsCoverEveryTexelThatShowsAndStepOverLongClearGaps) {
         const std::vector<int32_t> got(runs.bounds.begin() + 2 * runs.first[r],
                                        runs.bounds.begin() + 2 * runs.first[r + 1]);
         EXPECT_EQ(got, cases[r].bounds) << "row " << r << " " << cases[r].row;
+    }
+}
+
+TEST(PixelRows, EveryWidthBlendsToTheSameBytesAsOnePixelAtATime) {
+    // Texels of every alpha (and runs of clear and of opaque ones, which the
+    // wide code skips or copies whole), rows of every length up to a few
+    // blocks, starting anywhere.
+    std::vector<uint32_t> src(300), dst(300);
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (size_t i = 0; i < src.size(); ++i) {
+        const uint32_t r = next();
+        const uint32_t kind = (i / 16) % 4;  // blocks: clear, opaque, mixed, mixed
+        const uint32_t a = kind == 0 ? 0 : kind == 1 ? 255 : (r >> 24);
+        src[i] = a << 24 | (next() & 0xFFFFFF);
+        dst[i] = next();
+    }
+    using pixelrows::Width;
+    const uint8_t tints[][4] = {{255, 255, 255, 255}, {200, 90, 255, 140}, {0, 255, 17, 0}};
+    for (Width width : {Width::Four, Width::Eight}) {
+        if (!pixelrows::available(width)) {
+            continue;
+        }
+        SCOPED_TRACE(width == Width::Four ? "four" : "eight");
+        for (int start : {0, 1, 3, 5}) {
+            for (int n = 0; n < 40; ++n) {
+                SCOPED_TRACE(testing::Message() << "start " << start << ", " << n << " pixels");
+                const uint32_t* s = src.data() + start + n * 5;
+                auto both = [&](auto draw) {
+                    std::vector<uint32_t> one(dst.begin() + start, dst.begin() + start + 45);
+                    std::vector<uint32_t> wide = one;
+                    draw(Width::One, one.data());
+                    draw(width, wide.data());
+                    return one == wide;
+                };
+                EXPECT_TRUE(both([&](Width w, uint32_t* d) { pixelrows::blend(w, d, s, n); }));
+                EXPECT_TRUE(both(
+                    [&](Width w, uint32_t* d) { pixelrows::blendOver(w, d, s, n, 0x80C0A040u); }));
+                EXPECT_TRUE(both([&](Width w, uint32_t* d) {
+                    pixelrows::blendFill(w, d, n, 0x60301008u, 0x60u);
+                }));
+                for (const auto& tint : tints) {
+                    for (bool blend : {false, true}) {
+                        EXPECT_TRUE(both([&](Width w, uint32_t* d) {
+                            pixelrows::tinted(w, d, s, n, tint, blend);
+                        }));
+                    }
+                }
+            }
+        }
     }
 }

@@ -4,9 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/backend/sdl/PixelRows.h"
 
 namespace engine {
 
@@ -14,183 +12,6 @@ namespace {
 
 uint32_t argb(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
-}
-
-// The blitter's per-texel alpha blend: each colour channel is
-// (s·a >> 8) + (d·(255 − a) >> 8), alpha (s·255 >> 8) + (d·(255 − a) >> 8);
-// a texel of alpha 0 leaves the pixel, one of alpha 255 replaces it.
-uint32_t blendTexel(uint32_t s, uint32_t d) {
-    const uint32_t a = s >> 24;
-    if (a == 0)
-        return d;
-    if (a == 255)
-        return s;
-    const uint32_t ia = 255 - a;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
-        const uint32_t m = shift == 24 ? 255 : a;
-        out |= std::min(255u, ((sc * m) >> 8) + ((dc * ia) >> 8)) << shift;
-    }
-    return out;
-}
-
-void blendRow(uint32_t* dst, const uint32_t* src, int n) {
-    int i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i alphaLane = _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0);
-    const __m128i ff = _mm_set1_epi16(0xFF);
-    const __m128i opaque = _mm_set1_epi32(255);
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i a32 = _mm_srli_epi32(s, 24);
-        const __m128i none = _mm_cmpeq_epi32(a32, zero);
-        const __m128i full = _mm_cmpeq_epi32(a32, opaque);
-        if (_mm_movemask_epi8(none) == 0xFFFF)
-            continue;
-        if (_mm_movemask_epi8(full) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
-            continue;
-        }
-        auto half = [&](__m128i s16, __m128i d16) {
-            __m128i a = _mm_shufflelo_epi16(s16, _MM_SHUFFLE(3, 3, 3, 3));
-            a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i ia = _mm_xor_si128(a, ff);
-            const __m128i m = _mm_or_si128(a, alphaLane);
-            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s16, m), 8),
-                                 _mm_srli_epi16(_mm_mullo_epi16(d16, ia), 8));
-        };
-        const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        __m128i out = _mm_packus_epi16(lo, hi);
-        out = _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, out));
-        out = _mm_or_si128(_mm_and_si128(full, s), _mm_andnot_si128(full, out));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
-    }
-#endif
-    for (; i < n; ++i)
-        dst[i] = blendTexel(src[i], dst[i]);
-}
-
-// The blitter's blend of a fill colour: premultiplied colour plus the pixel
-// times (255 − a) / 255, alpha likewise.
-void blendFillRow(uint32_t* dst, int n, uint32_t premultiplied, uint32_t a) {
-    const uint32_t ia = 255 - a;
-    int i = 0;
-#if defined(__SSE2__)
-    // x / 255 is (x + 1 + (x >> 8)) >> 8 for every product of two bytes.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i inv = _mm_set1_epi16(static_cast<short>(ia));
-    const __m128i add = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(premultiplied)), zero);
-    auto half = [&](__m128i d16) {
-        const __m128i x = _mm_mullo_epi16(d16, inv);
-        const __m128i q =
-            _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-        return _mm_add_epi16(q, add);
-    };
-    for (; i + 4 <= n; i += 4) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i out =
-            _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)), half(_mm_unpackhi_epi8(d, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
-    }
-#endif
-    for (; i < n; ++i) {
-        const uint32_t d = dst[i];
-        uint32_t out = 0;
-        for (int shift = 0; shift < 32; shift += 8)
-            out |= (((d >> shift) & 0xFF) * ia / 255 + ((premultiplied >> shift) & 0xFF)) << shift;
-        dst[i] = out;
-    }
-}
-
-uint32_t div255(uint32_t x) {
-    return (x + 1 + (x >> 8)) >> 8;  // x / 255 for any product of two bytes
-}
-
-// The blitter's general copy of tinted or faded texels: each channel times
-// its tint / 255 (the alpha by the fade), then, blended, premultiplied and
-// laid over the pixel.
-void tintedRow(uint32_t* dst, const uint32_t* src, int n, const uint8_t tint[4], bool blend) {
-    const uint32_t mr = tint[0], mg = tint[1], mb = tint[2], ma = tint[3];
-    const bool color = mr != 255 || mg != 255 || mb != 255, alpha = ma != 255;
-    int i = 0;
-#if defined(__SSE2__)
-    // Four at a time. A tint of 255 and a premultiplication by 255 change
-    // nothing under the exact division, so every step is done every time.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi16(1);
-    const __m128i ff = _mm_set1_epi16(0xFF);
-    const __m128i alphaLane = _mm_set_epi16(0xFF, 0, 0, 0, 0xFF, 0, 0, 0);
-    const __m128i mod =
-        _mm_set_epi16(static_cast<short>(ma), static_cast<short>(mr), static_cast<short>(mg),
-                      static_cast<short>(mb), static_cast<short>(ma), static_cast<short>(mr),
-                      static_cast<short>(mg), static_cast<short>(mb));
-    auto div = [&](__m128i x) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
-    };
-    auto half = [&](__m128i s16, __m128i d16) {
-        const __m128i t = div(_mm_mullo_epi16(s16, mod));
-        if (!blend)
-            return t;
-        __m128i a = _mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3));
-        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
-        const __m128i p = div(_mm_mullo_epi16(t, _mm_or_si128(a, alphaLane)));
-        return _mm_add_epi16(p, div(_mm_mullo_epi16(d16, _mm_xor_si128(a, ff))));
-    };
-    for (; i + 4 <= n; i += 4) {
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        const __m128i out =
-            _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
-    }
-#endif
-    for (; i < n; ++i) {
-        const uint32_t s = src[i];
-        uint32_t r = (s >> 16) & 0xFF, g = (s >> 8) & 0xFF, b = s & 0xFF, a = s >> 24;
-        if (color) {
-            r = div255(r * mr);
-            g = div255(g * mg);
-            b = div255(b * mb);
-        }
-        if (alpha)
-            a = div255(a * ma);
-        if (!blend) {
-            dst[i] = a << 24 | r << 16 | g << 8 | b;
-            continue;
-        }
-        if (a < 255) {
-            r = div255(r * a);
-            g = div255(g * a);
-            b = div255(b * a);
-        }
-        const uint32_t d = dst[i], ia = 255 - a;
-        const uint32_t dr = r + div255(ia * ((d >> 16) & 0xFF));
-        const uint32_t dg = g + div255(ia * ((d >> 8) & 0xFF));
-        const uint32_t db = b + div255(ia * (d & 0xFF));
-        const uint32_t da = a + div255(ia * (d >> 24));
-        dst[i] = da << 24 | dr << 16 | dg << 8 | db;
-    }
-}
-
-// Writes a row to memory without bringing the output's old pixels into the
-// cache first.
-void streamRow(uint32_t* dst, const uint32_t* src, int n) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i < n && reinterpret_cast<uintptr_t>(dst + i) % 16 != 0; ++i)
-        dst[i] = src[i];
-    for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
-#endif
-    for (; i < n; ++i)
-        dst[i] = src[i];
 }
 
 }  // namespace
@@ -415,11 +236,21 @@ void SurfaceLayers::draw(const Target& t) {
             first = useKept_;
             cleared = false;
         }
-        if (cleared)
-            std::fill_n(row, t.width, clearColor_);
+        // A row all of one colour (the clear, a fill or a column across it)
+        // is written only when a layer needs its pixels: a picture blended
+        // over it next takes the colour as it goes, so that each pixel is
+        // written once.
+        bool plain = cleared;
+        uint32_t plainColor = clearColor_;
+        auto settle = [&] {
+            if (plain)
+                std::fill_n(row, t.width, plainColor);
+            plain = false;
+        };
         for (size_t i = first; i <= n; ++i) {
             // The kept layers drawn: the row is kept as it is now.
             if (i == keepFrom_ && keepFrom_ > first) {
+                settle();
                 std::memcpy(kept, row, rowBytes);
                 keptRows_[static_cast<size_t>(y)] = 1;
             }
@@ -436,19 +267,49 @@ void SurfaceLayers::draw(const Target& t) {
                 const ptrdiff_t r = l.rowMap ? l.rowMap[l.mapStart + (y - l.y0)] : y - l.y0;
                 return l.src + r * l.pitch + (x0 - l.x0);
             };
+            if ((l.kind == Kind::Fill || l.kind == Kind::Column) && count == t.width &&
+                row != out) {
+                plain = true;
+                plainColor = l.kind == Kind::Fill ? l.color : l.src[y - l.y0];
+                continue;
+            }
+            if (plain && l.kind == Kind::BlendCopy && l.runs) {
+                // The colour, and the picture over it where it shows.
+                const int32_t pictureRow =
+                    l.rowMap ? l.rowMap[l.mapStart + (y - l.y0)] : l.picY + (y - l.y0);
+                const uint32_t* const from = src();  // the texel for output x0
+                const int shift = l.x0 - l.picX;     // output x of the picture's column 0
+                const int32_t* b = l.runs->bounds.data();
+                int done = 0;
+                for (int32_t r = l.runs->first[static_cast<size_t>(pictureRow)],
+                             end = l.runs->first[static_cast<size_t>(pictureRow) + 1];
+                     r < end; ++r) {
+                    const int a = std::max(x0, b[2 * r] + shift);
+                    const int z = std::min(x1, b[2 * r + 1] + shift);
+                    if (a < z) {
+                        std::fill_n(row + done, a - done, plainColor);
+                        pixelrows::blendOver(row + a, from + (a - x0), z - a, plainColor);
+                        done = z;
+                    }
+                }
+                std::fill_n(row + done, t.width - done, plainColor);
+                plain = false;
+                continue;
+            }
+            settle();
             switch (l.kind) {
                 case Kind::Fill:
                     std::fill_n(row + x0, count, l.color);
                     break;
                 case Kind::BlendFill:
-                    blendFillRow(row + x0, count, l.color, l.alpha);
+                    pixelrows::blendFill(row + x0, count, l.color, l.alpha);
                     break;
                 case Kind::Copy:
                     std::memcpy(row + x0, src(), static_cast<size_t>(count) * 4);
                     break;
                 case Kind::BlendCopy:
                     if (!l.runs) {
-                        blendRow(row + x0, src(), count);
+                        pixelrows::blend(row + x0, src(), count);
                         break;
                     }
                     {
@@ -464,24 +325,23 @@ void SurfaceLayers::draw(const Target& t) {
                             const int a = std::max(x0, b[2 * r] + shift);
                             const int z = std::min(x1, b[2 * r + 1] + shift);
                             if (a < z)
-                                blendRow(row + a, from + (a - x0), z - a);
+                                pixelrows::blend(row + a, from + (a - x0), z - a);
                         }
                     }
                     break;
                 case Kind::TintedCopy:
-                    tintedRow(row + x0, src(), count, l.tint, l.blend);
+                    pixelrows::tinted(row + x0, src(), count, l.tint, l.blend);
                     break;
                 case Kind::Column:
                     std::fill_n(row + x0, count, l.src[y - l.y0]);
                     break;
             }
         }
+        settle();
         if (covered)
-            streamRow(out, row, t.width);
+            pixelrows::stream(out, row, t.width);
     }
-#if defined(__SSE2__)
-    _mm_sfence();  // the streamed rows are seen by whoever reads the output next
-#endif
+    pixelrows::fence();  // the streamed rows are seen by whoever reads the output next
     discard();
 }
 
