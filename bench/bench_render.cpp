@@ -4,13 +4,16 @@
 // iteration steps the game one frame and draws it, as a window does; reports
 // milliseconds and draw calls per frame. Goals: a play frame in 2 ms at
 // 1136 × 640 and 7 ms at 2048 × 1536, at most 8 draw calls, the other screens
-// in 2 ms.
+// in 2 ms. Beside them: a copy of one frame's pixels (what a frame is held
+// against) and the editor with a dense block open.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +22,8 @@
 
 #include "app/EntryHook.h"
 #include "common/Helpers.h"
+#include "editor/InterfaceLayer.h"
+#include "editor/LevelLayer.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"
 #include "engine/core/AutoreleasePool.h"
@@ -47,6 +52,10 @@ struct Screen {
     bool autopilot;
     std::string library;  // relative to the source tree
     std::string input;    // input script, relative to the source tree
+    // Run once the scene is up (a few frames before the timed ones).
+    std::function<void(engine::Director&)> setUp = nullptr;
+    // A library of the benchmark's own, instead of `library`.
+    std::function<engine::Dictionary*()> makeLibrary = nullptr;
 };
 
 void drawFrames(benchmark::State& state, const Screen& s) {
@@ -55,7 +64,9 @@ void drawFrames(benchmark::State& state, const Screen& s) {
         state.SkipWithError("no software device");
         return;
     }
-    const fs::path writable = fs::temp_directory_path() / "zelvor-bench-render";
+    // Its own folder: other benchmark runs may be going at the same time.
+    const fs::path writable =
+        fs::temp_directory_path() / ("zelvor-bench-render-" + std::to_string(::getpid()));
     fs::remove_all(writable);
     fs::create_directories(writable);
     engine::setLogSink([](engine::LogPriority, const std::string&, const std::string&) {});
@@ -67,7 +78,7 @@ void drawFrames(benchmark::State& state, const Screen& s) {
             script = zelvor::host::readInputScript(kSource + "/" + s.input).script;
         bool ok = false;
         engine::RefPtr<engine::Dictionary> library =
-            engine::readPlistFile(kSource + "/" + s.library, &ok);
+            s.makeLibrary ? nullptr : engine::readPlistFile(kSource + "/" + s.library, &ok);
 
         engine::EngineConfig config;
         config.resourceRoot = ZELVOR_TEST_RESOURCES;
@@ -87,6 +98,10 @@ void drawFrames(benchmark::State& state, const Screen& s) {
             return;
         }
         GameManager* manager = GameManager::shared();
+        if (s.makeLibrary) {
+            library = s.makeLibrary();
+            ok = library != nullptr;
+        }
         if (ok)
             manager->setDataDict(library.get());
         zelvor::host::startScene(director, s.scene);
@@ -100,6 +115,8 @@ void drawFrames(benchmark::State& state, const Screen& s) {
             if (pilot)
                 pilot->onFrame(director);
             director.step(true);
+            if (frame == 10 && s.setUp)
+                s.setUp(director);
         }
         double seconds = 0;
         long frame = s.frames;
@@ -166,5 +183,50 @@ void BM_ShopFrame(benchmark::State& state) {
     drawFrames(state, {1136, 640, zelvor::host::StartScene::Shop, 4, 30, false, kLibrary, ""});
 }
 BENCHMARK(BM_ShopFrame)->Unit(benchmark::kMillisecond);
+
+// The editor with a dense block open: 2,000 elements of every kind that has
+// a picture, in rows of 20 across the canvas, 40 points apart, so that the
+// canvas shows some 300 of them.
+engine::Dictionary* denseLibrary() {
+    auto* elements = engine::Array::create();
+    const char* const kinds[] = {"rect", "rect2", "triangle", "diamond", "lineWall", "jump"};
+    for (int i = 0; i < 2000; ++i) {
+        const int x = 40 + (i % 20) * 44, y = 60 + (i / 20) * 40;
+        const std::string kind = kinds[i % 6];
+        const bool flat = kind == "rect" || kind == "rect2";
+        auto* e = engine::Dictionary::create();
+        e->setString(kind, "name");
+        e->setString(std::to_string(x), "x1");
+        e->setString(std::to_string(flat ? x + 36 : x), "x2");
+        e->setString(std::to_string(y), "y1");
+        e->setString(std::to_string(flat ? y + 10 : y + 24), "y2");
+        elements->addObject(e);
+    }
+    auto* block = engine::Dictionary::create();
+    block->setString("dense", "name");
+    block->setString("left", "downType");
+    block->setString("left", "upType");
+    block->setObject(elements, "elements");
+    auto* blocks = engine::Array::create();
+    blocks->addObject(block);
+    auto* root = engine::Dictionary::create();
+    root->setObject(blocks, "blocks");
+    return root;
+}
+
+void BM_EditorDenseBlockFrame(benchmark::State& state) {
+    Screen s{1136, 640, zelvor::host::StartScene::Editor, 2, 60, false, "", ""};
+    s.makeLibrary = denseLibrary;
+    s.setUp = [](engine::Director& director) {
+        engine::Scene* scene = director.getRunningScene();
+        if (!scene)
+            return;
+        for (engine::Node* child : scene->getChildren())
+            if (auto* toolbar = dynamic_cast<InterfaceLayer*>(child))
+                toolbar->getCanvas()->openBlock(engine::String::create("dense"));
+    };
+    drawFrames(state, s);
+}
+BENCHMARK(BM_EditorDenseBlockFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
