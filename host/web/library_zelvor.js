@@ -144,11 +144,109 @@ mergeInto(LibraryManager.library, {
   // whole folder is copied there in one transaction, so a reload at any
   // instant keeps the copy before or after it, never half of one. Writes
   // during a copy are taken by one more copy when it ends.
+  //
+  // The storage is the origin's, not only ours: an entry another build, an
+  // extension or a hand edit put under the folder, that the bundled storage
+  // layer cannot read back (a timestamp that is not a date, a file without
+  // bytes, a name outside the folder), would make every later copy throw.
+  // Such an entry is moved to a store of its own ("zelvor-kept-aside") and
+  // left out, and the copies go on.
   $ZelvorStorage__deps: ['$FS', '$IDBFS'],
+  $ZelvorStorage__postset: 'ZelvorStorage.guard();',
   $ZelvorStorage: {
     busy: false,
     again: false,
     waiters: [],
+    checkedValues: {},  // mount point -> its stored values have been looked at
+    keptAside: 0,
+    under: function(root, key) {
+      return typeof key === 'string' && key.indexOf(root + '/') === 0 && key.indexOf('\0') < 0 &&
+          key.split('/').indexOf('..') < 0;
+    },
+    goodTime: function(t) { return t instanceof Date && !isNaN(t.getTime()); },
+    goodEntry: function(root, key, value) {
+      if (!ZelvorStorage.under(root, key) || !value || typeof value !== 'object' ||
+          !ZelvorStorage.goodTime(value.timestamp) || typeof value.mode !== 'number') return false;
+      if (FS.isDir(value.mode)) return true;
+      return FS.isFile(value.mode) &&
+          (ArrayBuffer.isView(value.contents) || typeof value.contents === 'string');
+    },
+    guard: function() {
+      var getRemoteSet = IDBFS.getRemoteSet;
+      IDBFS.getRemoteSet = function(mount, callback) {
+        var root = mount.mountpoint;
+        getRemoteSet(mount, function(err, remote) {
+          if (err) return callback(err);
+          var bad = Object.keys(remote.entries).filter(function(key) {
+            return !ZelvorStorage.under(root, key) || !ZelvorStorage.goodTime(remote.entries[key].timestamp);
+          });
+          var aside = bad.slice();
+          var finish = function() {
+            bad.forEach(function(key) { delete remote.entries[key]; });
+            if (aside.length) ZelvorStorage.keepAside(remote.db, root, aside);
+            callback(null, remote);
+          };
+          // The first time, each value too: a bad one would stop the load.
+          if (ZelvorStorage.checkedValues[root]) return finish();
+          ZelvorStorage.checkedValues[root] = true;
+          try {
+            var store = remote.db.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME);
+            aside = [];
+            store.openCursor().onsuccess = function(event) {
+              var cursor = event.target.result;
+              if (!cursor) return finish();
+              var key = cursor.primaryKey;
+              if (!ZelvorStorage.goodEntry(root, key, cursor.value)) {
+                aside.push(key);
+                if (bad.indexOf(String(key)) < 0) bad.push(String(key));
+              }
+              cursor.continue();
+            };
+          } catch (e) {
+            finish();
+          }
+        });
+      };
+    },
+    // Copies each entry to the kept-aside store, then takes it out of the
+    // folder's, both only while it is still the unreadable one (the game may
+    // have saved a good file under its name meanwhile). An entry that cannot
+    // be copied stays where it is, left out.
+    keepAside: function(db, root, keys) {
+      var open;
+      try {
+        open = IDBFS.indexedDB().open('zelvor-kept-aside', 1);
+      } catch (e) {
+        return;
+      }
+      open.onupgradeneeded = function() {
+        open.result.createObjectStore('entries', {autoIncrement: true});
+      };
+      open.onerror = function(e) { e.preventDefault(); };
+      open.onsuccess = function() {
+        var asideDb = open.result;
+        var from = db.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME);
+        keys.forEach(function(key) {
+          from.get(key).onsuccess = function(event) {
+            var value = event.target.result;
+            if (value === undefined || ZelvorStorage.goodEntry(root, key, value)) return;
+            var copy = asideDb.transaction(['entries'], 'readwrite');
+            copy.objectStore('entries').add({key: key, value: value, keptAt: new Date()});
+            copy.onerror = function(e) { e.preventDefault(); };
+            copy.oncomplete = function() {
+              var store = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite').objectStore(IDBFS.DB_STORE_NAME);
+              store.get(key).onsuccess = function(again) {
+                if (ZelvorStorage.goodEntry(root, key, again.target.result)) return;
+                store.delete(key);
+                ZelvorStorage.keptAside++;
+                console.warn('W/storage: ' + String(key) + ': an entry of the browser\'s storage that ' +
+                    'this game cannot read, kept aside in "zelvor-kept-aside"');
+              };
+            };
+          };
+        });
+      };
+    },
     sync: function() {
       if (ZelvorStorage.busy) {
         ZelvorStorage.again = true;
