@@ -369,7 +369,8 @@ void PlayInterfaceLayer::onKeyPressed(engine::KeyCode key) {
     if (escape || key == KeyCode::P) {
         if (menu && menu->getResumeMode()) {
             menu->anyClick(nullptr);
-        } else if (!pauseRun() && escape && (menu || gameOver)) {
+        } else if (!pauseRun() && escape && (menu || gameOver) &&
+                   engine::Director::getInstance()->canQuit()) {
             if (QuitPromptLayer* ask = QuitPromptLayer::create())
                 addChild(ask, kQuitPromptZOrder);
         }

@@ -152,6 +152,10 @@ class Director {
     // requestQuit(); the host ends its loop after the frame.
     void requestQuit() { quitRequested_ = true; }
     bool isQuitRequested() const { return quitRequested_; }
+    // A host that cannot end the program (a browser's page) says so; the
+    // game then offers no way to quit.
+    void setCanQuit(bool can) { canQuit_ = can; }
+    bool canQuit() const { return canQuit_; }
 
     // --- model-view matrix stack, for custom drawing ----------------------
     void pushMatrix();
@@ -192,6 +196,7 @@ class Director {
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
     bool quitRequested_ = false;
+    bool canQuit_ = true;
     unsigned long frames_done_ = 0;
     double lastUpdateSeconds_ = 0;
     double lastDrawSeconds_ = 0;

@@ -275,6 +275,7 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
         engine::Rect(0, 0, static_cast<float>(o.windowWidth), static_cast<float>(o.windowHeight)),
         1.0f));
     registerHostMethods(director);
+    director.setCanQuit(false);  // a page cannot close itself
     g.sink = std::make_unique<engine::DirectorInput>(director);
     g.input = std::make_unique<engine::WebInput>(*g.sink, *director.getView());
     if (trace)
@@ -295,8 +296,11 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
         return false;
     }
     GameManager* manager = GameManager::shared();
+    // The editor reads the blocks saved before, as the desktop's does.
     if (library)
         manager->setDataDict(library.get());
+    else if (o.scene == StartScene::Editor)
+        manager->useSavedLibrary();
     if (engine::Scene* first = createStartScene(o.scene))
         director.replaceScene(first);
     return true;

@@ -164,6 +164,24 @@ for (const how of ['touch', 'mouse']) {
   });
 }
 
+test('a page cannot close itself: Escape asks no "Quit?" and the next tap plays, Escape in a run pauses', async () => {
+  const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=960x640&trace=1`, {width: 960, height: 640});
+  await waitReady(page);
+  await waitFrames(page, 20);
+  await page.keyboard.press('Escape');
+  await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 5);
+  await page.keyboard.press('KeyY');
+  await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 5);
+  // A prompt would take this tap for itself.
+  await page.mouse.click(480, 240);
+  await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"jump"')), {timeout: 10000});
+  await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 30);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"pause"')), {timeout: 10000});
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
 test('fingers with different ids are different touches, and each lets go on its own', async () => {
   const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=960x640`, {width: 960, height: 640});
   await waitReady(page);
@@ -259,7 +277,7 @@ test('the stored high score and diamonds survive a reload', async () => {
   await page.close();
 });
 
-test('the editor page makes an element by a mouse drag and saves a block that is there after a reload', async () => {
+test('the editor page makes an element by a mouse drag and saves a block it opens again after a reload', async () => {
   const {page, errors} = await openPage(browser, `${origin}/?scene=editor&window=960x640&trace=1`, {width: 960, height: 640});
   await waitReady(page);
   await waitFrames(page, 10);
@@ -287,6 +305,20 @@ test('the editor page makes an element by a mouse drag and saves a block that is
   await waitReady(page);
   const library = await page.evaluate(() => window.zelvor.readFile('/userdata/zelvor_levelDict.plist'));
   assert.match(library || '', /<string>webblock<\/string>/);
+  // The editor reads it back: the picker lists it last, and opening it puts
+  // its element on the canvas.
+  await waitFrames(page, 10);
+  assert.equal((await lastFrameLine(page)).elements, 0);
+  await page.mouse.click(860, 20);
+  await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 30);
+  await page.mouse.move(860, 250);
+  for (let i = 0; i < 40; i++) await page.mouse.wheel({deltaY: 300});
+  await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 60);
+  await page.mouse.click(860, 431);
+  await page.waitForFunction(() => {
+    const frames = window.zelvorTrace.filter((l) => !l.includes('"event"'));
+    return JSON.parse(frames[frames.length - 1]).elements === 1;
+  }, {timeout: 10000});
   assert.deepEqual(errors, []);
   await page.close();
 });
