@@ -61,7 +61,7 @@ test('foreign entries in the browser\'s storage are kept aside and saving goes o
   await waitReady(page);
   await page.evaluate(() => window.zelvor.storageIdle());
   // Planted from another page of the origin, with no game running to save over them.
-  await page.goto(`${origin}/web-fixtures/to-shop.txt`, {waitUntil: 'load'});
+  await page.goto(`${origin}/web-fixtures/blank.html`, {waitUntil: 'load'});
   const file = 32768 | 0o666;
   await plant(page, [
     ['/userdata/a-number.txt', {timestamp: 1700000000000, mode: file, contents: 'BYTES'}],
@@ -71,7 +71,6 @@ test('foreign entries in the browser\'s storage are kept aside and saving goes o
     ['/elsewhere.txt', {timestamp: 'DATE', mode: file, contents: 'BYTES'}],
   ]);
 
-  errors.length = 0;  // the text page's missing icon
   // A run that picks up a diamond, on a page that loads with them there.
   await page.goto(`${run}&fast=1`, {waitUntil: 'load'});
   await waitReady(page);
