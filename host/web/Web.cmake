@@ -48,13 +48,14 @@ add_executable(zelvor host/web/WebMain.cpp host/Session.cpp host/FrameTiming.cpp
 target_link_libraries(zelvor PRIVATE zelvor_game)
 set_target_properties(zelvor PROPERTIES SUFFIX ".js")
 
-# Only what a browser window lays out for: the 2048-wide art stays on the desktop.
+# Only what a browser window lays out for: the 2048-wide art stays on the
+# desktop. The two 1x folders hold the same pictures (finish.mjs checks): the
+# package carries one and the page links the other to it. The sounds are
+# fetched after the first frame, beside the page.
 set(WEB_PACK
   --preload-file "${ZELVOR_RESOURCES}/ipad@/resources/ipad"
-  --preload-file "${ZELVOR_RESOURCES}/iphone5@/resources/iphone5"
   --preload-file "${ZELVOR_RESOURCES}/fonts@/resources/fonts"
   --preload-file "${ZELVOR_RESOURCES}/plists@/resources/plists"
-  --preload-file "${ZELVOR_RESOURCES}/sounds@/resources/sounds"
   --preload-file "${ZELVOR_SYSTEM_FONT}@/system-fonts/LiberationSans-Regular.ttf")
 string(JOIN " " WEB_PACK_FLAGS ${WEB_PACK})
 set(WEB_LIBRARY "${CMAKE_SOURCE_DIR}/host/web/library_zelvor.js")
@@ -69,7 +70,9 @@ target_link_options(zelvor PRIVATE
   -sMAX_WEBGL_VERSION=1
   "SHELL:-s EXPORTED_FUNCTIONS=_main,_malloc,_free"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=FS,IDBFS,ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,addRunDependency,removeRunDependency")
-set_property(TARGET zelvor APPEND PROPERTY LINK_DEPENDS "${WEB_LIBRARY}")
+# New pictures in the resources pack the package again.
+set_property(TARGET zelvor APPEND PROPERTY LINK_DEPENDS "${WEB_LIBRARY}"
+  "${ZELVOR_RESOURCES}/.generated")
 
 # The page beside the program.
 file(GLOB WEB_PAGE CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/web/page/*)
@@ -78,3 +81,13 @@ add_custom_target(zelvor_page ALL
   DEPENDS ${WEB_PAGE}
   COMMENT "Copying the page"
   VERBATIM)
+
+# The service worker, the build's version, the files fetched later and the
+# compressed copies the server sends.
+find_program(ZELVOR_NODE node REQUIRED)
+add_custom_target(zelvor_finish ALL
+  COMMAND ${ZELVOR_NODE} ${CMAKE_SOURCE_DIR}/host/web/finish.mjs --build ${CMAKE_BINARY_DIR}
+          --resources ${ZELVOR_RESOURCES} --source ${CMAKE_SOURCE_DIR}/host/web
+  COMMENT "Finishing the web build (service worker, compressed copies)"
+  VERBATIM)
+add_dependencies(zelvor_finish zelvor zelvor_page)

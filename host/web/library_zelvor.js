@@ -45,24 +45,54 @@ mergeInto(LibraryManager.library, {
       if (!ctx || !ZelvorAudio.unlocked) return;
       if (hidden) ctx.suspend(); else ctx.resume();
     },
+    // The sounds are fetched from beside the page once the page says the
+    // first frame is drawn (fetchLater); the files system holds empty
+    // stand-ins for them until then.
+    later: null,     // Promise of the folder's address
+    startLater: null,
+    fetchLater: function(folder) {
+      ZelvorAudio.waitForLater();
+      ZelvorAudio.startLater(folder);
+    },
+    waitForLater: function() {
+      if (!ZelvorAudio.later) {
+        ZelvorAudio.later = new Promise(function(resolve) { ZelvorAudio.startLater = resolve; });
+      }
+      return ZelvorAudio.later;
+    },
+    bytes: function(path) {
+      var bytes;
+      try {
+        bytes = FS.readFile(path);
+      } catch (e) {
+        return Promise.reject(new Error('cannot read ' + path));
+      }
+      if (bytes.length > 0 || path.indexOf('/resources/sounds/') !== 0) {
+        return Promise.resolve(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+      }
+      return ZelvorAudio.waitForLater().then(function(folder) {
+        var url = folder + path.slice('/resources/sounds/'.length);
+        return fetch(url).then(function(r) {
+          if (!r.ok) throw new Error('cannot fetch ' + url + ' (' + r.status + ')');
+          return r.arrayBuffer();
+        });
+      });
+    },
     buffer: function(path) {
       if (ZelvorAudio.buffers[path]) return ZelvorAudio.buffers[path];
       var ctx = ZelvorAudio.ensure();
       if (!ctx) return Promise.resolve(null);
-      var promise;
-      try {
-        var bytes = FS.readFile(path);
-        var copy = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
-        promise = new Promise(function(resolve) {
-          ctx.decodeAudioData(copy, resolve, function() {
+      var promise = ZelvorAudio.bytes(path).then(function(data) {
+        return new Promise(function(resolve) {
+          ctx.decodeAudioData(data, resolve, function() {
             console.warn('W/audio: cannot decode ' + path);
             resolve(null);
           });
         });
-      } catch (e) {
-        console.warn('W/audio: cannot read ' + path);
-        promise = Promise.resolve(null);
-      }
+      }, function(e) {
+        console.warn('W/audio: ' + e.message);
+        return null;
+      });
       ZelvorAudio.buffers[path] = promise;
       return promise;
     },
@@ -248,6 +278,7 @@ mergeInto(LibraryManager.library, {
       };
     },
     sync: function() {
+      if (Module.onStorageSave) Module.onStorageSave();
       if (ZelvorStorage.busy) {
         ZelvorStorage.again = true;
         return;

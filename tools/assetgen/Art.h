@@ -31,6 +31,9 @@ std::vector<ArtItem> menuImages();    // splash, trail, menus
 std::vector<ArtItem> editorImages();  // toolbar icons, name box, picker pointer
 std::vector<ArtItem> heroImages();
 
+// The installed game's icon, `size` pixels square; a maskable one fills the square.
+Image appIcon(int size, bool maskable);
+
 // Shapes shared between images.
 void drawGem(Canvas& c, float x, float y, float w, float h, Color outlineColor, float outlineWidth);
 

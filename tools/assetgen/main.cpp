@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -221,6 +222,19 @@ int generate(const Options& o) {
             if (!writeText(folder + "/" + std::string(resources::kAtlasPlist), plist)) {
                 ok = false;
             }
+        }
+    }
+
+    // The icons an installed game shows (the web build's manifest names them).
+    const std::string icons = o.out + "/icons";
+    std::error_code made;
+    std::filesystem::create_directories(icons, made);
+    for (int size : {192, 512}) {
+        for (bool maskable : {false, true}) {
+            const std::string name = std::string(maskable ? "zelvor-maskable-" : "zelvor-") +
+                                     std::to_string(size) + ".png";
+            if (!savePng(appIcon(size, maskable), icons + "/" + name))
+                ok = false;
         }
     }
 

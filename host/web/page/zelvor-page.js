@@ -39,6 +39,24 @@
   }
   var frame = chooseWindow();
 
+  // The drawing buffer's pixels per CSS pixel are capped: a 3x phone screen
+  // draws like a 2x one, which looks the same at arm's length and costs half.
+  // The setting "zelvor.maxPixelRatio" (1 to 4, default 2) is kept in the
+  // page's local storage; ?maxpixelratio=N sets it.
+  var MAX_PIXEL_RATIO_KEY = 'zelvor.maxPixelRatio';
+  function maxPixelRatio() {
+    var asked = params.get('maxpixelratio'), stored = null;
+    try {
+      if (asked !== null && /^[1-4](\.\d+)?$/.test(asked)) localStorage.setItem(MAX_PIXEL_RATIO_KEY, asked);
+      stored = localStorage.getItem(MAX_PIXEL_RATIO_KEY);
+    } catch (e) {
+      stored = asked;  // no local storage: the query for this visit only
+    }
+    var n = Number(stored);
+    return n >= 1 && n <= 4 ? n : 2;
+  }
+  var pixelRatioCap = maxPixelRatio();
+
   // Letterboxed, never stretched; the drawing buffer has the device's pixels.
   function layout() {
     if (!frame) return;
@@ -46,7 +64,7 @@
     var scale = Math.min(vw / frame[0], vh / frame[1]);
     var cssW = Math.max(1, Math.floor(frame[0] * scale));
     var cssH = Math.max(1, Math.floor(frame[1] * scale));
-    var dpr = window.devicePixelRatio || 1;
+    var dpr = Math.min(window.devicePixelRatio || 1, pixelRatioCap);
     canvas.style.width = cssW + 'px';
     canvas.style.height = cssH + 'px';
     canvas.style.left = Math.floor((vw - cssW) / 2) + 'px';
@@ -103,11 +121,21 @@
   if (params.get('checkpasses') === '1') args.push('--page-check-passes');
 
   var game = 0;
+  var sawGesture = false, askedPersist = false;
   var Module = window.Module = {
     canvas: canvas,
     arguments: args,
     preRun: [function() {
       var FS = Module.FS;
+      // The package carries one copy of the 1x art for both 1x folders.
+      FS.mkdirTree('/resources');
+      FS.symlink('/resources/ipad', '/resources/iphone5');
+      // The sounds come after the first frame (none plays before the first
+      // tap): until then the game finds empty stand-ins where they will be.
+      FS.mkdirTree('/resources/sounds');
+      ((window.zelvorBuild && window.zelvorBuild.sounds) || []).forEach(function(name) {
+        FS.writeFile('/resources/sounds/' + name, new Uint8Array(0));
+      });
       // The writable folder: the settings store and the writable copies.
       FS.mkdir('/userdata');
       FS.mount(Module.IDBFS, {}, '/userdata');
@@ -148,8 +176,30 @@
       loading.classList.add('done');
       layout();
       canvas.focus();
+      // Once the first frame is on the screen: what can wait for it.
+      requestAnimationFrame(function() {
+        requestAnimationFrame(function() {
+          window.zelvorFirstFrame = performance.now();
+          if (Module.zelvorAudio) Module.zelvorAudio.fetchLater('sounds/');
+          if ('serviceWorker' in navigator && params.get('sw') !== '0') {
+            navigator.serviceWorker.register('zelvor-sw.js').catch(function(e) {
+              console.warn('W/page: no offline copy: ' + e.message);
+            });
+          }
+        });
+      });
     },
     onGameError: function(text) { fail(text); },
+    // The browser may clear a site's storage when space runs short: once a
+    // save follows a player's gesture (there is progress to keep), ask it to
+    // keep ours.
+    onStorageSave: function() {
+      if (!sawGesture || askedPersist || !navigator.storage || !navigator.storage.persist) return;
+      askedPersist = true;
+      navigator.storage.persist().then(function(kept) {
+        window.zelvorPersisted = kept;
+      }, function() {});
+    },
     onGameFinished: function(frames) { window.zelvorFinished = frames; },
   };
 
@@ -177,6 +227,7 @@
     return [(x - r.left) / Math.max(1, r.width), (y - r.top) / Math.max(1, r.height)];
   }
   function unlockAudio() {
+    sawGesture = true;
     if (Module.zelvorAudio) Module.zelvorAudio.unlock();
   }
   function touches(phase) {
