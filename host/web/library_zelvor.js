@@ -189,6 +189,7 @@ mergeInto(LibraryManager.library, {
     waiters: [],
     checkedValues: {},  // mount point -> its stored values have been looked at
     keptAside: 0,
+    goingAside: {},
     under: function(root, key) {
       return typeof key === 'string' && key.indexOf(root + '/') === 0 && key.indexOf('\0') < 0 &&
           key.split('/').indexOf('..') < 0;
@@ -257,15 +258,24 @@ mergeInto(LibraryManager.library, {
         var asideDb = open.result;
         var from = db.transaction([IDBFS.DB_STORE_NAME], 'readonly').objectStore(IDBFS.DB_STORE_NAME);
         keys.forEach(function(key) {
+          // Two copies at once find the same entry: one takes it aside.
+          var name = typeof key + ' ' + String(key);
+          if (ZelvorStorage.goingAside[name]) return;
+          ZelvorStorage.goingAside[name] = true;
+          var done = function() { delete ZelvorStorage.goingAside[name]; };
           from.get(key).onsuccess = function(event) {
             var value = event.target.result;
-            if (value === undefined || ZelvorStorage.goodEntry(root, key, value)) return;
+            if (value === undefined || ZelvorStorage.goodEntry(root, key, value)) return done();
             var copy = asideDb.transaction(['entries'], 'readwrite');
             copy.objectStore('entries').add({key: key, value: value, keptAt: new Date()});
-            copy.onerror = function(e) { e.preventDefault(); };
+            copy.onerror = function(e) {
+              e.preventDefault();
+              done();
+            };
             copy.oncomplete = function() {
               var store = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite').objectStore(IDBFS.DB_STORE_NAME);
               store.get(key).onsuccess = function(again) {
+                done();
                 if (ZelvorStorage.goodEntry(root, key, again.target.result)) return;
                 store.delete(key);
                 ZelvorStorage.keptAside++;

@@ -86,3 +86,19 @@ export async function waitReady(page, timeout = 30000) {
 export async function waitFrames(page, n, timeout = 60000) {
   await page.waitForFunction((k) => window.zelvor.frames() >= k, {timeout, polling: 20}, n);
 }
+
+// The server and a browser for one test file, started before its tests and
+// closed after them: `const site = sharedBrowser(before, after)`, then
+// site.origin and site.browser inside the tests.
+export function sharedBrowser(before, after) {
+  const site = {};
+  before(async () => {
+    Object.assign(site, await serve());
+    Object.assign(site, await launch());
+  });
+  after(async () => {
+    await site.close?.();
+    site.server?.close();
+  });
+  return site;
+}

@@ -5,18 +5,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import {launch, serve, openPage, waitReady} from './browser.mjs';
+import {sharedBrowser, openPage, waitReady} from './browser.mjs';
 import {runDesktop} from './desktop.mjs';
 
-let server, origin, browser, close;
-before(async () => {
-  ({server, origin} = await serve());
-  ({browser, close} = await launch());
-});
-after(async () => {
-  await close?.();
-  server?.close();
-});
+const site = sharedBrowser(before, after);
 
 // Tap to start, then hold the finger down: the hero jumps at every landing
 // until it dies (a game over at frame 1099 with seed 1).
@@ -29,7 +21,7 @@ const highScore = (xml) => {
 };
 
 test('the page is installable, and after one visit a run plays offline and keeps its score', async () => {
-  const {page, errors} = await openPage(browser, `${origin}/?window=960x640`, {width: 844, height: 390, scale: 3});
+  const {page, errors} = await openPage(site.browser, `${site.origin}/?window=960x640`, {width: 844, height: 390, scale: 3});
   await waitReady(page);
   const cdp = await page.createCDPSession();
   const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
@@ -50,7 +42,7 @@ test('the page is installable, and after one visit a run plays offline and keeps
 
   await page.setOfflineMode(true);
   const query = `scene=play&seed=1&window=960x640&frames=1200&fast=1&input=${encodeURIComponent(holdUrl)}`;
-  await page.goto(`${origin}/?${query}`, {waitUntil: 'load'});
+  await page.goto(`${site.origin}/?${query}`, {waitUntil: 'load'});
   await waitReady(page);
   await page.waitForFunction(() => window.zelvorFinished, {timeout: 60000});
   await page.evaluate(() => window.zelvor.storageIdle());
@@ -72,7 +64,7 @@ test('the page is installable, and after one visit a run plays offline and keeps
 });
 
 test('the sounds are fetched after the first frame, and a 3x screen draws at 2x', async () => {
-  const {page, errors} = await openPage(browser, `${origin}/?window=1136x640&sw=0`, {width: 844, height: 390, scale: 3});
+  const {page, errors} = await openPage(site.browser, `${site.origin}/?window=1136x640&sw=0`, {width: 844, height: 390, scale: 3});
   await waitReady(page);
   await page.waitForFunction(() => window.zelvorFirstFrame, {timeout: 10000});
   await page.waitForFunction(() => performance.getEntriesByType('resource').some((e) => e.name.includes('/sounds/')),
@@ -96,9 +88,9 @@ test('the sounds are fetched after the first frame, and a 3x screen draws at 2x'
     return audio.context && audio.context.state === 'running' && audio.music && audio.music.source;
   }, {timeout: 10000});
   // The setting: kept for the next visits.
-  await page.goto(`${origin}/?window=1136x640&sw=0&maxpixelratio=3`, {waitUntil: 'load'});
+  await page.goto(`${site.origin}/?window=1136x640&sw=0&maxpixelratio=3`, {waitUntil: 'load'});
   await waitReady(page);
-  await page.goto(`${origin}/?window=1136x640&sw=0`, {waitUntil: 'load'});
+  await page.goto(`${site.origin}/?window=1136x640&sw=0`, {waitUntil: 'load'});
   await waitReady(page);
   const kept = await page.evaluate(() => {
     const c = document.getElementById('canvas');

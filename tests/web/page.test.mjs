@@ -2,18 +2,10 @@
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import {launch, serve, openPage, waitReady, waitFrames, repo} from './browser.mjs';
+import {sharedBrowser, openPage, waitReady, waitFrames, repo} from './browser.mjs';
 import {runDesktop} from './desktop.mjs';
 
-let server, origin, browser, close;
-before(async () => {
-  ({server, origin} = await serve());
-  ({browser, close} = await launch());
-});
-after(async () => {
-  await close?.();
-  server?.close();
-});
+const site = sharedBrowser(before, after);
 
 // Mean absolute difference per channel (0..255) of two PNGs of one size, and
 // the pixels that differ at all, decoded by the browser.
@@ -71,7 +63,7 @@ for (const pic of PICTURES) {
     const served = (file) => (file.startsWith('tests/golden/') ? '/golden/' : '/web-fixtures/') + path.basename(file);
     const query = `seed=${pic.seed ?? 1}&window=1136x640&frames=${pic.frames}` +
       (pic.input ? `&input=${served(pic.input)}` : '') + (pic.library ? `&library=${served(pic.library)}` : '');
-    const {page, errors} = await openPage(browser, `${origin}/?${query}`, {width: 1136, height: 640});
+    const {page, errors} = await openPage(site.browser, `${site.origin}/?${query}`, {width: 1136, height: 640});
     await waitReady(page);
     await page.waitForFunction(() => window.zelvorFinished, {timeout: 30000});
     await page.evaluate(() => { document.getElementById('fullscreen').style.display = 'none'; });
@@ -91,7 +83,7 @@ for (const pic of PICTURES) {
       // Dust of every size, and tile rows that share a pixel row, keep the
       // one pass (only a frame whose tiles leave rows open does not).
       assert.ok(merged[2] * 20 <= merged[0], `${merged[2]} backgrounds pass by pass, ${merged[0]} in one`);
-      const plain = await openPage(browser, `${origin}/?${query}&twopass=1`, {width: 1136, height: 640});
+      const plain = await openPage(site.browser, `${site.origin}/?${query}&twopass=1`, {width: 1136, height: 640});
       await waitReady(plain.page);
       await plain.page.waitForFunction(() => window.zelvorFinished, {timeout: 30000});
       await plain.page.evaluate(() => { document.getElementById('fullscreen').style.display = 'none'; });
@@ -102,7 +94,7 @@ for (const pic of PICTURES) {
       assert.deepEqual(plain.errors, []);
       await plain.page.close();
       // Every frame of the climb, not only its last, drawn both ways.
-      const both = await openPage(browser, `${origin}/?${query}&checkpasses=1`, {width: 1136, height: 640});
+      const both = await openPage(site.browser, `${site.origin}/?${query}&checkpasses=1`, {width: 1136, height: 640});
       await waitReady(both.page);
       await both.page.waitForFunction(() => window.zelvorFinished, {timeout: 60000});
       const [checked, differing] = await both.page.evaluate(() => [window.zelvor.stats(7), window.zelvor.stats(8)]);
@@ -118,7 +110,7 @@ for (const pic of PICTURES) {
 }
 
 test('the canvas keeps the game\'s aspect ratio in any window and draws at the device\'s pixels', async () => {
-  const {page} = await openPage(browser, `${origin}/?seed=1`, {width: 800, height: 800, scale: 2});
+  const {page} = await openPage(site.browser, `${site.origin}/?seed=1`, {width: 800, height: 800, scale: 2});
   await waitReady(page);
   const box = await page.evaluate(() => {
     const c = document.getElementById('canvas');
@@ -142,7 +134,7 @@ test('the canvas keeps the game\'s aspect ratio in any window and draws at the d
 
 for (const how of ['touch', 'mouse']) {
   test(`a ${how} tap on the start screen starts the run`, async () => {
-    const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=960x640&trace=1`, {width: 960, height: 640});
+    const {page, errors} = await openPage(site.browser, `${site.origin}/?seed=1&window=960x640&trace=1`, {width: 960, height: 640});
     await waitReady(page);
     await waitFrames(page, 20);
     const jumps = () => page.evaluate(() => window.zelvorTrace.filter((l) => l.includes('"event":"jump"')).length);
@@ -165,7 +157,7 @@ for (const how of ['touch', 'mouse']) {
 }
 
 test('a page cannot close itself: Escape asks no "Quit?" and the next tap plays, Escape in a run pauses', async () => {
-  const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=960x640&trace=1`, {width: 960, height: 640});
+  const {page, errors} = await openPage(site.browser, `${site.origin}/?seed=1&window=960x640&trace=1`, {width: 960, height: 640});
   await waitReady(page);
   await waitFrames(page, 20);
   await page.keyboard.press('Escape');
@@ -183,7 +175,7 @@ test('a page cannot close itself: Escape asks no "Quit?" and the next tap plays,
 });
 
 test('fingers with different ids are different touches, and each lets go on its own', async () => {
-  const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=960x640`, {width: 960, height: 640});
+  const {page, errors} = await openPage(site.browser, `${site.origin}/?seed=1&window=960x640`, {width: 960, height: 640});
   await waitReady(page);
   await waitFrames(page, 5);
   const cdp = await page.createCDPSession();
@@ -207,7 +199,7 @@ test('fingers with different ids are different touches, and each lets go on its 
 });
 
 test('a hidden page stops the game and a shown one goes on', async () => {
-  const {page, errors} = await openPage(browser, `${origin}/?seed=1&window=960x640&trace=1`, {width: 960, height: 640});
+  const {page, errors} = await openPage(site.browser, `${site.origin}/?seed=1&window=960x640&trace=1`, {width: 960, height: 640});
   await waitReady(page);
   await waitFrames(page, 10);
   await page.mouse.click(480, 240);
@@ -231,8 +223,8 @@ test('a seeded scripted run of 3000 frames traces the same lines as the desktop 
   const args = ['--frames', '3000', '--scene', 'play', '--seed', '5',
     '--library', path.join(repo, 'tests/golden/library.plist'), '--input', path.join(repo, 'tests/golden/taps.txt')];
   const desktop = runDesktop(args, {trace: true});
-  const {page, errors} = await openPage(browser,
-    `${origin}/?scene=play&seed=5&window=960x640&frames=3000&library=/golden/library.plist&input=/golden/taps.txt&trace=1&fast=1`,
+  const {page, errors} = await openPage(site.browser,
+    `${site.origin}/?scene=play&seed=5&window=960x640&frames=3000&library=/golden/library.plist&input=/golden/taps.txt&trace=1&fast=1`,
     {width: 960, height: 640});
   await waitReady(page);
   await page.waitForFunction(() => window.zelvorFinished, {timeout: 120000});
@@ -261,12 +253,12 @@ test('the stored high score and diamonds survive a reload', async () => {
   assert.equal(desktop.summary.settings.countDiamonds, 1);
   assert.ok(desktop.summary.settings.highScore > 0);
 
-  const {page, errors} = await openPage(browser, `${origin}/?${query}`, {width: 960, height: 640});
+  const {page, errors} = await openPage(site.browser, `${site.origin}/?${query}`, {width: 960, height: 640});
   await waitReady(page);
   await page.waitForFunction(() => window.zelvorFinished, {timeout: 30000});
   await page.evaluate(() => window.zelvor.storageIdle());
   // A new page load of the plain game: only the browser's storage remembers.
-  await page.goto(`${origin}/?window=960x640`, {waitUntil: 'load'});
+  await page.goto(`${site.origin}/?window=960x640`, {waitUntil: 'load'});
   await waitReady(page);
   const stored = settingsOf(await page.evaluate(() => window.zelvor.readFile('/userdata/UserDefault.xml')));
   assert.deepEqual(stored, {
@@ -278,7 +270,7 @@ test('the stored high score and diamonds survive a reload', async () => {
 });
 
 test('the editor page makes an element by a mouse drag and saves a block it opens again after a reload', async () => {
-  const {page, errors} = await openPage(browser, `${origin}/?scene=editor&window=960x640&trace=1`, {width: 960, height: 640});
+  const {page, errors} = await openPage(site.browser, `${site.origin}/?scene=editor&window=960x640&trace=1`, {width: 960, height: 640});
   await waitReady(page);
   await waitFrames(page, 10);
   const before = (await lastFrameLine(page)).elements;
@@ -324,7 +316,7 @@ test('the editor page makes an element by a mouse drag and saves a block it open
 });
 
 test('the host\'s methods arrive as page events', async () => {
-  const {page} = await openPage(browser, `${origin}/?seed=1&window=960x640`, {width: 960, height: 640});
+  const {page} = await openPage(site.browser, `${site.origin}/?seed=1&window=960x640`, {width: 960, height: 640});
   await page.evaluate(() => {
     window.hostCalls = [];
     window.addEventListener('zelvor-host', (e) => window.hostCalls.push(e.detail.method));
@@ -336,7 +328,7 @@ test('the host\'s methods arrive as page events', async () => {
 });
 
 test('a query the runner would refuse is shown on the page, not run', async () => {
-  const {page} = await openPage(browser, `${origin}/?seed=banana`, {width: 960, height: 640});
+  const {page} = await openPage(site.browser, `${site.origin}/?seed=banana`, {width: 960, height: 640});
   await page.waitForFunction(() => window.zelvorError, {timeout: 30000});
   assert.match(await page.evaluate(() => window.zelvorError), /--seed/);
   assert.match(await page.$eval('#loading-status', (e) => e.textContent), /--seed/);

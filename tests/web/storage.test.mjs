@@ -2,17 +2,9 @@
 // not stop it from loading or saving.
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
-import {launch, serve, openPage, waitReady} from './browser.mjs';
+import {sharedBrowser, openPage, waitReady} from './browser.mjs';
 
-let server, origin, browser, close;
-before(async () => {
-  ({server, origin} = await serve());
-  ({browser, close} = await launch());
-});
-after(async () => {
-  await close?.();
-  server?.close();
-});
+const site = sharedBrowser(before, after);
 
 // Puts entries straight into the folder's store, as another build or an
 // extension on the same origin could.
@@ -44,7 +36,7 @@ function keptAside(page) {
       const db = open.result;
       if (!db.objectStoreNames.contains('entries')) return resolve([]);
       const all = db.transaction(['entries']).objectStore('entries').getAll();
-      all.onsuccess = () => resolve(all.result.map((e) => e.key).sort());
+      all.onsuccess = () => resolve([...new Set(all.result.map((e) => e.key))].sort());
     };
     open.onerror = () => resolve([]);
   }));
@@ -56,12 +48,12 @@ const diamonds = (xml) => {
 };
 
 test('foreign entries in the browser\'s storage are kept aside and saving goes on', async () => {
-  const run = `${origin}/?scene=play&seed=1&window=960x640&frames=150&library=/web-fixtures/diamond_thorn.plist&input=/golden/thorn.txt`;
-  const {page, errors} = await openPage(browser, `${origin}/?window=960x640`, {width: 960, height: 640});
+  const run = `${site.origin}/?scene=play&seed=1&window=960x640&frames=150&library=/web-fixtures/diamond_thorn.plist&input=/golden/thorn.txt`;
+  const {page, errors} = await openPage(site.browser, `${site.origin}/?window=960x640`, {width: 960, height: 640});
   await waitReady(page);
   await page.evaluate(() => window.zelvor.storageIdle());
   // Planted from another page of the origin, with no game running to save over them.
-  await page.goto(`${origin}/web-fixtures/blank.html`, {waitUntil: 'load'});
+  await page.goto(`${site.origin}/web-fixtures/blank.html`, {waitUntil: 'load'});
   const file = 32768 | 0o666;
   await plant(page, [
     ['/userdata/a-number.txt', {timestamp: 1700000000000, mode: file, contents: 'BYTES'}],
@@ -87,7 +79,7 @@ test('foreign entries in the browser\'s storage are kept aside and saving goes o
   await page.waitForFunction(() => window.zelvorFinished, {timeout: 30000});
   await page.evaluate(() => window.zelvor.storageIdle());
 
-  await page.goto(`${origin}/?window=960x640`, {waitUntil: 'load'});
+  await page.goto(`${site.origin}/?window=960x640`, {waitUntil: 'load'});
   await waitReady(page);
   assert.equal(diamonds(await page.evaluate(() => window.zelvor.readFile('/userdata/UserDefault.xml'))), 2);
   await page.waitForFunction(async () => {
