@@ -117,6 +117,7 @@ bool GameManager::init() {
     audio->playBackgroundMusic(kMusic, true);
 
     setEnabledSounds(director->getUserDefault()->getBoolForKey("enabledSounds", true));
+    applyGameSpeed();
 
     // Diamonds, scores and choices go through the store: from here on its
     // failures reach the player (the start's own write happens under the splash).
@@ -416,6 +417,12 @@ void GameManager::setEnabledSounds(bool on) {
     settings->setBoolForKey("enabledSounds", on);
     settings->flush();
     applyVolumes();
+}
+
+void GameManager::applyGameSpeed() {
+    engine::Director* director = engine::Director::getInstance();
+    director->setGameSpeed(PlayerSettings(*director->getUserDefault()).gameSpeed() /
+                           static_cast<double>(kNormalSpeed));
 }
 
 void GameManager::applyVolumes() {

@@ -89,6 +89,8 @@ class GameManager : public engine::Node {
     // Music and effects volumes from the sound switch and the settings' own
     // music and effects choices.
     void applyVolumes();
+    // The stored game speed (the assist) to the director's frame rate.
+    void applyGameSpeed();
 
     // --- skins
     void setSkin(const std::string& name) { skinName = name; }

@@ -25,6 +25,7 @@
 #include "ui/MainMenuLayer.h"
 #include "ui/ModalLayer.h"
 #include "ui/PauseLayer.h"
+#include "ui/SettingsLayer.h"
 #include "ui/Shop2HeroLayer.h"
 
 using engine::Vec2;
@@ -218,7 +219,12 @@ TEST_F(Overlays, TheStartTapIsSwallowedAndTheNextTapReachesThePlayLevelAtOnce) {
 TEST_F(Overlays, TheLeavingStartMenusButtonsStillAnswer) {
     startScene();
     step(kSlideFrames);
-    auto* skins = findAllOf<zelvor::CustomMenuItemImage>(find<MainMenuLayer>()).back();
+    // The skins button: the one that leaves its click to the shop.
+    zelvor::CustomMenuItemImage* skins = nullptr;
+    for (auto* b : findAllOf<zelvor::CustomMenuItemImage>(find<MainMenuLayer>()))
+        if (!b->getPlaysSound())
+            skins = b;
+    ASSERT_NE(skins, nullptr);
     const Vec2 at = centreOf(skins);
     startRun();
     probePlayLevel();
@@ -554,4 +560,107 @@ TEST_F(Overlays, GoingToTheBackgroundPausesARunningRunOnly) {
     app.didEnterBackground();
     app.willEnterForeground();
     EXPECT_EQ(find<MainMenuLayer>(), nullptr) << "nothing to pause after the end";
+}
+
+TEST_F(Overlays, TheFirstRunsHintGoesWithTheFirstJumpForGood) {
+    startScene(true);
+    step(70);
+    engine::Label* hint = find<MainMenuLayer>()->getFirstRunHint();
+    ASSERT_NE(hint, nullptr) << "a first start ever shows how to play";
+    EXPECT_EQ(hint->getString(), "Tap to jump \u2014 the hero turns at walls");
+    EXPECT_GT(hint->getOpacity(), 200);
+
+    // Going to the shop and back is no jump: the hint waits.
+    shutdown();
+    boot();
+    setUpGame();
+    startScene(true);
+    ASSERT_NE(find<MainMenuLayer>()->getFirstRunHint(), nullptr);
+
+    startRun();
+    EXPECT_TRUE(settings()->getBoolForKey("firstRunHintShown", false));
+    step(kSlideFrames);
+
+    // The next start, and every one after it, goes without.
+    shutdown();
+    boot();
+    setUpGame();
+    startScene(true);
+    step(70);
+    EXPECT_EQ(find<MainMenuLayer>()->getFirstRunHint(), nullptr);
+    EXPECT_EQ(findByName(MainMenuLayer::kHintName), nullptr);
+}
+
+TEST_F(Overlays, TheStartScreenShowsTheDayTheBestWasSet) {
+    director()->setToday("2027-01-04");
+    settings()->setIntegerForKey("highScore", 3);
+    settings()->flush();
+    startScene(true);
+    EXPECT_EQ(find<MainMenuLayer>()->getBestDateLabel(), nullptr) << "an old best without a day";
+    startRun();
+    step(kSlideFrames);
+    // A run of 12 beats it today.
+    GameManager::shared()->getPlayInterfaceLayer()->refreshScore(12 * 25 + 1);
+    killHero();
+    ASSERT_NE(find<GameOverLayer>(), nullptr);
+    EXPECT_TRUE(find<GameOverLayer>()->getIsNewBest());
+
+    startScene(true);
+    engine::Label* day = find<MainMenuLayer>()->getBestDateLabel();
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->getString(), "set on 4 Jan 2027");
+    ASSERT_NE(labelWithText("YOUR HIGHSCORE: 12"), nullptr);
+}
+
+TEST_F(Overlays, TheGearOpensTheSettingsAndEachChoiceIsStoredAtOnce) {
+    startScene(true);
+    step(kSlideFrames);
+    MainMenuLayer* menu = find<MainMenuLayer>();
+    ASSERT_NE(menu->getSettingsMenu(), nullptr);
+    auto gears = findAllOf<zelvor::CustomMenuItemImage>(menu->getSettingsMenu());
+    ASSERT_EQ(gears.size(), 1u);
+    tap(centreOf(gears[0]));
+    zelvor::SettingsLayer* card = find<zelvor::SettingsLayer>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(find<MainMenuLayer>(), menu) << "the run has not started";
+
+    auto row = [&](const char* name) {
+        auto* item = dynamic_cast<zelvor::CustomMenuItemImage*>(findByName(name, card));
+        EXPECT_NE(item, nullptr) << name;
+        return item;
+    };
+    tap(centreOf(row(zelvor::SettingsLayer::kEffectsRow)));
+    EXPECT_FALSE(settings()->getBoolForKey("effectsOn", true));
+    EXPECT_EQ(director()->getAudioEngine()->getEffectsVolume(), 0.0f);
+    EXPECT_EQ(director()->getAudioEngine()->getBackgroundMusicVolume(), 1.0f);
+    tap(centreOf(row(zelvor::SettingsLayer::kMusicRow)));
+    EXPECT_FALSE(settings()->getBoolForKey("musicOn", true));
+    EXPECT_EQ(director()->getAudioEngine()->getBackgroundMusicVolume(), 0.0f);
+    tap(centreOf(row(zelvor::SettingsLayer::kReducedMotionRow)));
+    EXPECT_TRUE(settings()->getBoolForKey("reducedMotion", false));
+
+    // The game speed goes round the assist's steps.
+    for (int want : {90, 80, 70, 60, 100, 90}) {
+        tap(centreOf(row(zelvor::SettingsLayer::kGameSpeedRow)));
+        EXPECT_EQ(settings()->getIntegerForKey("gameSpeed", 0), want);
+        EXPECT_DOUBLE_EQ(director()->getGameSpeed(), want / 100.0);
+        EXPECT_EQ(card->getGameSpeedLabel()->getString(), std::to_string(want) + "%");
+    }
+
+    // A tap on the card is the card's; one beside it closes it, and the start
+    // screen now shows the best of the slower runs.
+    tap(centreOf(card->getCard()));
+    ASSERT_NE(find<zelvor::SettingsLayer>(), nullptr);
+    tap({20, 320});
+    EXPECT_EQ(find<zelvor::SettingsLayer>(), nullptr);
+    EXPECT_NE(labelWithText("YOUR ASSIST BEST: 0"), nullptr);
+    EXPECT_EQ(find<MainMenuLayer>(), menu) << "closing is no start";
+
+    // With less motion the death does not shake the screen.
+    startRun();
+    step(kSlideFrames);
+    engine::Node* container = GameManager::shared()->getPlayLevelLayer()->getParent();
+    killHero();
+    step(3);
+    EXPECT_EQ(container->getPosition(), Vec2(0, 0));
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "RunnerE2E.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/data/UserDefault.h"
 
 namespace {
 
@@ -96,6 +98,33 @@ TEST_F(RunnerE2E, ResumeGoesOnWithTheSameRun) {
     EXPECT_EQ(events(trace, "scene").size(), 1u) << "the same scene";
     // The hero goes on and meets the thorn, and the game over stores the best.
     EXPECT_EQ(events(trace, "gameover").size(), 1u);
+}
+
+TEST_F(RunnerE2E, EverySettingIsKeptAcrossAStart) {
+    // At 960 x 640 the card is centred: its switches at x 670, rows at 468
+    // (effects), 404 (music), 340 (reduced motion) and 276 (game speed).
+    const std::string taps =
+        "20 touch down 40 600\n21 touch up 40 600\n"       // the gear
+        "40 touch down 670 468\n41 touch up 670 468\n"     // effects off
+        "60 touch down 670 404\n61 touch up 670 404\n"     // music off
+        "80 touch down 670 340\n81 touch up 670 340\n"     // reduced motion on
+        "100 touch down 670 276\n101 touch up 670 276\n"   // 90 %
+        "120 touch down 670 276\n121 touch up 670 276\n"   // 80 %
+        "140 touch down 100 320\n141 touch up 100 320\n";  // closed
+    const RunResult r =
+        runHeadless(150, {"--scene", "play", "--seed", "4", "--input", script("s.txt", taps)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Another start reads them and changes nothing.
+    const RunResult again = runHeadless(5, {"--scene", "play"});
+    ASSERT_EQ(again.status, 0) << again.err;
+
+    engine::AutoreleasePool pool;
+    engine::UserDefault store(path("writable/"));
+    EXPECT_FALSE(store.getBoolForKey("effectsOn", true));
+    EXPECT_FALSE(store.getBoolForKey("musicOn", true));
+    EXPECT_TRUE(store.getBoolForKey("reducedMotion", false));
+    EXPECT_EQ(store.getIntegerForKey("gameSpeed", 0), 80);
+    EXPECT_TRUE(store.getBoolForKey("enabledSounds", false)) << "the sound switch is its own";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // skin reaching the next play scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -427,7 +428,12 @@ TEST_F(Shop, TheBoughtSkinShowsOnTheSkinsButtonAndOnTheHeroOfTheNextRun) {
     auto* menu = find<zelvor::MainMenuLayer>();
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->getResumeMode());
+    // The start menu's own two buttons (the gear sits in a menu of its own).
     auto buttons = findAllOf<zelvor::CustomMenuItemImage>(menu);
+    buttons.erase(
+        std::remove_if(buttons.begin(), buttons.end(),
+                       [menu](auto* b) { return b->getParent() == menu->getSettingsMenu(); }),
+        buttons.end());
     ASSERT_EQ(buttons.size(), 2u);
     bool onButton = false;
     for (engine::Sprite* s : findAllOf<engine::Sprite>(buttons[1]))

@@ -16,11 +16,15 @@
 #include "ui/CustomChoiseMenuItemImage.h"
 #include "ui/CustomMenuItemImage.h"
 #include "ui/SceneChange.h"
+#include "ui/SettingsLayer.h"
 #include "ui/Shop2HeroLayer.h"
 
 namespace zelvor {
 
 namespace {
+
+// Over everything else of the menu.
+constexpr int kSettingsZOrder = 50;
 
 engine::Label* ttfLabel(const std::string& text, float size) {
     return engine::Label::createWithTTF(text, kFontFile, size, engine::Size(),
@@ -45,8 +49,60 @@ void MainMenuLayer::postInit(bool resume) {
     addLabels(resume);
     addMenu();
     addDiamondsLabel();
-    if (resumeMode)
+    if (resumeMode) {
         addPauseContent();
+    } else {
+        addSettingsButton();
+        if (!PlayerSettings::current().hintShown())
+            addFirstRunHint();
+    }
+}
+
+void MainMenuLayer::addSettingsButton() {
+    const float H = winSize.height;
+    auto* gear = CustomMenuItemImage::create(
+        "menus/buttonSettings.png", [this](engine::Ref* sender) { clickSettings(sender); });
+    if (!gear)
+        return;
+    // The top-left corner, where the score shows once the run is going.
+    gear->setPosition(trunc(40 * k()), trunc(H - 40 * k()));
+    auto* gearMenu = engine::Menu::create(gear);
+    if (!gearMenu)
+        return;
+    gearMenu->setPosition(0, 0);
+    addChild(gearMenu);
+    settingsMenu = gearMenu;
+}
+
+void MainMenuLayer::clickSettings(engine::Ref* sender) {
+    if (SettingsLayer* card = SettingsLayer::create()) {
+        card->setOnClose([this] { showBest(); });
+        addChild(card, kSettingsZOrder);
+    }
+}
+
+void MainMenuLayer::addFirstRunHint() {
+    const float W = winSize.width, H = winSize.height;
+    // Narrow enough to share a drawing page with the other labels at 2048 wide.
+    auto* hint = ttfLabel("Tap to jump \u2014 the hero turns at walls", 28 * k());
+    if (!hint)
+        return;
+    hint->setName(kHintName);
+    hint->enableShadow(engine::Color4B(2, 59, 88, 255), engine::Size(2, -2), 0);
+    // Above the hero, clear of the diamonds and of the best score.
+    const engine::Vec2 at(0.5f * W, trunc(H - 165 * k()));
+    hint->setPosition(at);
+    hint->setOpacity(0);
+    addChild(hint);
+    // It fades in once the start screen has settled, then bobs gently until
+    // the first tap.
+    hint->runAction(engine::Sequence::create(engine::DelayTime::create(0.6f),
+                                             engine::FadeTo::create(0.4f, 255)));
+    const float bob = 8 * k();
+    hint->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::MoveBy::create(0.6f, engine::Vec2(0, bob)),
+                                 engine::MoveBy::create(0.6f, engine::Vec2(0, -bob)))));
+    firstRunHint = hint;
 }
 
 void MainMenuLayer::rise(engine::Node* node, engine::Vec2 target) {
@@ -124,10 +180,20 @@ void MainMenuLayer::clickHome(engine::Ref* sender) {
 }
 
 void MainMenuLayer::addLabels(bool resume) {
+    tapLabel = addCallToTap(resumeMode ? "TAP TO RESUME" : "TAP TO PLAY", shownAtOnce);
+
+    showBest();
+}
+
+void MainMenuLayer::showBest() {
     const float W = winSize.width;
     engine::UserDefault* settings = engine::Director::getInstance()->getUserDefault();
-
-    tapLabel = addCallToTap(resumeMode ? "TAP TO RESUME" : "TAP TO PLAY", shownAtOnce);
+    // Built again when the settings change the kind of run.
+    const bool again = highScoreLabel.get() != nullptr;
+    if (engine::Label* old = highScoreLabel.get())
+        old->removeFromParent();
+    if (engine::Label* old = bestDateLabel.get())
+        old->removeFromParent();
 
     // Runs played slower than normal keep a best of their own.
     const PlayerSettings chosen(*settings);
@@ -140,19 +206,21 @@ void MainMenuLayer::addLabels(bool resume) {
     auto* best = ttfLabel(text, 40 * k());
     highScoreLabel = best;
     if (best) {
-        best->setPosition(0.5f * W, -best->getContentSize().height);
+        best->setPosition(0.5f * W, again ? 235 * k() : -best->getContentSize().height);
         best->setOpacity(200);
         addChild(best);
-        rise(best, engine::Vec2(0.5f * W, 235 * k()));
+        if (!again)
+            rise(best, engine::Vec2(0.5f * W, 235 * k()));
     }
     // The day the best was set, small, just above it.
     const std::string day = readableDate(chosen.bestScoreDate());
     if (!day.empty() && chosen.bestScore() > 0) {
         if (auto* date = ttfLabel("set on " + day, 22 * k())) {
-            date->setPosition(0.5f * W, -date->getContentSize().height);
+            date->setPosition(0.5f * W, again ? 270 * k() : -date->getContentSize().height);
             date->setOpacity(200);
             addChild(date);
-            rise(date, engine::Vec2(0.5f * W, 270 * k()));
+            if (!again)
+                rise(date, engine::Vec2(0.5f * W, 270 * k()));
             bestDateLabel = date;
         }
     }
@@ -279,6 +347,12 @@ void MainMenuLayer::startRun() {
         best->runAction(engine::FadeTo::create(0.2f, 0));
     if (engine::Label* date = bestDateLabel.get())
         date->runAction(engine::FadeTo::create(0.2f, 0));
+    // The first jump ever: the hint has done its work, for good.
+    if (engine::Label* hint = firstRunHint.get()) {
+        hint->stopAllActions();
+        hint->runAction(engine::FadeTo::create(0.2f, 0));
+        PlayerSettings::current().setHintShown();
+    }
     if (engine::Menu* buttons = menu.get())
         buttons->runAction(engine::MoveTo::create(0.3f, engine::Vec2(0, -300 * k())));
     runAction(
@@ -287,6 +361,8 @@ void MainMenuLayer::startRun() {
         hud->showScore();
     if (engine::Node* counter = diamondCounter.get())
         counter->runAction(engine::MoveTo::create(0.3f, engine::Vec2(0, 200 * k())));
+    if (engine::Menu* gear = settingsMenu.get())
+        gear->runAction(engine::MoveTo::create(0.3f, engine::Vec2(0, 200 * k())));
     gm->setCountTry(gm->getCountTry() + 1);
 }
 

@@ -25,6 +25,9 @@ class MainMenuLayer : public ModalLayer {
     void addDiamondsLabel();
 
     void clickSound(engine::Ref* sender);
+    // The gear on the start screen: the settings card over the menu.
+    void clickSettings(engine::Ref* sender);
+    engine::Menu* getSettingsMenu() const { return settingsMenu.get(); }
     void clickSkinsHero(engine::Ref* sender);
     // The pause menu's own three: back to the run, a new run at once, and
     // the start screen. Leaving keeps the run's best.
@@ -36,6 +39,9 @@ class MainMenuLayer : public ModalLayer {
     bool getResumeMode() const { return resumeMode; }
     // The pause menu's title ("Paused"), the run's score and height, and its
     // three buttons; null in start mode.
+    // Until the first jump of the first run ever: how the game is played.
+    static constexpr const char* kHintName = "firstRunHint";
+    engine::Label* getFirstRunHint() const { return firstRunHint.get(); }
     engine::Label* getBestDateLabel() const { return bestDateLabel.get(); }
     engine::Label* getPauseTitle() const { return pauseTitle.get(); }
     engine::Label* getRunStats() const { return runStats.get(); }
@@ -45,6 +51,10 @@ class MainMenuLayer : public ModalLayer {
     void startRun();
     void resumeRun();
     void addPauseContent();
+    void addFirstRunHint();
+    void addSettingsButton();
+    // The best score's line (and its day) for the current kind of run.
+    void showBest();
     // A label that rises into place (or stands there at once).
     void rise(engine::Node* node, engine::Vec2 target);
 
@@ -52,6 +62,7 @@ class MainMenuLayer : public ModalLayer {
     engine::WeakPtr<engine::Label> tapLabel;
     engine::WeakPtr<engine::Label> highScoreLabel;
     engine::WeakPtr<engine::Label> bestDateLabel;
+    engine::WeakPtr<engine::Label> firstRunHint;
     engine::WeakPtr<engine::Menu> menu;
     engine::WeakPtr<engine::Node> diamondCounter;
     bool resumeMode = false;
@@ -59,6 +70,7 @@ class MainMenuLayer : public ModalLayer {
     engine::WeakPtr<engine::Label> pauseTitle;
     engine::WeakPtr<engine::Label> runStats;
     engine::WeakPtr<engine::Menu> pauseButtons;
+    engine::WeakPtr<engine::Menu> settingsMenu;
 };
 
 }  // namespace zelvor

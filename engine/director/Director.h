@@ -86,6 +86,12 @@ class Director {
     bool isAnimating() const { return animating_; }
     unsigned long getTotalFrames() const { return frames_done_; }
 
+    // How fast the game's frames go by against real time (1 normal, below 1
+    // slower). The hosts scale the real time they feed their frame clocks;
+    // the frames themselves, and so the run, stay the same.
+    void setGameSpeed(double factor) { gameSpeed_ = factor > 0 ? factor : 1.0; }
+    double getGameSpeed() const { return gameSpeed_; }
+
     // --- the calendar ------------------------------------------------------
     // Today where the game runs, "YYYY-MM-DD" in local time, or the day a
     // test fixed with setToday (empty: the clock's again).
@@ -206,6 +212,7 @@ class Director {
     std::function<void(Scene*)> sceneObserver_;
     WeakPtr<EditBox> focused_;
     std::string today_;
+    double gameSpeed_ = 1.0;
     std::function<void(const std::string&)> noticeObserver_;
     std::function<bool()> closeGuard_;
     std::function<void(const InputEvent&)> inputObserver_;

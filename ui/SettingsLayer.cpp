@@ -1,0 +1,188 @@
+#include "ui/SettingsLayer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/Helpers.h"
+#include "engine/actions/Action.h"
+#include "engine/director/Director.h"
+#include "engine/input/EventDispatcher.h"
+#include "engine/input/EventListener.h"
+#include "engine/scene/Menu.h"
+#include "game/GameManager.h"
+#include "game/PlayerSettings.h"
+#include "ui/CustomChoiseMenuItemImage.h"
+#include "ui/CustomMenuItemImage.h"
+
+namespace zelvor {
+
+namespace {
+
+const engine::Color4B kInk(2, 59, 88, 255);
+
+engine::Label* ttfLabel(const std::string& text, float size) {
+    return engine::Label::createWithTTF(text, kFontFile, size, engine::Size(),
+                                        engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+}
+
+}  // namespace
+
+SettingsLayer* SettingsLayer::create() {
+    return engine::createAutoreleased<SettingsLayer>();
+}
+
+bool SettingsLayer::init() {
+    if (!ModalLayer::init())
+        return false;
+    const engine::Size win = engine::Director::getInstance()->getWinSize();
+
+    if (auto* dim = engine::ColorLayer::create(engine::Color4B(0, 0, 0, 0))) {
+        addChild(dim);
+        dim->runAction(engine::FadeTo::create(0.2f, 120));
+    }
+    auto* panel = engine::Sprite::create("menus/settingsBkg.png");
+    if (!panel)
+        return true;
+    card = panel;
+    panel->setPosition(0.5f * win.width, 0.5f * win.height);
+    // A short window still shows the whole card.
+    const float fit = std::min(1.0f, 0.96f * win.height / panel->getContentSize().height);
+    panel->setScale(fit);
+    addChild(panel);
+    // The card itself takes its taps: only a tap beside it closes.
+    if (auto* cardTaps = engine::MenuItem::create([](engine::Ref*) {})) {
+        cardTaps->setContentSize(panel->getContentSize());
+        cardTaps->setPosition(0.5f * panel->getContentSize().width,
+                              0.5f * panel->getContentSize().height);
+        if (auto* menu = engine::Menu::create(cardTaps)) {
+            menu->setPosition(0, 0);
+            panel->addChild(menu);
+        }
+    }
+
+    const float cw = panel->getContentSize().width, ch = panel->getContentSize().height;
+    if (auto* title = ttfLabel("Settings", 40 * k())) {
+        title->setTextColor(kInk);
+        title->setPosition(0.5f * cw, ch - 36 * k());
+        panel->addChild(title);
+    }
+
+    GameManager* gm = GameManager::shared();
+    addRows({
+        {kEffectsRow, "Sound effects", [] { return PlayerSettings::current().effectsOn(); },
+         [gm](bool on) {
+             PlayerSettings::current().setEffectsOn(on);
+             gm->applyVolumes();
+         }},
+        {kMusicRow, "Music", [] { return PlayerSettings::current().musicOn(); },
+         [gm](bool on) {
+             PlayerSettings::current().setMusicOn(on);
+             gm->applyVolumes();
+         }},
+        {kReducedMotionRow, "Reduced motion",
+         [] { return PlayerSettings::current().reducedMotion(); },
+         [](bool on) { PlayerSettings::current().setReducedMotion(on); }},
+    });
+
+    if (auto* keys = engine::EventListenerKeyboard::create()) {
+        keys->onKeyPressed = [this](engine::KeyCode key) {
+            if (key == engine::KeyCode::Escape)
+                close();
+        };
+        engine::Director::getInstance()
+            ->getEventDispatcher()
+            ->addEventListenerWithSceneGraphPriority(keys, this);
+    }
+    return true;
+}
+
+void SettingsLayer::addRows(const std::vector<SwitchRow>& switches) {
+    engine::Sprite* panel = card.get();
+    if (!panel)
+        return;
+    const float cw = panel->getContentSize().width, ch = panel->getContentSize().height;
+    auto* menu = engine::Menu::create();
+    if (!menu)
+        return;
+    menu->setPosition(0, 0);
+    panel->addChild(menu);
+
+    // Rows from under the title band down; the game speed comes last.
+    const float top = ch - 64 * k(), rowHeight = 64 * k();
+    auto rowY = [&](int i) { return trunc(top - (static_cast<float>(i) + 0.75f) * rowHeight); };
+    auto addTitle = [&](const std::string& text, float y) {
+        if (auto* label = ttfLabel(text, 30 * k())) {
+            label->setTextColor(kInk);
+            label->setAnchorPoint(engine::Vec2(0, 0.5f));
+            label->setPosition(0.08f * cw, y);
+            panel->addChild(label);
+        }
+    };
+    int i = 0;
+    for (const SwitchRow& row : switches) {
+        const float y = rowY(i++);
+        addTitle(row.title, y);
+        auto set = row.set;
+        auto* toggle = CustomChoiseMenuItemImage::create(
+            "menus/switchOn.png", "menus/switchOff.png", [set](engine::Ref* sender) {
+                // The switch has flipped already: its state is the new choice.
+                if (auto* s = dynamic_cast<CustomChoiseMenuItemImage*>(sender))
+                    set(s->getIsActive());
+            });
+        if (!toggle)
+            continue;
+        toggle->setName(row.name);
+        toggle->setIsActive(row.get());
+        toggle->changeImage();
+        toggle->setPosition(0.84f * cw, y);
+        menu->addChild(toggle);
+    }
+
+    const float y = rowY(i++);
+    addTitle("Game speed (assist)", y);
+    auto* speed = CustomMenuItemImage::create(
+        "menus/buttonValue.png", [this](engine::Ref* sender) { clickGameSpeed(sender); });
+    if (speed) {
+        speed->setName(kGameSpeedRow);
+        speed->setPosition(0.84f * cw, y);
+        menu->addChild(speed);
+        if (auto* value = ttfLabel("", 26 * k())) {
+            value->setPosition(0.5f * speed->getContentSize().width,
+                               0.55f * speed->getContentSize().height);
+            speed->addChild(value);
+            speedLabel = value;
+        }
+        showGameSpeed();
+    }
+    const float noteY = rowY(i) + 0.25f * rowHeight;
+    if (auto* note = ttfLabel("Slower runs keep a best of their own", 20 * k())) {
+        note->setTextColor(engine::Color4B(2, 59, 88, 170));
+        note->setPosition(0.5f * cw, noteY);
+        panel->addChild(note);
+    }
+}
+
+void SettingsLayer::clickGameSpeed(engine::Ref* sender) {
+    PlayerSettings chosen = PlayerSettings::current();
+    chosen.setGameSpeed(PlayerSettings::nextGameSpeed(chosen.gameSpeed()));
+    GameManager::shared()->applyGameSpeed();
+    showGameSpeed();
+}
+
+void SettingsLayer::showGameSpeed() {
+    if (engine::Label* value = speedLabel.get()) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d%%", PlayerSettings::current().gameSpeed());
+        value->setString(text);
+    }
+}
+
+void SettingsLayer::close() {
+    // The card may be the last owner of what the callback reaches.
+    engine::RefPtr<SettingsLayer> keep(this);
+    if (onClose)
+        onClose();
+    removeFromParent();
+}
+
+}  // namespace zelvor
