@@ -23,6 +23,8 @@
 
 namespace zelvor {
 
+const char* const GameManager::kBuildRatePageUrl = ZELVOR_RATE_PAGE_URL;
+
 namespace {
 
 constexpr const char* kSkinsResource = "plists/zelvor_skins.plist";

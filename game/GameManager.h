@@ -140,6 +140,11 @@ class GameManager : public engine::Node {
     void noticeSaveFailed(engine::WriteFailure why);
     static std::string saveFailureText(engine::WriteFailure why);
 
+    // The page the RATE card offers to open: the build's setting, or what a
+    // test set (empty: the card only thanks).
+    const std::string& getRatePageUrl() const { return ratePageUrl; }
+    void setRatePageUrl(std::string url) { ratePageUrl = std::move(url); }
+
     // Where the runner and tests listen to the game (null: nobody listens).
     GameObserver* getObserver() const { return observer; }
     void setObserver(GameObserver* o) { observer = o; }
@@ -187,6 +192,8 @@ class GameManager : public engine::Node {
     engine::RefPtr<engine::Ref> editorSession;
     BlockVerifier* blockVerifier = nullptr;
     uint64_t linesRevision = 0;
+    std::string ratePageUrl = kBuildRatePageUrl;
+    static const char* const kBuildRatePageUrl;
 };
 
 // Notified at the moments the game's traces and tests care about.

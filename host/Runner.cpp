@@ -330,6 +330,14 @@ void registerHostMethods(engine::Director& director, bool logCalls) {
                 engine::log(engine::LogPriority::Info, "host", name + ": " + what);
         });
     }
+    // Headless, a page is only named; in a window the platform opens it.
+    if (!bridge->canOpenUrl())
+        bridge->setUrlOpener([logCalls](const std::string& url) {
+            if (logCalls)
+                engine::log(engine::LogPriority::Info, "host",
+                            "the page " + url + " would open here");
+            return true;
+        });
 }
 
 void useLibrary(const RunSetup& setup) {

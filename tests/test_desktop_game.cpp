@@ -138,6 +138,14 @@ TEST_F(DesktopGame, KeysOnTheStartAndGameOverScreens) {
          "100 key down ESC\n101 key up ESC\n110 key down N\n111 key up N\n"
          "120 key down ENTER\n121 key up ENTER\n",
          200, 200, true, false},
+        // The card: No at (397, 230), Yes at (563, 230).
+        {"Escape, the Yes button quits",
+         "100 key down ESC\n101 key up ESC\n130 touch down 563 230\n131 touch up 563 230\n", 200,
+         131, false, false},
+        {"Escape, the No button stays; Enter then retries",
+         "100 key down ESC\n101 key up ESC\n130 touch down 397 230\n131 touch up 397 230\n"
+         "150 key down ENTER\n151 key up ENTER\n",
+         230, 230, true, false},
         {"Escape twice takes the question back",
          "100 key down ESC\n101 key up ESC\n110 key down ESC\n111 key up ESC\n"
          "120 key down Y\n121 key up Y\n",

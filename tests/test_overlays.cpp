@@ -25,6 +25,7 @@
 #include "ui/MainMenuLayer.h"
 #include "ui/ModalLayer.h"
 #include "ui/PauseLayer.h"
+#include "ui/RateCardLayer.h"
 #include "ui/SettingsLayer.h"
 #include "ui/Shop2HeroLayer.h"
 
@@ -356,11 +357,40 @@ TEST_F(Overlays, RateAsksTheHostAndTheOverlayStays) {
     killHero();
     step(kSlideFrames);
     engine::Scene* scene = director()->getRunningScene();
+    GameManager::shared()->setRatePageUrl("");
     tap(centreOf(gameOverButtons()[0]));
     EXPECT_EQ(hostCalls("rateGame"), 1);
     step(kTransitionFrames);
     EXPECT_EQ(director()->getRunningScene(), scene);
     EXPECT_NE(find<GameOverLayer>(), nullptr);
+
+    // The game answers with thanks; without a page there is nothing to open.
+    zelvor::RateCardLayer* card = find<zelvor::RateCardLayer>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(labelWithText(zelvor::RateCardLayer::kThanks, card), nullptr);
+    EXPECT_EQ(findByName(zelvor::RateCardLayer::kOpenPageName, card), nullptr);
+    tap({20, 600});
+    EXPECT_EQ(find<zelvor::RateCardLayer>(), nullptr) << "a tap beside it closes it";
+    EXPECT_NE(find<GameOverLayer>(), nullptr);
+
+    // A build that names a page offers it; the platform opens it.
+    std::vector<std::string> opened;
+    director()->getHostBridge()->setUrlOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    GameManager::shared()->setRatePageUrl("https://example.org/rate-zelvor");
+    tap(centreOf(gameOverButtons()[0]));
+    step(kSlideFrames);
+    card = find<zelvor::RateCardLayer>();
+    ASSERT_NE(card, nullptr);
+    engine::Node* open = findByName(zelvor::RateCardLayer::kOpenPageName, card);
+    ASSERT_NE(open, nullptr);
+    tap(centreOf(open));
+    EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/rate-zelvor"});
+    EXPECT_EQ(find<zelvor::RateCardLayer>(), nullptr);
+    EXPECT_EQ(hostCalls("rateGame"), 2);
+    director()->getHostBridge()->setUrlOpener(nullptr);
 }
 
 TEST_F(Overlays, OnlyAStrictlyBetterScoreIsStoredAndHighlighted) {

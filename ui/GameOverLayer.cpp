@@ -15,6 +15,7 @@
 #include "game/PlayerSettings.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/CustomMenuItemImage.h"
+#include "ui/RateCardLayer.h"
 #include "ui/SceneChange.h"
 
 namespace zelvor {
@@ -23,6 +24,8 @@ namespace {
 
 constexpr float kButtonScale = 1.18f;
 constexpr float kPanelScale = 1.18f;
+// Over the card and its buttons.
+constexpr int kRateCardZOrder = 10;
 
 engine::Label* ttfLabel(const std::string& text, float size) {
     return engine::Label::createWithTTF(text, kFontFile, size, engine::Size(),
@@ -232,6 +235,9 @@ void GameOverLayer::celebrate(engine::Vec2 at) {
 void GameOverLayer::clickRate(engine::Ref* sender) {
     // A host without the method skips the call.
     engine::Director::getInstance()->getHostBridge()->callStaticVoidMethod("rateGame", "()V");
+    // Whatever the host does, the player hears back from the game.
+    if (RateCardLayer* card = RateCardLayer::create())
+        addChild(card, kRateCardZOrder);
 }
 
 void GameOverLayer::clickRetry(engine::Ref* sender) {

@@ -1,5 +1,7 @@
 #include "ui/ModalLayer.h"
 
+#include <algorithm>
+
 #include "common/Helpers.h"
 #include "engine/actions/Action.h"
 
@@ -44,6 +46,40 @@ engine::Label* ModalLayer::addCallToTap(const std::string& text, bool atOnce) {
     label->runAction(engine::RepeatForever::create(engine::Sequence::create(
         engine::FadeTo::create(0.5f, 50), engine::FadeTo::create(0.5f, 200))));
     return label;
+}
+
+}  // namespace zelvor
+
+namespace zelvor {
+
+void ModalLayer::addDimmer(uint8_t opacity, float seconds) {
+    if (auto* dim = engine::ColorLayer::create(engine::Color4B(0, 0, 0, 0))) {
+        addChild(dim);
+        dim->runAction(engine::FadeTo::create(seconds, opacity));
+    }
+}
+
+engine::Sprite* ModalLayer::addCard(const std::string& image) {
+    engine::Sprite* card = engine::Sprite::create(image);
+    if (!card)
+        return nullptr;
+    card->setPosition(0.5f * winSize.width, 0.5f * winSize.height);
+    // A short window still shows the whole card.
+    const float fit = std::min(1.0f, 0.96f * winSize.height / card->getContentSize().height);
+    card->setScale(0.8f * fit);
+    addChild(card);
+    card->runAction(engine::EaseBackOut::create(engine::ScaleTo::create(0.3f, fit)));
+    // A tap on the card is no tap beside it.
+    if (auto* cardTaps = engine::MenuItem::create([](engine::Ref*) {})) {
+        cardTaps->setContentSize(card->getContentSize());
+        cardTaps->setPosition(0.5f * card->getContentSize().width,
+                              0.5f * card->getContentSize().height);
+        if (auto* menu = engine::Menu::create(cardTaps)) {
+            menu->setPosition(0, 0);
+            card->addChild(menu);
+        }
+    }
+    return card;
 }
 
 }  // namespace zelvor

@@ -7,6 +7,7 @@
 
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 
 namespace zelvor {
 
@@ -25,6 +26,13 @@ class ModalLayer : public engine::Layer {
     // the overlay; null when the font cannot be opened. At once: it stands at
     // 170 points from the start (and still blinks).
     engine::Label* addCallToTap(const std::string& text, bool atOnce = false);
+
+    // A window-wide black layer fading in to `opacity` over `seconds`, added.
+    void addDimmer(uint8_t opacity, float seconds);
+    // A card in the window's middle that pops in (the quit question, the
+    // thanks for rating, the settings), shrunk to fit a short window, added;
+    // its own taps stay its own. Null when the image is missing.
+    engine::Sprite* addCard(const std::string& image);
 
   private:
     engine::Size winSize;

@@ -3,7 +3,9 @@
 #include "common/Helpers.h"
 #include "engine/actions/Action.h"
 #include "engine/director/Director.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/Sprite.h"
+#include "ui/CustomMenuItemImage.h"
 
 namespace zelvor {
 
@@ -22,18 +24,8 @@ bool QuitPromptLayer::init() {
     if (!ModalLayer::init())
         return false;
     const engine::Size win = engine::Director::getInstance()->getWinSize();
-
-    if (auto* dim = engine::ColorLayer::create(engine::Color4B(0, 0, 0, 0))) {
-        addChild(dim);
-        dim->runAction(engine::FadeTo::create(0.2f, 120));
-    }
-    engine::Sprite* panel = engine::Sprite::create("menus/scoreBkg.png");
-    if (panel) {
-        panel->setPosition(0.5f * win.width, 0.5f * win.height);
-        panel->setScale(0.8f);
-        addChild(panel);
-        panel->runAction(engine::EaseBackOut::create(engine::ScaleTo::create(0.3f, 1.0f)));
-    }
+    addDimmer(120, 0.2f);
+    engine::Sprite* panel = addCard("menus/scoreBkg.png");
     auto* label =
         engine::Label::createWithTTF("Quit? (Y/N)", kFontFile, 45 * k(), engine::Size(),
                                      engine::TextHAlignment::Left, engine::TextVAlignment::Top);
@@ -48,6 +40,28 @@ bool QuitPromptLayer::init() {
             addChild(label);
         }
         question = label;
+    }
+    // The keys stay; a mouse or a finger answers here.
+    if (panel) {
+        const engine::Size size = panel->getContentSize();
+        auto* no = CustomMenuItemImage::create("menus/buttonNo.png",
+                                               [this](engine::Ref*) { answer(false); });
+        auto* yes = CustomMenuItemImage::create("menus/buttonYes.png",
+                                                [this](engine::Ref*) { answer(true); });
+        if (auto* buttons = engine::Menu::create()) {
+            buttons->setPosition(0, 0);
+            panel->addChild(buttons);
+            if (no) {
+                no->setName(kNoName);
+                no->setPosition(0.27f * size.width, 0.22f * size.height);
+                buttons->addChild(no);
+            }
+            if (yes) {
+                yes->setName(kYesName);
+                yes->setPosition(0.73f * size.width, 0.22f * size.height);
+                buttons->addChild(yes);
+            }
+        }
     }
     return true;
 }

@@ -34,31 +34,11 @@ SettingsLayer* SettingsLayer::create() {
 bool SettingsLayer::init() {
     if (!ModalLayer::init())
         return false;
-    const engine::Size win = engine::Director::getInstance()->getWinSize();
-
-    if (auto* dim = engine::ColorLayer::create(engine::Color4B(0, 0, 0, 0))) {
-        addChild(dim);
-        dim->runAction(engine::FadeTo::create(0.2f, 120));
-    }
-    auto* panel = engine::Sprite::create("menus/settingsBkg.png");
+    addDimmer(120, 0.2f);
+    engine::Sprite* panel = addCard("menus/settingsBkg.png");
     if (!panel)
         return true;
     card = panel;
-    panel->setPosition(0.5f * win.width, 0.5f * win.height);
-    // A short window still shows the whole card.
-    const float fit = std::min(1.0f, 0.96f * win.height / panel->getContentSize().height);
-    panel->setScale(fit);
-    addChild(panel);
-    // The card itself takes its taps: only a tap beside it closes.
-    if (auto* cardTaps = engine::MenuItem::create([](engine::Ref*) {})) {
-        cardTaps->setContentSize(panel->getContentSize());
-        cardTaps->setPosition(0.5f * panel->getContentSize().width,
-                              0.5f * panel->getContentSize().height);
-        if (auto* menu = engine::Menu::create(cardTaps)) {
-            menu->setPosition(0, 0);
-            panel->addChild(menu);
-        }
-    }
 
     const float cw = panel->getContentSize().width, ch = panel->getContentSize().height;
     if (auto* title = ttfLabel("Settings", 40 * k())) {

@@ -24,4 +24,12 @@ bool HostBridge::callStaticVoidMethod(const std::string& name, const std::string
     return true;
 }
 
+bool HostBridge::openUrl(const std::string& url) {
+    if (!urlOpener_ || url.empty())
+        return false;
+    if (observer_)
+        observer_("openURL");
+    return urlOpener_(url);
+}
+
 }  // namespace engine

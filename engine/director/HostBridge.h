@@ -18,6 +18,13 @@ class HostBridge {
     // Looks the method up and calls it; false (nothing happens) when missing.
     bool callStaticVoidMethod(const std::string& name, const std::string& signature);
 
+    // Opens a web page where the platform can (the system's URL opener, a
+    // new browser tab); false when it cannot. The observer hears "openURL".
+    using UrlOpener = std::function<bool(const std::string& url)>;
+    void setUrlOpener(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    bool canOpenUrl() const { return static_cast<bool>(urlOpener_); }
+    bool openUrl(const std::string& url);
+
     // Sees every call that found its method.
     void setCallObserver(std::function<void(const std::string& name)> observer) {
         observer_ = std::move(observer);
@@ -26,6 +33,7 @@ class HostBridge {
   private:
     std::map<std::string, Method> methods_;  // key: name + signature
     std::function<void(const std::string&)> observer_;
+    UrlOpener urlOpener_;
 };
 
 }  // namespace engine

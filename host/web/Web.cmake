@@ -39,6 +39,7 @@ file(GLOB_RECURSE WEB_GAME_SRC CONFIGURE_DEPENDS
   common/*.cpp app/*.cpp game/*.cpp elements/*.cpp play/*.cpp ui/*.cpp editor/*.cpp)
 add_library(zelvor_game STATIC ${WEB_GAME_SRC})
 target_link_libraries(zelvor_game PUBLIC zelvor_engine)
+target_compile_definitions(zelvor_game PRIVATE ZELVOR_RATE_PAGE_URL="${ZELVOR_RATE_PAGE_URL}")
 # The C library here has no arc4random; the backend brings one.
 target_compile_options(zelvor_game PRIVATE
   "SHELL:-include ${CMAKE_SOURCE_DIR}/engine/backend/web/LibcCompat.h")

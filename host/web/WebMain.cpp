@@ -42,6 +42,7 @@ extern "C" {
 // host/web/library_zelvor.js
 void zelvor_storage_sync();
 void zelvor_host_call(const char* method);
+int zelvor_open_url(const char* url);
 void zelvor_trace_line(const char* line);
 void zelvor_page_ready(void* game);
 void zelvor_page_error(const char* message);
@@ -190,6 +191,8 @@ void registerHostMethods(engine::Director& director) {
         director.getHostBridge()->registerStaticMethod(
             method, "()V", [method] { zelvor_host_call(method.c_str()); });
     }
+    director.getHostBridge()->setUrlOpener(
+        [](const std::string& url) { return zelvor_open_url(url.c_str()) != 0; });
 }
 
 void tickGame(void* game) {

@@ -324,6 +324,15 @@ mergeInto(LibraryManager.library, {
     window.dispatchEvent(new CustomEvent('zelvor-host', {detail: {method: method}}));
   },
 
+  // A page the game points to, in a new tab; the game stays where it is. Only
+  // web addresses: anything else is refused.
+  zelvor_open_url: function(url) {
+    var address = UTF8ToString(url);
+    if (!/^https?:\/\//i.test(address)) return 0;
+    var opened = window.open(address, '_blank', 'noopener');
+    return opened === null ? 0 : 1;
+  },
+
   zelvor_trace_line: function(line) {
     (window.zelvorTrace = window.zelvorTrace || []).push(UTF8ToString(line));
   },

@@ -470,6 +470,9 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         input.setWindowSize(static_cast<int>(frame.width), static_cast<int>(frame.height));
         showOverlay(options.showDrawCalls);
 
+        // Pages open in the system's browser, outside the game's window.
+        director.getHostBridge()->setUrlOpener(
+            [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
         if (options.afterLaunch) {
             options.afterLaunch(director);
         }
