@@ -1,6 +1,6 @@
 #include "ui/RateCardLayer.h"
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"

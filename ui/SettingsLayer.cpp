@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/Helpers.h"
+#include "common/Helpers.h"
 #include "engine/actions/Action.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
