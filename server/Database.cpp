@@ -118,6 +118,8 @@ Database::Database(const DbTarget& target, size_t sessions) : target_(target), s
                 s << "PRAGMA foreign_keys=ON";
             } else {
                 s.open(soci::postgresql, target_.connect);
+                // "already exists, skipping" and such are not worth a line.
+                s << "SET client_min_messages TO WARNING";
             }
         }
         soci::session sql(*pool_);
