@@ -299,6 +299,13 @@ void RunRecorder::noteBackground(long frame) {
     events_.push_back(std::move(e));
 }
 
+std::string RunRecorder::recordSoFar(const engine::Director& director) const {
+    RecordedRun header = header_;
+    header.score = best_;
+    header.frames = static_cast<long>(director.getTotalFrames());
+    return formatRecordedRun(header, events_);
+}
+
 void RunRecorder::afterFrame(engine::Director& director) {
     const int stored = director.getUserDefault()->getIntegerForKey("highScore", 0);
     if (stored <= best_)

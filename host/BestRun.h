@@ -96,6 +96,9 @@ class RunRecorder : public FrameRecorder {
     void noteBackground(long frame);
     // After every frame: a high score the frame stored keeps the run so far.
     void afterFrame(engine::Director& director) override;
+    // The session heard so far as a record, whatever its score: its frames
+    // are the frames run until now.
+    std::string recordSoFar(const engine::Director& director) const;
 
   private:
     RecordedRun header_;

@@ -33,6 +33,10 @@ int PlayLevelLayer::getMaintenanceCounter() {
     return maintenanceCounter;
 }
 
+void PlayLevelLayer::resetMaintenanceCounter() {
+    maintenanceCounter = 0;
+}
+
 bool PlayLevelLayer::init() {
     if (!Layer::init())
         return false;

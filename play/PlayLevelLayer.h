@@ -54,6 +54,9 @@ class PlayLevelLayer : public engine::Layer {
     engine::SpriteBatchNode* getBackgroundBatch() const { return backgroundBatch.get(); }
     // The maintenance frame count shared by every play level of the process.
     static int getMaintenanceCounter();
+    // Back to the count a process starts with: for a host that replays one
+    // recorded session after another in one process, each as it was played.
+    static void resetMaintenanceCounter();
 
     void update(float dt) override;
 

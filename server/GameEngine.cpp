@@ -22,7 +22,9 @@
 #include "host/StartScene.h"
 #include "host/Trace.h"
 #include "play/HeroNode.h"
+#include "play/PlayLevelLayer.h"
 #include "server/Rules.h"
+#include "tools/validate/Autopilot.h"
 #include "tools/validate/LibraryValidator.h"
 
 namespace zelvor::server {
@@ -106,7 +108,8 @@ class GameEngine::Session {
         GameManager::purge();
         director.reset();
     }
-    // The launch, after the run's seed and settings are in place.
+    // The launch, after the run's seed and settings are in place (the block
+    // checks'; a run's is the host session's).
     bool launch() {
         zelvorEntryHook();
         app = zelvorApplication();
@@ -154,60 +157,144 @@ GameEngine::~GameEngine() {
     }
 }
 
+// What the runner's setup holds for a run played here: the held library,
+// the resources, and for a replay the recorded run (so nothing is recorded
+// and the settings are the recorded ones).
+host::RunSetup GameEngine::setupFor(const host::RecordedRun& run, const host::InputScript& script,
+                                    bool autopilot) const {
+    host::RunSetup setup;
+    setup.options.seed = run.seed;
+    setup.options.windowWidth = run.windowWidth;
+    setup.options.windowHeight = run.windowHeight;
+    setup.options.windowGiven = true;
+    setup.options.scene = run.scene;
+    setup.options.sceneGiven = true;
+    setup.options.frames = run.frames;
+    setup.options.autopilot = autopilot;
+    setup.script = script;
+    setup.resources = resources_;
+    setup.writable = scratch_;
+    setup.library = parseLibrary(libraryBytes_);
+    setup.libraryIdentity = run.library;
+    if (!autopilot)
+        setup.replay = run;
+    return setup;
+}
+
+bool GameEngine::play(host::RunSetup& setup, const std::function<void(const std::string&)>& trace,
+                      const std::function<void()>& atStart,
+                      const std::function<void(engine::Director&, host::LocalRun&)>& afterFrame,
+                      const std::function<void(engine::Director&, host::LocalRun&)>& atEnd) {
+    const host::Options& o = setup.options;
+    Session session(resources_, scratch_, images_.get(), o.windowWidth, o.windowHeight);
+    engine::Director& director = *session.director;
+    if (setup.replay) {
+        // As a replay in the runner: the recorded settings in a folder of its own.
+        engine::UserDefault* store = director.getUserDefault();
+        const host::StoredSettings& s = setup.replay->settings;
+        store->setIntegerForKey("countDiamonds", s.countDiamonds);
+        store->setIntegerForKey("highScore", s.highScore);
+        store->setBoolForKey("enabledSounds", s.enabledSounds);
+        store->setStringForKey("currentSkin", s.currentSkin);
+        store->flush();
+    }
+    // A fresh process's game: the run's seed, and the counts that the game
+    // keeps for the whole process (the hero's dust, the level's maintenance
+    // phase) as a process starts them.
+    const uint32_t seed = host::seedRun(o);
+    HeroNode::resetDustCounter();
+    PlayLevelLayer::resetMaintenanceCounter();
+
+    host::TraceWriter writer;
+    if (trace)
+        writer.openSink(trace);
+    zelvorEntryHook();
+    engine::Application* app = zelvorApplication();
+    host::HostSession host(writer, setup.script);
+    host.attach(director, app, o.scene != host::StartScene::Splash);
+    const bool launched = app && app->didFinishLaunching();
+    host.launched(launched);
+    if (!launched)
+        return false;
+    host::LocalRun run;
+    run.start(setup, director, host, seed, true);
+    atStart();
+    while (host.frames() < o.frames) {
+        host.runFrame(false);
+        afterFrame(director, run);
+        if (director.isQuitRequested())
+            break;
+    }
+    atEnd(director, run);
+    run.stop(host);
+    host.detach();
+    return true;
+}
+
 ReplayOutcome GameEngine::replay(const host::RecordedRunResult& recorded,
                                  const std::function<void(const std::string&)>& frameLine) {
     ReplayOutcome out;
-    const host::RecordedRun& run = recorded.run;
     if (!recorded.ok()) {
         out.reason = recorded.error;
         return out;
     }
     engine::AutoreleasePool pool;
-    Session session(resources_, scratch_, images_.get(), run.windowWidth, run.windowHeight);
-    engine::Director& director = *session.director;
-
-    // As a replay in the runner: the recorded settings in a folder of its own.
-    engine::UserDefault* store = director.getUserDefault();
-    store->setIntegerForKey("countDiamonds", run.settings.countDiamonds);
-    store->setIntegerForKey("highScore", run.settings.highScore);
-    store->setBoolForKey("enabledSounds", run.settings.enabledSounds);
-    store->setStringForKey("currentSkin", run.settings.currentSkin);
-    store->flush();
-
-    // A fresh process's game: its seed, and the dust count it starts with.
-    seedRandom(run.seed);
-    HeroNode::resetDustCounter();
-    if (!session.launch()) {
-        out.reason = "the game did not start at " + std::to_string(run.windowWidth) + "x" +
-                     std::to_string(run.windowHeight);
-        return out;
-    }
-    GameManager* manager = GameManager::shared();
+    host::RunSetup setup = setupFor(recorded.run, recorded.script, false);
     ReplayObserver observer;
-    manager->setObserver(&observer);
-    if (engine::Dictionary* library = parseLibrary(libraryBytes_))
-        manager->setDataDict(library);
-    host::startScene(director, run.scene);
-
-    host::InputScript script = recorded.script;
     float highest = 0;
-    for (long frame = 1; frame <= run.frames; ++frame) {
-        script.queueFrame(frame, director, session.app);
-        director.step(false);
+    // The game's events go to the trace's observer when there is a trace
+    // (for the tests); the score is then the play HUD's at the end.
+    auto start = [&] {
+        if (!frameLine)
+            GameManager::shared()->setObserver(&observer);
+    };
+    auto frames = [&](engine::Director&, host::LocalRun&) {
+        GameManager* manager = GameManager::shared();
         if (HeroNode* hero = manager->getHeroNode(); hero && hero->isRunning())
             highest = std::max(highest, hero->getPositionY());
-        if (frameLine)
-            frameLine(host::frameLine(host::observeFrame(director, frame)));
-        out.frames = frame;
-        if (director.isQuitRequested())
-            break;
+        ++out.frames;
+    };
+    auto end = [&](engine::Director& director, host::LocalRun&) {
+        out.score =
+            std::max(observer.best, host::playScore(director.getRunningScene()).value_or(0));
+        if (GameManager::shared()->getObserver() == &observer)
+            GameManager::shared()->setObserver(nullptr);
+    };
+    std::function<void(const std::string&)> lines;
+    if (frameLine) {
+        lines = [&frameLine](const std::string& line) {
+            if (line.find("\"event\"") == std::string::npos)
+                frameLine(line);
+        };
+    }
+    if (!play(setup, lines, start, frames, end)) {
+        out.reason = "the game did not start at " + std::to_string(recorded.run.windowWidth) + "x" +
+                     std::to_string(recorded.run.windowHeight);
+        return out;
     }
     out.ran = true;
-    out.score = std::max(observer.best, host::playScore(director.getRunningScene()).value_or(0));
     out.diamonds = observer.diamonds;
     out.height = static_cast<int>(highest);
-    manager->setObserver(nullptr);
     return out;
+}
+
+std::string GameEngine::recordAutopilot(uint32_t seed, long frames,
+                                        const host::LibraryIdentity& library) {
+    engine::AutoreleasePool pool;
+    host::RecordedRun run;
+    run.seed = seed;
+    run.scene = host::StartScene::Play;
+    run.library = library;
+    run.frames = frames;
+    host::RunSetup setup = setupFor(run, host::InputScript(), true);
+    std::string text;
+    play(
+        setup, {}, [] {}, [](engine::Director&, host::LocalRun&) {},
+        [&text](engine::Director& director, host::LocalRun& local) {
+            if (local.recorder())
+                text = local.recorder()->recordSoFar(director);
+        });
+    return text;
 }
 
 BlockVerdict GameEngine::checkBlock(const std::string& text,

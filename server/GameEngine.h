@@ -16,6 +16,7 @@
 #include <string>
 
 #include "host/BestRun.h"
+#include "host/Runner.h"
 
 namespace engine {
 class Director;
@@ -71,8 +72,21 @@ class GameEngine {
     BlockVerdict checkBlock(const std::string& library,
                             const std::function<bool(const std::string& code)>& kept = {});
 
+    // Lets the autopilot play `frames` frames from `seed` in the play scene
+    // and returns the session as a run record on the held library (named
+    // `library`): long real runs for the tests and the load benchmark.
+    std::string recordAutopilot(uint32_t seed, long frames, const host::LibraryIdentity& library);
+
   private:
     class Session;
+    host::RunSetup setupFor(const host::RecordedRun& run, const host::InputScript& script,
+                            bool autopilot) const;
+    // Plays `setup` through the runner's own session and run, as `zelvor
+    // --headless` would; false when the game does not start.
+    bool play(host::RunSetup& setup, const std::function<void(const std::string&)>& trace,
+              const std::function<void()>& atStart,
+              const std::function<void(engine::Director&, host::LocalRun&)>& afterFrame,
+              const std::function<void(engine::Director&, host::LocalRun&)>& atEnd);
     class KeptImages;
 
     std::string resources_;

@@ -110,3 +110,34 @@ TEST_F(GameEngineReplay, StepsTheFramesTheRunnerStepsRunAfterRun) {
 
 }  // namespace
 }  // namespace server_test
+
+namespace server_test {
+namespace {
+
+TEST_F(GameEngineReplay, AnAutopilotSessionIsARecordTheRunnerReplaysAlike) {
+    ASSERT_GE(sodium_init(), 0);
+    const std::string shipped = ServerTest::shippedLibrary();
+    zelvor::host::LibraryIdentity identity;
+    std::string error;
+    ASSERT_TRUE(zelvor::host::identifyLibrary(shipped, identity, error)) << error;
+    zelvor::server::GameEngine engine(ZELVOR_TEST_RESOURCES, readFile(shipped));
+    ASSERT_EQ(engine.error(), "");
+    const Recorded r{"autopilot", shipped, engine.recordAutopilot(7, 3000, identity)};
+    const zelvor::host::RecordedRunResult parsed = zelvor::host::parseRecordedRun(r.record);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    EXPECT_EQ(parsed.run.frames, 3000);
+    EXPECT_GT(parsed.script.events().size(), 10u);
+
+    std::vector<std::string> lines;
+    const zelvor::server::ReplayOutcome outcome =
+        engine.replay(parsed, [&lines](const std::string& line) { lines.push_back(line); });
+    ASSERT_TRUE(outcome.ran) << outcome.reason;
+    EXPECT_GT(outcome.score, 10);
+    const std::vector<std::string> expected = runnerFrames(r);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], expected[i]) << "frame " << i + 1;
+}
+
+}  // namespace
+}  // namespace server_test
