@@ -8,6 +8,7 @@
 #include "editor/InterfaceLayer.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
+#include "elements/RectElementNode.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "game/GameManager.h"
@@ -158,6 +159,24 @@ void LevelLayer::update(float) {
     if (jumpHeld)
         h->jump(tapJumpSpeed());
     setPosition(getPositionX(), kCameraHeroHeight - h->getPositionY() * getScale());
+}
+
+void LevelLayer::addGuides(engine::Array& guides) {
+    const float kk = k();
+    const engine::Vec2 corners[3][2] = {
+        {{0, 0}, {960 * kk, -40 * kk}},           // floor
+        {{0, 0}, {40 * kk, 10000 * kk}},          // left wall
+        {{920 * kk, 0}, {960 * kk, 10000 * kk}},  // right wall
+    };
+    for (const auto& corner : corners) {
+        RectElementNode* rect = RectElementNode::create();
+        if (!rect)
+            continue;
+        rect->initWithPoints(corner[0], corner[1]);
+        addChild(rect);
+        rect->initLines();
+        guides.addObject(rect);
+    }
 }
 
 HeroNode* LevelLayer::getHero() const {

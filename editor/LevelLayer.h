@@ -44,6 +44,9 @@ class LevelLayer : public engine::Layer {
     void delElement(int x1, int y1, int x2, int y2);
     // Empties the canvas down to fresh guide rectangles, without a hero.
     void newBlock();
+    // The guide rectangles of every block (the floor and the two side
+    // walls), added to the canvas and to `guides`.
+    void addGuides(engine::Array& guides);
     // Rebuilds the canvas from the library block of that name (null: empty).
     void openBlock(const engine::String* name);
     // Mirrors every element about x = 480; collision lines stay where they were.

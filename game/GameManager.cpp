@@ -8,8 +8,6 @@
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
 #include "elements/BaseElementNode.h"
-#include "elements/RectElementNode.h"
-#include "engine/actions/Action.h"
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/data/FileUtils.h"
@@ -311,24 +309,8 @@ void GameManager::setPlayInterfaceLayer(PlayInterfaceLayer* layer) {
 // --- editor guides and group drag ------------------------------------------
 
 void GameManager::addTestElements() {
-    LevelLayer* canvas = getLevelLayer();
-    if (!canvas)
-        return;
-    const float kk = k();
-    const engine::Vec2 guides[3][2] = {
-        {{0, 0}, {960 * kk, -40 * kk}},           // floor
-        {{0, 0}, {40 * kk, 10000 * kk}},          // left wall
-        {{920 * kk, 0}, {960 * kk, 10000 * kk}},  // right wall
-    };
-    for (const auto& guide : guides) {
-        RectElementNode* rect = RectElementNode::create();
-        if (!rect)
-            continue;
-        rect->initWithPoints(guide[0], guide[1]);
-        canvas->addChild(rect);
-        rect->initLines();
-        testElements->addObject(rect);
-    }
+    if (LevelLayer* canvas = getLevelLayer())
+        canvas->addGuides(*testElements);
 }
 
 void GameManager::delTestElements() {
@@ -372,25 +354,11 @@ void GameManager::stopMoveAll() {
 // --- end of a run -------------------------------------------------------------
 
 void GameManager::shake() {
-    PlayLevelLayer* level = ifRunning(getPlayLevelLayer());
-    if (!level || !level->getParent())
-        return;
-    // A player who asked for reduced motion gets no shaking screen.
-    if (PlayerSettings::current().reducedMotion())
-        return;
-    engine::Node* container = level->getParent();
-    container->stopAllActions();
-    container->setPosition(0, 0);
-    const float kk = k();
-    container->runAction(engine::Repeat::create(
-        engine::Sequence::create(engine::MoveTo::create(0.05f, engine::Vec2(0, -10 * kk)),
-                                 engine::MoveTo::create(0.05f, engine::Vec2(0, 0))),
-        3));
+    if (PlayLevelLayer* level = ifRunning(getPlayLevelLayer()))
+        level->shake();
 }
 
 void GameManager::showGameOver() {
-    if (PlayLevelLayer* level = ifRunning(getPlayLevelLayer()))
-        level->unscheduleUpdate();
     if (PlayInterfaceLayer* hud = ifRunning(getPlayInterfaceLayer()))
         hud->showGameOver();
 }

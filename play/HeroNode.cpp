@@ -13,7 +13,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Swarm.h"
 #include "game/GameManager.h"
-#include "play/PlayLevelLayer.h"
 
 namespace zelvor {
 
@@ -260,13 +259,12 @@ void HeroNode::jump(int speed) {
     gm->playSoundJump();
 
     // Only spring jumps are faster than a tap, and only they leave a trail.
-    if (auto* level = dynamic_cast<PlayLevelLayer*>(getParent());
-        level && speed > kTapJumpSpeed * kk) {
+    if (jumpObserver && speed > kTapJumpSpeed * kk) {
         // A pad can relaunch the hero before it ever lands; let the old trail go
         // instead of leaving it in the level for the rest of the run.
         if (engine::Node* old = trail.get())
             fadeOutTrail(old);
-        trail = level->addTale(getPosition());
+        trail = jumpObserver->trailForSpringJump();
     }
 }
 

@@ -28,6 +28,15 @@ inline constexpr float kGravity = 0.5f;     // speed lost each frame off the gro
 // The speed of a tap's jump on the running layout.
 int tapJumpSpeed();
 
+// Told of the hero's spring jumps (those faster than a tap's): the world
+// it runs in leaves a trail behind them.
+class JumpObserver {
+  public:
+    virtual ~JumpObserver() = default;
+    // The trail to follow the hero from here on; null for none.
+    virtual engine::Node* trailForSpringJump() = 0;
+};
+
 class HeroNode : public engine::Node {
   public:
     // Autoreleased; null when the creation step fails.
@@ -59,6 +68,8 @@ class HeroNode : public engine::Node {
     // runs: its pass then works its lines out again only when the array
     // changes, whatever lines other elements get meanwhile.
     void setElementLinesFixed(bool fixed) { elementLinesFixed = fixed; }
+    // Plain: the world that holds the hero, which clears it before it goes.
+    void setJumpObserver(JumpObserver* observer) { jumpObserver = observer; }
     // Ends the run: burst, shake, game over. Only the first call acts.
     void dead();
 
@@ -146,6 +157,7 @@ class HeroNode : public engine::Node {
     float speedX = 0;
     engine::Vec2 platformDelta;
     engine::WeakPtr<engine::Node> trail;  // belongs to the play level
+    JumpObserver* jumpObserver = nullptr;
     ElementLines contactLines[2];
     int newestLines = 0;
     ElementLines::Marks lineMarks;  // the pass's sweep over the prepared lines

@@ -245,6 +245,9 @@ void PlayInterfaceLayer::update(float dt) {
 }
 
 void PlayInterfaceLayer::showGameOver() {
+    // The level stops where the run ended; the card goes over it.
+    if (PlayLevelLayer* level = getPlayLevel())
+        level->unscheduleUpdate();
     hideScore();
     if (GameOverLayer* gameOver = GameOverLayer::create()) {
         gameOver->setScore(score);

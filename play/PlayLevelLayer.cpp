@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "common/Helpers.h"
+#include "engine/actions/Action.h"
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "game/GameManager.h"
+#include "game/PlayerSettings.h"
 #include "play/BlockNode.h"
 #include "play/PlayInterfaceLayer.h"
 
@@ -70,6 +72,7 @@ bool PlayLevelLayer::init() {
     hero = HeroNode::create();
     if (hero) {
         hero->setPosition(450 * kk, 20 * kk);
+        hero->setJumpObserver(this);
         addChild(hero.get(), kHeroZ);
     }
 
@@ -99,6 +102,8 @@ bool PlayLevelLayer::init() {
 }
 
 PlayLevelLayer::~PlayLevelLayer() {
+    if (hero)
+        hero->setJumpObserver(nullptr);
     // The keyboard listener is not tied to the node: it would outlive us.
     if (engine::Director* director = engine::Director::getInstance()) {
         engine::EventDispatcher* events = director->getEventDispatcher();
@@ -273,6 +278,24 @@ void PlayLevelLayer::tryRemoveOldElements() {
             return;
         }
     }
+}
+
+engine::Node* PlayLevelLayer::trailForSpringJump() {
+    return addTale(hero ? hero->getPosition() : engine::Vec2());
+}
+
+void PlayLevelLayer::shake() {
+    engine::Node* container = getParent();
+    // A player who asked for reduced motion gets no shaking screen.
+    if (!container || PlayerSettings::current().reducedMotion())
+        return;
+    container->stopAllActions();
+    container->setPosition(0, 0);
+    const float kk = k();
+    container->runAction(engine::Repeat::create(
+        engine::Sequence::create(engine::MoveTo::create(0.05f, engine::Vec2(0, -10 * kk)),
+                                 engine::MoveTo::create(0.05f, engine::Vec2(0, 0))),
+        3));
 }
 
 engine::MotionStreak* PlayLevelLayer::addTale(const engine::Vec2&) {

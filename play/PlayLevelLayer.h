@@ -20,7 +20,7 @@
 
 namespace zelvor {
 
-class PlayLevelLayer : public engine::Layer {
+class PlayLevelLayer : public engine::Layer, public JumpObserver {
   public:
     // Autoreleased; null when the creation step fails.
     static PlayLevelLayer* create();
@@ -32,6 +32,10 @@ class PlayLevelLayer : public engine::Layer {
     void resumeGame();
     // A jump trail added to the level; the position is not used.
     engine::MotionStreak* addTale(const engine::Vec2& position);
+    // The hero's spring jumps leave a trail in the level.
+    engine::Node* trailForSpringJump() override;
+    // The container of the level shakes (the run has ended).
+    void shake();
     // The next block from the shuffle bag; null when the library has none.
     engine::Dictionary* getDictBlock();
     // Refills the shuffle bag with 0 … count − 1.

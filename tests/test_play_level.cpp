@@ -439,6 +439,21 @@ TEST_F(Level, SpringJumpLeavesATrailThatFadesOnLanding) {
     EXPECT_EQ(findAllOf<engine::MotionStreak>(level).size(), 0u);
 }
 
+TEST_F(Level, AHeroKeptPastItsLevelSpringsWithoutATrail) {
+    start(library({block("A", 200)}));
+    run();
+    step(60);
+    ASSERT_TRUE(hero->getOnGround());
+    engine::RefPtr<HeroNode> kept(hero);
+    engine::WeakPtr<zelvor::PlayLevelLayer> gone(level);
+    runScene(engine::Scene::create());
+    releaseScene();
+    step(2);
+    ASSERT_EQ(gone.get(), nullptr) << "the level outlived its scene";
+    kept->jump(17);
+    EXPECT_EQ(kept->getTrail(), nullptr);
+}
+
 TEST_F(Level, PauseFreezesTheHeroWhileTheLevelBuildsOn) {
     engine::Dictionary* busy = block("busy", 200);
     for (int i = 0; i < 5; ++i)
