@@ -232,3 +232,87 @@ TEST(ScreenQuad, ReadsUprightRectanglesInEveryWayButQuarterTurns) {
     std::swap(crossed[2], crossed[3]);
     EXPECT_FALSE(readScreenQuad(crossed.data(), 16, 8, q));
 }
+
+TEST(SdlRenderDevice, TurnedQuadsDrawnByOurOwnCodeComeOutAsSdlDrawsThem) {
+    // Many quads turned by every sort of angle, at fractions of a pixel,
+    // some partly off the output, tinted, faded, added, from a picture of its
+    // own, from part of a larger one, and from a small one kept in a page;
+    // over a backdrop of every colour. Drawn into the pixels (our triangles)
+    // and through SDL, the frames must be the same bytes.
+    constexpr int W = 96, H = 72;
+    Image big = solidImage(40, 30, Color4B::WHITE);
+    Image small = solidImage(9, 7, Color4B::WHITE);
+    uint32_t seed = 77;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (Image* img : {&big, &small}) {
+        for (size_t i = 0; i < img->rgba.size(); ++i) {
+            img->rgba[i] = static_cast<uint8_t>(next());
+        }
+        for (size_t i = 3; i < img->rgba.size(); i += 16) {
+            img->rgba[i] = i % 32 == 3 ? 0 : 255;  // clear and opaque texels too
+        }
+    }
+    Image opaque = big;
+    for (size_t i = 3; i < opaque.rgba.size(); i += 4) {
+        opaque.rgba[i] = 255;
+    }
+    Image backdrop = solidImage(W, H, Color4B::WHITE);
+    for (size_t i = 0; i < backdrop.rgba.size(); ++i) {
+        backdrop.rgba[i] = static_cast<uint8_t>(next());
+    }
+    const float whole[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    std::vector<Image> frames;
+    for (bool direct : {true, false}) {
+        auto device = SdlRenderDevice::createOffscreen(W, H);
+        ASSERT_TRUE(device);
+        device->setDirectDrawing(direct);
+        const TextureId ids[] = {device->createTexture(big), device->createTexture(small),
+                                 device->createTexture(opaque)};
+        const TextureId back = device->createTexture(backdrop);
+        seed = 5;
+        device->beginFrame(Color4B::BLACK);
+        draw(*device, back, BlendMode::Alpha, mappedQuad(0, 0, W, H, whole, Color4B::WHITE));
+        for (int i = 0; i < 120; ++i) {
+            const Vec2 centre{static_cast<float>(next() % 1100) / 10 - 7,
+                              static_cast<float>(next() % 860) / 10 - 7};
+            const float w = 3 + static_cast<float>(next() % 400) / 10;
+            const float h = 3 + static_cast<float>(next() % 300) / 10;
+            const float degrees = static_cast<float>(next() % 3600) / 10;
+            const uint8_t shade[] = {255, 255, 200, 90};
+            const Color4B tint{shade[next() % 4], shade[next() % 4], shade[next() % 4],
+                               shade[next() % 4]};
+            auto quad = turnedQuad(centre, w, h, degrees, tint);
+            if (i % 5 == 1) {
+                // Part of the picture: texels 8..31 across, 4..20 down.
+                for (Vertex& v : quad) {
+                    v.u = (8 + v.u * 24) / 40;
+                    v.v = (4 + v.v * 16) / 30;
+                }
+            }
+            if (i % 7 == 3) {
+                quad[3].color = Color4B(255, 40, 40, 200);  // corners of two colours
+            }
+            const BlendMode blend = i % 6 == 4 ? BlendMode::Additive : BlendMode::Alpha;
+            // Every other one as the renderer sends it: from the page the
+            // picture is kept in, if any.
+            const TextureId id = ids[i % 3];
+            const TexturePlace place = i % 2 ? device->placeOf(id) : TexturePlace{id};
+            for (Vertex& v : quad) {
+                v.u = place.u0 + v.u * place.su;
+                v.v = place.v0 + v.v * place.sv;
+            }
+            draw(*device, place.page, blend, quad);
+        }
+        device->endFrame();
+        frames.push_back(readBack(*device));
+    }
+    ASSERT_EQ(frames[0].rgba.size(), frames[1].rgba.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < frames[0].rgba.size(); i += 4) {
+        differ += std::memcmp(&frames[0].rgba[i], &frames[1].rgba[i], 4) != 0;
+    }
+    EXPECT_EQ(differ, 0u) << "pixels that differ";
+}

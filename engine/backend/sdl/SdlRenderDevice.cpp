@@ -466,6 +466,16 @@ void SdlRenderDevice::draw(const DrawBatch& batch) {
         for (int i = 0; i < run.count; ++i, v += 4) {
             ScreenQuad quad;
             if (!software_ || !readScreenQuad(v, t ? t->width : 0, t ? t->height : 0, quad)) {
+                SoftwareTriangle turned[2];
+                int n = 0;
+                if (t && turnedTriangles(*t, blend, v, turned, n)) {
+                    geometry();  // what came before it first
+                    for (int k = 0; k < n; ++k) {
+                        layers_.triangle(turned[k], clipRect());
+                    }
+                    report(0);
+                    continue;
+                }
                 addTriangles(triangles_, v);
                 continue;
             }

@@ -172,6 +172,12 @@ class SdlRenderDevice : public RenderDevice {
     // when it cannot be read or is not opaque.
     const uint32_t* opaqueColumn(TextureId id, const DeviceTexture& t, int x, int y, int h);
     void forgetOldPictures();
+    // A turned quad's triangles drawn by our own code, as SDL would draw them;
+    // false (nothing made) when it must go to SDL: not drawing into the
+    // pixels, texels that cannot be read, or a triangle SDL may take for half
+    // a rectangle.
+    bool turnedTriangles(const DeviceTexture& t, BlendMode blend, const Vertex* corners,
+                         SoftwareTriangle out[2], int& count) const;
     struct BakeKey {
         TextureId texture;
         int sx, sy, sw, sh;  // texels

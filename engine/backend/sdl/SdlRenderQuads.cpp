@@ -329,6 +329,68 @@ const uint32_t* SdlRenderDevice::opaqueColumn(TextureId id, const DeviceTexture&
     return columns_.back().pixels.empty() ? nullptr : columns_.back().pixels.data();
 }
 
+bool SdlRenderDevice::turnedTriangles(const DeviceTexture& t, BlendMode blend, const Vertex* q,
+                                      SoftwareTriangle out[2], int& count) const {
+    count = 0;
+    // A picture kept in a page has its texels there.
+    const DeviceTexture* page = t.page ? lookup(t.page) : nullptr;
+    if (!direct() || t.renderTarget || (t.pixels.empty() && !t.isPage && !page)) {
+        return false;
+    }
+    const Vertex corners[2][3] = {{q[0], q[1], q[2]}, {q[2], q[1], q[3]}};
+    for (const auto& tri : corners) {
+        if (SoftwareTriangle::hasUprightCorner(tri)) {
+            return false;
+        }
+    }
+    for (const auto& corner : corners) {
+        Vertex tri[3] = {corner[0], corner[1], corner[2]};
+        const uint32_t* texels = t.pixels.data();
+        int pitch = t.width, w = t.width, h = t.height;
+        if (page) {
+            texels = page->pixels.data() + static_cast<ptrdiff_t>(t.py) * page->width + t.px;
+            pitch = page->width;
+        }
+        bool opaque = t.opaque;
+        if (t.isPage) {
+            // From the picture its texels lie in, as SDL is given it.
+            const float size = static_cast<float>(t.width);
+            float minU = 1, minV = 1, maxU = 0, maxV = 0;
+            for (const Vertex& p : tri) {
+                minU = std::min(minU, p.u);
+                maxU = std::max(maxU, p.u);
+                minV = std::min(minV, p.v);
+                maxV = std::max(maxV, p.v);
+            }
+            const int x0 = static_cast<int>(std::floor(minU * size + 0.01f));
+            const int y0 = static_cast<int>(std::floor(minV * size + 0.01f));
+            const int x1 = std::max(x0 + 1, static_cast<int>(std::ceil(maxU * size - 0.01f)));
+            const int y1 = std::max(y0 + 1, static_cast<int>(std::ceil(maxV * size - 0.01f)));
+            if (const DeviceTexture* e = entryAt(t, x0, y0, x1 - x0, y1 - y0)) {
+                for (Vertex& p : tri) {
+                    p.u = (p.u * size - static_cast<float>(e->px)) / static_cast<float>(e->width);
+                    p.v = (p.v * size - static_cast<float>(e->py)) / static_cast<float>(e->height);
+                }
+                texels += static_cast<ptrdiff_t>(e->py) * t.width + e->px;
+                w = e->width;
+                h = e->height;
+                opaque = e->opaque;
+            }
+        }
+        // As drawGeometry sets the texture's blend mode.
+        const bool opaqueCorners =
+            std::all_of(tri, tri + 3, [](const Vertex& p) { return p.color.a == 255; });
+        const SoftwareTriangle::Blend mode =
+            blend == BlendMode::Additive ? SoftwareTriangle::Blend::Add
+            : opaque && opaqueCorners    ? SoftwareTriangle::Blend::None
+                                         : SoftwareTriangle::Blend::Alpha;
+        if (SoftwareTriangle::make(tri, texels, pitch, w, h, mode, out[count])) {
+            ++count;
+        }
+    }
+    return true;
+}
+
 void SdlRenderDevice::forgetOldPictures() {
     std::erase_if(baked_, [this](const auto& entry) {
         const Baked& b = entry.second;

@@ -18,6 +18,7 @@ uint32_t argb(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
 
 void SurfaceLayers::clear(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     layers_.clear();
+    triangles_.clear();
     clear_ = true;
     clearColor_ = argb(r, g, b, a);
 }
@@ -130,14 +131,26 @@ void SurfaceLayers::column(int x, int y, int w, int h, const uint32_t* rows, con
     add(l, {x, y, w, h}, clip);
 }
 
+void SurfaceLayers::triangle(const SoftwareTriangle& t, const Rect& clip) {
+    Layer l{};
+    l.kind = Kind::Triangle;
+    l.triangle = static_cast<int>(triangles_.size());
+    const size_t before = layers_.size();
+    add(l, {t.x0, t.y0, t.x1 - t.x0, t.y1 - t.y0}, clip);
+    if (layers_.size() > before)
+        triangles_.push_back(t);
+}
+
 void SurfaceLayers::discard() {
     layers_.clear();
+    triangles_.clear();
     clear_ = false;
 }
 
 bool SurfaceLayers::Layer::operator==(const Layer& o) const {
-    return kind == o.kind && x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 &&
-           color == o.color && alpha == o.alpha && src == o.src && pitch == o.pitch &&
+    // A triangle's texels are not named: never taken for last frame's.
+    return kind != Kind::Triangle && kind == o.kind && x0 == o.x0 && y0 == o.y0 && x1 == o.x1 &&
+           y1 == o.y1 && color == o.color && alpha == o.alpha && src == o.src && pitch == o.pitch &&
            blend == o.blend && std::equal(tint, tint + 4, o.tint) && source == o.source &&
            rowMap == o.rowMap && mapStart == o.mapStart && runs == o.runs && picX == o.picX &&
            picY == o.picY;
@@ -334,6 +347,9 @@ void SurfaceLayers::draw(const Target& t) {
                     break;
                 case Kind::Column:
                     std::fill_n(row + x0, count, l.src[y - l.y0]);
+                    break;
+                case Kind::Triangle:
+                    triangles_[static_cast<size_t>(l.triangle)].drawRow(row, y, x0, x1);
                     break;
             }
         }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/backend/sdl/SoftwareTriangle.h"
+
 namespace engine {
 
 class SurfaceLayers {
@@ -57,6 +59,10 @@ class SurfaceLayers {
     void column(int x, int y, int w, int h, const uint32_t* rows, const Rect& clip,
                 uint64_t source);
 
+    // A textured triangle, drawn as SDL's software renderer draws it. Its
+    // texels must stay until draw().
+    void triangle(const SoftwareTriangle& t, const Rect& clip);
+
     bool empty() const { return layers_.empty() && !clear_; }
     // Draws what is queued into `target` (the size the clips were made for)
     // and empties the queue.
@@ -66,7 +72,7 @@ class SurfaceLayers {
     bool drewFromKept() const { return useKept_ > 0; }
 
   private:
-    enum class Kind : uint8_t { Fill, BlendFill, Copy, BlendCopy, TintedCopy, Column };
+    enum class Kind : uint8_t { Fill, BlendFill, Copy, BlendCopy, TintedCopy, Column, Triangle };
     struct Layer {
         Kind kind;
         int x0, y0, x1, y1;     // clipped, half-open
@@ -81,6 +87,7 @@ class SurfaceLayers {
         int mapStart;           // rowMap's entry for y0
         const Runs* runs;       // blended copies: the picture's runs
         int picX, picY;         // the picture's texel under (x0, y0)
+        int triangle;           // triangles: which, in triangles_
         bool operator==(const Layer& o) const;
     };
     static size_t samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b);
@@ -89,6 +96,7 @@ class SurfaceLayers {
     void planKept(const Target& t);
     void add(Layer layer, const Rect& rect, const Rect& clip);
     std::vector<Layer> layers_;
+    std::vector<SoftwareTriangle> triangles_;
     bool clear_ = false;
     uint32_t clearColor_ = 0;
     std::vector<uint32_t> scratch_;  // a row being drawn
