@@ -12,6 +12,7 @@
 #include "engine/data/FileUtils.h"
 #include "engine/data/Plist.h"
 #include "engine/data/Value.h"
+#include "engine/data/XmlText.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/scene/Notice.h"
@@ -283,8 +284,11 @@ void InterfaceLayer::offerRecovery() {
     if (!ok || !copy)
         return;
     engine::String* name = copy->stringForKey("name");
-    const BlockSnapshot kept = BlockSnapshot::fromRecords(name ? name->getString() : std::string(),
-                                                          copy->arrayForKey("elements"));
+    // The name box never held more: a longer name is no name it wrote, and
+    // drawing a huge one whole in the question would cost gigabytes.
+    const BlockSnapshot kept = BlockSnapshot::fromRecords(
+        name ? engine::utf8Prefix(name->getString(), kNameMaxLength) : std::string(),
+        copy->arrayForKey("elements"));
     if (kept.elements.empty())
         return;  // nothing worth asking about
     // Saved already: the library has the same block under the same name.

@@ -9,6 +9,7 @@
 #include "EditorFixture.h"
 #include "editor/EditorPrompt.h"
 #include "elements/ElementKinds.h"
+#include "engine/data/Plist.h"
 #include "engine/scene/Notice.h"
 
 using editor_fixture::element;
@@ -291,6 +292,26 @@ TEST_F(EditorHistory, ARecoveryCopyIsOfferedAtTheNextStartWhenNotSaved) {
     startEditor(960, 640, [library] { return library.get(); });
     step();
     EXPECT_EQ(toolbar->getPrompt(), nullptr);
+}
+
+TEST_F(EditorHistory, ARecoveryCopyWithAHugeNameIsOfferedUnderWhatTheNameBoxTakes) {
+    start();
+    // A 1.2 MB name, as a damaged or planted copy may hold.
+    const std::string huge = "tower " + std::string(1200000, 'x');
+    engine::Dictionary* copy = engine::Dictionary::create();
+    copy->setString(huge, "name");
+    copy->setObject(BlockSnapshot{"", {{"rect", "40", "0", "400", "40"}}}.toRecords(), "elements");
+    ASSERT_TRUE(engine::writePlistFile(copy, zelvor::InterfaceLayer::recoveryPath()));
+    keepRecovery = true;
+    start();
+    step();
+    zelvor::EditorPrompt* prompt = toolbar->getPrompt();
+    ASSERT_NE(prompt, nullptr);
+    const std::string cut = huge.substr(0, 60);
+    EXPECT_EQ(prompt->getQuestion(), "Recover unsaved \"" + cut + "\"? Y/N");
+    press(KeyCode::Y);
+    EXPECT_EQ(toolbar->getNameBlock(), cut);
+    EXPECT_EQ(now().elements.size(), 1u);
 }
 
 TEST_F(EditorHistory, EscapeInARunStartedHereComesBackToTheBlockAndItsHistory) {
