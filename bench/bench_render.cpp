@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchGame.h"
 #include "app/EntryHook.h"
 #include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
@@ -59,86 +60,61 @@ struct Screen {
 };
 
 void drawFrames(benchmark::State& state, const Screen& s) {
-    auto device = engine::SdlRenderDevice::createOffscreen(s.width, s.height);
-    if (!device) {
-        state.SkipWithError("no software device");
-        return;
-    }
-    // Its own folder: other benchmark runs may be going at the same time.
-    const fs::path writable =
-        fs::temp_directory_path() / ("zelvor-bench-render-" + std::to_string(::getpid()));
-    fs::remove_all(writable);
-    fs::create_directories(writable);
-    engine::setLogSink([](engine::LogPriority, const std::string&, const std::string&) {});
-    engine::SdlAssetDecoder decoder;
-    {
-        engine::AutoreleasePool pool;
-        zelvor::host::InputScript script;
-        if (!s.input.empty())
-            script = zelvor::host::readInputScript(kSource + "/" + s.input).script;
-        bool ok = false;
-        engine::RefPtr<engine::Dictionary> library =
-            s.makeLibrary ? nullptr : engine::readPlistFile(kSource + "/" + s.library, &ok);
+    bench_game::withGame(
+        state, s.width, s.height, "zelvor-bench-render", [&](engine::Director& director) {
+            zelvor::host::InputScript script;
+            if (!s.input.empty())
+                script = zelvor::host::readInputScript(kSource + "/" + s.input).script;
+            bool ok = false;
+            engine::RefPtr<engine::Dictionary> library =
+                s.makeLibrary ? nullptr : engine::readPlistFile(kSource + "/" + s.library, &ok);
 
-        engine::EngineConfig config;
-        config.resourceRoot = ZELVOR_TEST_RESOURCES;
-        config.writablePath = writable.string();
-        config.decoder = &decoder;
-        config.renderDevice = device.get();
-        engine::Director director(config);
-        director.setView(std::make_unique<engine::View>(
-            "bench", engine::Rect(0, 0, static_cast<float>(s.width), static_cast<float>(s.height)),
-            1.0f));
-        zelvor::host::registerHostMethods(director, false);
-        seedRandom(s.seed);
-        zelvorEntryHook();
-        engine::Application* app = zelvorApplication();
-        if (!app || !app->didFinishLaunching()) {
-            state.SkipWithError("the game did not start");
-            return;
-        }
-        GameManager* manager = GameManager::shared();
-        if (s.makeLibrary) {
-            library = s.makeLibrary();
-            ok = library != nullptr;
-        }
-        if (ok)
-            manager->setDataDict(library.get());
-        zelvor::host::startScene(director, s.scene);
-        std::optional<Autopilot> pilot;
-        if (s.autopilot)
-            pilot.emplace();
-        // Drawn from the start, as a window draws, so that what the device
-        // keeps from frame to frame is in place.
-        for (long frame = 1; frame <= s.frames; ++frame) {
-            script.queueFrame(frame, director);
-            if (pilot)
-                pilot->onFrame(director);
-            director.step(true);
-            if (frame == 10 && s.setUp)
-                s.setUp(director);
-        }
-        double seconds = 0;
-        long frame = s.frames;
-        for (auto _ : state) {
-            // The game goes on a frame (not timed), so that what is drawn is
-            // the frame a player sees next, not the same one again.
-            script.queueFrame(++frame, director);
-            if (pilot)
-                pilot->onFrame(director);
-            director.step(false);
-            const auto t0 = std::chrono::steady_clock::now();
-            director.drawScene();
-            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        }
-        state.counters["ms_per_frame"] =
-            benchmark::Counter(seconds * 1000.0, benchmark::Counter::kAvgIterations);
-        state.counters["draw_calls"] = director.getRenderer()->getDrawCallsLastFrame();
-        GameManager::purge();
-    }
-    engine::setLogSink(nullptr);
-    std::error_code ec;
-    fs::remove_all(writable, ec);
+            seedRandom(s.seed);
+            zelvorEntryHook();
+            engine::Application* app = zelvorApplication();
+            if (!app || !app->didFinishLaunching()) {
+                state.SkipWithError("the game did not start");
+                return;
+            }
+            GameManager* manager = GameManager::shared();
+            if (s.makeLibrary) {
+                library = s.makeLibrary();
+                ok = library != nullptr;
+            }
+            if (ok)
+                manager->setDataDict(library.get());
+            zelvor::host::startScene(director, s.scene);
+            std::optional<Autopilot> pilot;
+            if (s.autopilot)
+                pilot.emplace();
+            // Drawn from the start, as a window draws, so that what the device
+            // keeps from frame to frame is in place.
+            for (long frame = 1; frame <= s.frames; ++frame) {
+                script.queueFrame(frame, director);
+                if (pilot)
+                    pilot->onFrame(director);
+                director.step(true);
+                if (frame == 10 && s.setUp)
+                    s.setUp(director);
+            }
+            double seconds = 0;
+            long frame = s.frames;
+            for (auto _ : state) {
+                // The game goes on a frame (not timed), so that what is drawn is
+                // the frame a player sees next, not the same one again.
+                script.queueFrame(++frame, director);
+                if (pilot)
+                    pilot->onFrame(director);
+                director.step(false);
+                const auto t0 = std::chrono::steady_clock::now();
+                director.drawScene();
+                seconds +=
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            }
+            state.counters["ms_per_frame"] =
+                benchmark::Counter(seconds * 1000.0, benchmark::Counter::kAvgIterations);
+            state.counters["draw_calls"] = director.getRenderer()->getDrawCallsLastFrame();
+        });
 }
 
 constexpr auto kPlay = zelvor::host::StartScene::Play;

@@ -69,6 +69,14 @@ class EditHistory {
     bool merging_ = false;
 };
 
+// A change the picker made to the library, kept so that it can be undone.
+struct LibraryChange {
+    enum class Kind { Rename, Delete } kind = Kind::Rename;
+    std::string from, to;                      // a rename
+    size_t index = 0;                          // a deletion: where the block stood
+    engine::RefPtr<engine::Dictionary> block;  // and what it was
+};
+
 // What outlives the editor's scene while a run started from it plays: the
 // history (with the current block) and that the run came from the editor.
 class EditorSession : public engine::Ref {
@@ -81,6 +89,8 @@ class EditorSession : public engine::Ref {
     // The grid step chosen (at k = 1) and whether the grid is drawn.
     int gridUnits = 20;
     bool gridShown = true;
+    // The picker's renames and deletions, latest last.
+    std::vector<LibraryChange> libraryChanges;
 };
 
 }  // namespace zelvor

@@ -214,11 +214,12 @@ void InterfaceLayer::updateReadout() {
     const std::string down = gm->getTypeBorderBlock(gm->getMinElement())->getString();
     const std::string up = gm->getTypeBorderBlock(gm->getMaxElement())->getString();
     const auto leans = [](const std::string& type) { return type == "left" || type == "right"; };
-    const bool warn = !leans(down) || !leans(up);
+    const bool empty = !session || session->history.current().elements.empty();
+    const bool warn = !empty && (!leans(down) || !leans(up));
     const std::string info =
-        "height " +
-        std::to_string(blockHeight(session ? session->history.current() : BlockSnapshot())) +
-        "   down " + down + "   up " + up + (warn ? "   ! no wall" : "");
+        empty ? std::string("an empty block")
+              : "height " + std::to_string(blockHeight(session->history.current())) + "   down " +
+                    down + "   up " + up + (warn ? "   ! no wall" : "");
     if (engine::Label* l = blockReadout.get()) {
         if (l->getString() != info)
             l->setString(info);

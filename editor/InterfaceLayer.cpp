@@ -27,7 +27,6 @@ using engine::Vec2;
 namespace {
 
 constexpr float kPlayFadeSeconds = 0.3f;
-constexpr int kNameMaxLength = 60;
 constexpr float kNoticeHeight = 40;
 const engine::Color3B kErrorColor(255, 120, 110);
 const engine::Color3B kMarkColor(255, 170, 60);
@@ -343,6 +342,17 @@ bool InterfaceLayer::onKey(engine::KeyCode key, bool pressed) {
             shown->removeFromParent();
         if (key == KeyCode::F1 || key == KeyCode::Escape || key == KeyCode::Slash)
             return true;
+    }
+    if (LevelOpenLayer* picker = getPicker()) {
+        // While the picker is open, undo is the library's and Escape closes it.
+        if (ctrlHeld && key == KeyCode::Z) {
+            undoLibraryChange();
+            return true;
+        }
+        if (key == KeyCode::Escape) {
+            picker->anyClick(nullptr);
+            return true;
+        }
     }
     LevelLayer* level = canvas.get();
     // The selection's keys act on the canvas in edit mode, never on a name

@@ -20,6 +20,7 @@ namespace zelvor {
 class CustomMenuItemImage;
 class EditorPrompt;
 class LevelLayer;
+class LevelOpenLayer;
 class SketchNode;
 struct VerifyResult;
 
@@ -101,6 +102,18 @@ class InterfaceLayer : public engine::Layer {
     void cycleGrid();
     engine::MenuItem* getSelectButton() const { return selectButton.get(); }
 
+    // --- the library, from the picker ----------------------------------------------
+    // Renames a library block (the name cut as the name box would, unique,
+    // not empty) and writes the library; false, with a notice, when it cannot.
+    bool renameLibraryBlock(const std::string& from, const std::string& to);
+    // Asks first; yes deletes the block from the library and writes it.
+    void askDeleteLibraryBlock(const std::string& name);
+    bool deleteLibraryBlock(const std::string& name);
+    // The picker's Undo and Ctrl+Z while it is open: the last rename or deletion.
+    bool undoLibraryChange();
+    // The open picker, if any.
+    LevelOpenLayer* getPicker() const;
+
     // --- the readout panel --------------------------------------------------------
     // The height the level stacks the block at: its highest box's top.
     static int blockHeight(const BlockSnapshot& block);
@@ -139,6 +152,9 @@ class InterfaceLayer : public engine::Layer {
     static constexpr float kBarHeight = 42;
     static constexpr float kNameBoxWidth = 200;
     static constexpr float kNameBoxHeight = 30;
+    // The most characters a block name has in the name box, and anywhere
+    // the editor shows one.
+    static constexpr int kNameMaxLength = 60;
 
   private:
     // The mode button carrying that mode as its tag, or null.
@@ -157,6 +173,8 @@ class InterfaceLayer : public engine::Layer {
     void addMarks();
     void addVerifyButton();
     void addSelectButton();
+    // After a change of the library: the picker lists it again, the file is written.
+    bool libraryChanged(const std::string& notice);
     void addReadout();
     void updateReadout();
     // A corner typed into the readout: one element's point is set there,

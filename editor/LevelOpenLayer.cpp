@@ -1,13 +1,34 @@
 #include "editor/LevelOpenLayer.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "editor/InterfaceLayer.h"
 #include "editor/LevelScrollContainer.h"
 #include "engine/actions/Action.h"
+#include "engine/data/UserDefault.h"
 #include "engine/data/Value.h"
+#include "engine/data/XmlText.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
 
 namespace zelvor {
+
+namespace {
+
+constexpr float kButtonWidth = 76;
+constexpr float kButtonHeight = 22;
+constexpr size_t kShownNameChars = 60;
+const engine::Color3B kNameLineColor(235, 235, 235);
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
 
 LevelOpenLayer* LevelOpenLayer::create() {
     return engine::createAutoreleased<LevelOpenLayer>();
@@ -16,8 +37,12 @@ LevelOpenLayer* LevelOpenLayer::create() {
 bool LevelOpenLayer::init() {
     if (!ModalLayer::init())
         return false;
-    panelSize = engine::Size(188, 408);
+    panelSize = engine::Size(kPanelWidth, kPanelHeight);
     return true;
+}
+
+InterfaceLayer* LevelOpenLayer::getToolbar() const {
+    return dynamic_cast<InterfaceLayer*>(getParent());
 }
 
 void LevelOpenLayer::initForPoint(const engine::Vec2& point) {
@@ -32,11 +57,14 @@ void LevelOpenLayer::initForPoint(const engine::Vec2& point) {
     }
 
     // The panel hangs under the pointer, centred on it unless that would take
-    // it too close to the window's left edge.
-    float x = point.x - panelSize.width / 2;
+    // it past the window's right edge or too close to its left edge.
+    const engine::Size win = engine::Director::getInstance()->getWinSize();
+    const float top = pointerY - th / 2;
+    panelSize.height = std::max(120.0f, std::min(kPanelHeight, top - 4));
+    float x = std::min(point.x - panelSize.width / 2, win.width - panelSize.width - 6);
     if (x < kPanelMinX)
         x = kPanelMinX;
-    const float y = pointerY - th / 2 - panelSize.height;
+    const float y = top - panelSize.height;
     auto* panel = engine::ColorLayer::create(engine::Color4B(255, 255, 255, 255), panelSize.width,
                                              panelSize.height);
     if (!panel)
@@ -58,27 +86,228 @@ void LevelOpenLayer::postInit() {
     engine::ColorLayer* inner = innerArea.get();
     if (!inner)
         return;
-    LevelScrollContainer* container = LevelScrollContainer::create();
-    if (!container)
-        return;
-    container->setPosition(0, 0);
-    container->setContentSize(inner->getContentSize());
-    inner->addChild(container);
+    const engine::Size size = inner->getContentSize();
 
+    // The search box along the top.
+    if (auto* box = engine::EditBox::create(engine::Size(size.width - 12, kSearchRow - 8),
+                                            "editor/whiteRect.png")) {
+        box->setAnchorPoint(engine::Vec2(0, 0));
+        box->setPosition(6, size.height - kSearchRow + 4);
+        box->setPlaceHolder("search");
+        box->setFontColor(engine::Color3B(70, 70, 70));
+        box->setMaxLength(static_cast<int>(kShownNameChars));
+        engine::WeakPtr<LevelOpenLayer> self(this);
+        box->setOnTextChanged([self](engine::EditBox* b) {
+            if (LevelOpenLayer* picker = self.get())
+                picker->setSearch(b->getText());
+        });
+        inner->addChild(box);
+        searchBox = box;
+    }
+
+    // The list between.
+    LevelScrollContainer* list = LevelScrollContainer::create();
+    if (!list)
+        return;
+    list->setPosition(0, kBottomRows);
+    list->setContentSize(engine::Size(size.width, size.height - kSearchRow - kBottomRows));
+    inner->addChild(list);
+    container = list;
+
+    // The marked block's whole name, and the buttons under it.
+    if (auto* line = engine::Label::createWithSystemFont("", "Helvetica", 13)) {
+        line->setAnchorPoint(engine::Vec2(0, 0.5f));
+        line->setPosition(6, kButtonHeight + 8 + 12);
+        line->setColor(kNameLineColor);
+        inner->addChild(line);
+        nameLine = line;
+    }
+    if (auto* menu = engine::Menu::create()) {
+        menu->setPosition(0, 0);
+        inner->addChild(menu);
+        buttons = menu;
+    }
+    engine::WeakPtr<LevelOpenLayer> self(this);
+    addButton("Rename", 6 + kButtonWidth / 2, [self] {
+        if (LevelOpenLayer* picker = self.get())
+            picker->beginRename();
+    });
+    addButton("Delete", 12 + kButtonWidth * 1.5f, [self] {
+        if (LevelOpenLayer* picker = self.get())
+            picker->clickDelete();
+    });
+    addButton("Undo", 18 + kButtonWidth * 2.5f, [self] {
+        if (LevelOpenLayer* picker = self.get())
+            if (InterfaceLayer* toolbar = picker->getToolbar())
+                toolbar->undoLibraryChange();
+    });
+    refresh();
+}
+
+void LevelOpenLayer::addButton(const std::string& text, float x, std::function<void()> action) {
+    engine::Menu* menu = buttons.get();
+    if (!menu)
+        return;
+    auto* item = engine::MenuItem::create([action](engine::Ref*) { action(); });
+    if (!item)
+        return;
+    item->setContentSize(engine::Size(kButtonWidth, kButtonHeight));
+    item->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    item->setPosition(x, 4 + kButtonHeight / 2);
+    if (auto* back = engine::ColorLayer::create(engine::Color4B(60, 60, 75, 255), kButtonWidth,
+                                                kButtonHeight))
+        item->addChild(back);
+    if (auto* label = engine::Label::createWithSystemFont(text, "Helvetica", 13)) {
+        label->setPosition(kButtonWidth / 2, kButtonHeight / 2);
+        item->addChild(label);
+    }
+    item->setName(text);
+    menu->addChild(item);
+}
+
+LevelOpenScrollNode* LevelOpenLayer::getList() const {
+    LevelScrollContainer* c = container.get();
+    return c ? c->getList() : nullptr;
+}
+
+void LevelOpenLayer::setSearch(const std::string& text) {
+    if (text == search)
+        return;
+    search = text;
+    refresh();
+    if (LevelOpenScrollNode* list = getList())
+        list->setPosition(list->getPositionX(), 0);
+}
+
+void LevelOpenLayer::refresh() {
+    LevelScrollContainer* c = container.get();
+    if (!c)
+        return;
     GameManager* gm = GameManager::shared();
     engine::Array* blocks = GameManager::getObjectForType(gm->getDataDict(), "blocks");
-    if (!blocks)
+    if (!blocks) {
+        c->removeAllChildren();  // an empty grey panel
         return;
-    engine::Array* names = engine::Array::create();
+    }
+    const std::string wanted = lower(search);
+    std::vector<LevelOpenScrollNode::Entry> entries;
+    entries.reserve(blocks->count());
     for (const auto& item : *blocks) {
         auto* block = dynamic_cast<engine::Dictionary*>(item.get());
         // Every library block carries a name; a nameless one could not be
         // opened by name, so it gets no row.
         engine::String* name = block ? block->stringForKey("name") : nullptr;
-        if (name)
-            names->addObject(name);
+        if (!name)
+            continue;
+        if (!wanted.empty() && lower(name->getString()).find(wanted) == std::string::npos)
+            continue;
+        entries.push_back({name->getString(), block});
     }
-    container->addItems(names);
+    const float y = getList() ? getList()->getPositionY() : -1;
+    LevelOpenScrollNode* list = c->addEntries(std::move(entries));
+    if (!list)
+        return;
+    engine::WeakPtr<LevelOpenLayer> self(this);
+    list->onMarked = [self](int index) {
+        if (LevelOpenLayer* picker = self.get())
+            picker->showMarked(index);
+    };
+    // Where the list was, or where it was left last time.
+    const int stored = engine::Director::getInstance()->getUserDefault()->getIntegerForKey(
+        LevelOpenScrollNode::kScrollKey, 0);
+    list->setPosition(0, y >= 0 ? y : static_cast<float>(stored));
+    showMarked(-1);
+}
+
+std::string LevelOpenLayer::markedName() const {
+    if (LevelOpenScrollNode* list = getList()) {
+        const int i = list->getMarked();
+        if (i >= 0 && i < static_cast<int>(list->getEntries().size()))
+            return list->getEntries()[static_cast<size_t>(i)].name;
+    }
+    return std::string();
+}
+
+void LevelOpenLayer::showMarked(int index) {
+    engine::Label* line = nameLine.get();
+    LevelOpenScrollNode* list = getList();
+    if (!line)
+        return;
+    std::string text = "rest the pointer on a block, or hold a finger on it";
+    if (list && index >= 0 && index < static_cast<int>(list->getEntries().size())) {
+        const LevelOpenScrollNode::Entry& e = list->getEntries()[static_cast<size_t>(index)];
+        // The whole name, as far as the name box would take it.
+        text = engine::utf8Prefix(e.name, kShownNameChars);
+        if (text.size() < e.name.size())
+            text += "\xe2\x80\xa6";
+        if (e.block) {
+            engine::String* down = e.block->stringForKey("downType");
+            engine::String* up = e.block->stringForKey("upType");
+            text += "   down " + (down ? down->getString() : std::string("?")) + ", up " +
+                    (up ? up->getString() : std::string("?"));
+        }
+    }
+    if (line->getString() != text)
+        line->setString(text);
+}
+
+void LevelOpenLayer::beginRename() {
+    engine::ColorLayer* inner = innerArea.get();
+    const std::string name = markedName();
+    if (!inner || name.empty()) {
+        if (InterfaceLayer* toolbar = getToolbar())
+            toolbar->showNotice("Rest the pointer on a block first");
+        return;
+    }
+    if (engine::EditBox* old = renameBox.get())
+        old->removeFromParent();
+    auto* box = engine::EditBox::create(engine::Size(inner->getContentSize().width - 12, 22),
+                                        "editor/whiteRect.png");
+    if (!box)
+        return;
+    renaming = name;
+    box->setAnchorPoint(engine::Vec2(0, 0.5f));
+    box->setPosition(6, kButtonHeight + 8 + 12);
+    box->setFontColor(engine::Color3B(70, 70, 70));
+    box->setMaxLength(static_cast<int>(kShownNameChars));
+    box->setText(name);
+    engine::WeakPtr<LevelOpenLayer> self(this);
+    box->setOnFocusChanged([self](engine::EditBox* b) {
+        if (LevelOpenLayer* picker = self.get(); picker && !b->hasFocus())
+            picker->finishRename();
+    });
+    inner->addChild(box, 10);
+    renameBox = box;
+    if (engine::Label* line = nameLine.get())
+        line->setVisible(false);
+    box->setFocus(true);
+    box->selectAll();
+}
+
+void LevelOpenLayer::finishRename() {
+    engine::RefPtr<engine::EditBox> box(renameBox.get());
+    if (!box)
+        return;
+    const std::string from = renaming;
+    const std::string to = box->getText();
+    renaming.clear();
+    box->removeFromParent();
+    if (engine::Label* line = nameLine.get())
+        line->setVisible(true);
+    if (InterfaceLayer* toolbar = getToolbar(); toolbar && !from.empty() && to != from)
+        toolbar->renameLibraryBlock(from, to);
+}
+
+void LevelOpenLayer::clickDelete() {
+    const std::string name = markedName();
+    InterfaceLayer* toolbar = getToolbar();
+    if (!toolbar)
+        return;
+    if (name.empty()) {
+        toolbar->showNotice("Rest the pointer on a block first");
+        return;
+    }
+    toolbar->askDeleteLibraryBlock(name);
 }
 
 void LevelOpenLayer::anyClick(engine::Ref*) {

@@ -1,13 +1,24 @@
 #pragma once
 // The block picker: an overlay with a pointer hanging from the open button
-// and, under it, a panel listing every block of the library. A tap on a row
-// opens that block; a tap anywhere else closes the picker.
+// and, under it, a panel with a search box, the list of the library's blocks
+// (a small picture and the name of each), the marked block's whole name and
+// the buttons that rename or delete it. A tap on a row opens that block; a
+// tap anywhere else closes the picker.
 
+#include <string>
+
+#include "editor/LevelOpenScrollNode.h"
 #include "engine/core/RefPtr.h"
+#include "engine/scene/EditBox.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Menu.h"
 #include "engine/scene/Scene.h"
 #include "ui/ModalLayer.h"
 
 namespace zelvor {
+
+class InterfaceLayer;
+class LevelScrollContainer;
 
 class LevelOpenLayer : public ModalLayer {
   public:
@@ -16,21 +27,57 @@ class LevelOpenLayer : public ModalLayer {
 
     // Builds the pointer and the panel so that the pointer's tip is at point.
     void initForPoint(const engine::Vec2& point);
-    // Builds the clipping container and the list of block names.
+    // Builds the search box, the list of blocks and the buttons.
     void postInit();
     // Closes the picker.
     void anyClick(engine::Ref* sender) override;
 
+    // Lists the library's blocks whose names hold the search text (any case)
+    // again, after a search or a change of the library.
+    void refresh();
+    void setSearch(const std::string& text);
+    const std::string& getSearch() const { return search; }
+
+    // Rename and Delete act on the marked block (hovered, held, or the one
+    // whose name is in the name box); Rename turns the name line into a box.
+    void beginRename();
+    void clickDelete();
+    // The marked block's name; empty when none.
+    std::string markedName() const;
+
     engine::ColorLayer* getInnerArea() const { return innerArea.get(); }
+    LevelOpenScrollNode* getList() const;
+    engine::EditBox* getSearchBox() const { return searchBox.get(); }
+    engine::EditBox* getRenameBox() const { return renameBox.get(); }
+    engine::Label* getNameLine() const { return nameLine.get(); }
+    engine::Menu* getButtons() const { return buttons.get(); }
 
     // The panel keeps at least this far from the window's left edge.
     static constexpr float kPanelMinX = 20;
     // The panel's white border around the grey inner area.
     static constexpr float kBorder = 4;
+    static constexpr float kPanelWidth = 428;
+    static constexpr float kPanelHeight = 528;
+    // Inside the inner area: the search row at the top, the name line and
+    // the buttons at the bottom, the list between.
+    static constexpr float kSearchRow = 34;
+    static constexpr float kBottomRows = 56;
 
   private:
+    InterfaceLayer* getToolbar() const;
+    void addButton(const std::string& text, float x, std::function<void()> action);
+    void showMarked(int index);
+    void finishRename();
+
     engine::Size panelSize;
+    std::string search;
+    std::string renaming;  // the block being renamed
     engine::WeakPtr<engine::ColorLayer> innerArea;
+    engine::WeakPtr<LevelScrollContainer> container;
+    engine::WeakPtr<engine::EditBox> searchBox;
+    engine::WeakPtr<engine::EditBox> renameBox;
+    engine::WeakPtr<engine::Label> nameLine;
+    engine::WeakPtr<engine::Menu> buttons;
 };
 
 }  // namespace zelvor

@@ -1,11 +1,14 @@
 #include "editor/LevelOpenScrollNode.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/Helpers.h"
 #include "editor/LevelOpenLayer.h"
+#include "editor/SketchNode.h"
 #include "engine/data/XmlText.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Label.h"
@@ -24,7 +27,20 @@ constexpr float kTick = 1.0f / 60.0f;
 constexpr int kRowZOrder = 5;
 constexpr float kRowFontSize = 30;
 constexpr float kRowLabelScale = 0.9f;
-constexpr size_t kRowNameChars = 64;
+// What the name box takes: no name is shown longer.
+constexpr size_t kRowNameChars = 60;
+const engine::Color4B kWallColor(40, 120, 150, 255);
+const engine::Color4B kBoxColor(120, 200, 235, 255);
+const engine::Color4B kThornColor(255, 90, 110, 255);
+const engine::Color4B kPadColor(120, 230, 120, 255);
+const engine::Color4B kTeleportColor(200, 140, 255, 255);
+const engine::Color4B kDiamondColor(255, 130, 220, 255);
+const engine::Color4B kPictureBack(15, 15, 20, 255);
+
+float coordinate(const engine::Dictionary* element, const char* key) {
+    const engine::String* v = element->stringForKey(key);
+    return v ? static_cast<float>(v->intValue()) : 0.0f;
+}
 constexpr double kGlideDecay = 0.95;
 constexpr float kGlideStop = 0.1f;
 constexpr float kRowMargin = 4;
@@ -47,8 +63,7 @@ void fitToRow(engine::Label* label, const std::string& name, float width) {
         return;
     label->setName(name);
     const std::vector<std::string> chars = characters(name);
-    // Never more than a row can show: a huge name is not drawn whole first.
-    for (size_t keep = std::min<size_t>(chars.size() - 1, kRowNameChars); keep > 1; --keep) {
+    const auto cut = [&chars](size_t keep) {
         const size_t head = (keep + 1) / 2, tail = keep / 2;
         std::string text;
         for (size_t i = 0; i < head; ++i)
@@ -56,10 +71,22 @@ void fitToRow(engine::Label* label, const std::string& name, float width) {
         text += "\xe2\x80\xa6";
         for (size_t i = chars.size() - tail; i < chars.size(); ++i)
             text += chars[i];
-        label->setString(text);
-        if (label->getContentSize().width * kRowLabelScale <= width)
-            return;
+        return text;
+    };
+    const auto fits = [&](size_t keep) {
+        label->setString(cut(keep));
+        return label->getContentSize().width * kRowLabelScale <= width;
+    };
+    // The most characters that fit, found by halving (longer never fits better).
+    size_t lo = 1, hi = std::min<size_t>(chars.size() - 1, kRowNameChars);
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
     }
+    label->setString(cut(lo));
 }
 
 }  // namespace
@@ -95,48 +122,187 @@ bool LevelOpenScrollNode::init() {
         setPosition(getPositionX(), getPositionY() - m.scroll.y * kWheelStep);
         return true;
     };
+    // Resting the pointer on a row marks it.
+    mouseListener->onMouseMove = [this](const engine::MouseEvent& m) {
+        const engine::Vec2 p = convertToNodeSpace(m.location);
+        const engine::Size size = getContentSize();
+        if (engine::Rect(0, -getPositionY(), size.width, size.height).containsPoint(p))
+            if (const int i = entryAt(p); i >= 0)
+                setMarked(i);
+    };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
         mouseListener.get(), this);
     return true;
 }
 
 void LevelOpenScrollNode::addItems(engine::Array* names) {
-    removeAllChildren();
-    const engine::Size size = getContentSize();
-    if (names) {
-        int i = 0;
-        for (const auto& item : *names) {
-            auto* name = dynamic_cast<engine::String*>(item.get());
-            const std::string fullName = name ? name->getString() : std::string();
-            // The row shows the start of a long name and opens the whole one.
-            engine::Label* label = engine::Label::createWithSystemFont(
-                engine::utf8Prefix(fullName, kRowNameChars), "Helvetica", kRowFontSize);
-            if (!label)
-                continue;
-            // A name too long for the row keeps its two ends; the row still
-            // opens the block by its whole name.
-            if (name)
-                fitToRow(label, name->getString(), size.width - 2 * kRowMargin);
-            const float labelHeight = label->getContentSize().height;
-            const auto grey = static_cast<uint8_t>(bkgColor - 10 * (i % 2));
-            auto* row = engine::ColorLayer::create(engine::Color4B(grey, grey, grey, 255),
-                                                   size.width, labelHeight);
-            if (!row)
-                continue;
-            // Directly under the rows before it.
-            row->setPosition(0, size.height - maxHeight - labelHeight);
-            row->setName(fullName);
-            addChild(row, kRowZOrder);
-            label->setPosition(row->getContentSize().width / 2, row->getContentSize().height / 2);
-            label->setScale(kRowLabelScale);
-            row->addChild(label);
-            maxHeight = trunc(static_cast<float>(maxHeight) + labelHeight);
-            ++i;
-        }
-    }
+    std::vector<Entry> list;
+    if (names)
+        for (const auto& item : *names)
+            if (auto* name = dynamic_cast<engine::String*>(item.get()))
+                list.push_back({name->getString(), nullptr});
+    setEntries(std::move(list));
     const int stored = engine::Director::getInstance()->getUserDefault()->getIntegerForKey(
         kScrollKey, trunc(getPositionY()));
     setPosition(getPositionX(), static_cast<float>(stored));
+}
+
+void LevelOpenScrollNode::setEntries(std::vector<Entry> list) {
+    removeAllChildren();
+    entries = std::move(list);
+    pictures.clear();
+    marked = -1;
+    if (rowHeight <= 0) {
+        // Every row is one line of the font, whatever its name.
+        if (engine::Label* probe =
+                engine::Label::createWithSystemFont("Ag", "Helvetica", kRowFontSize))
+            rowHeight = probe->getContentSize().height;
+        if (rowHeight <= 0)
+            rowHeight = kRowFontSize;
+    }
+    maxHeight = trunc(static_cast<float>(entries.size()) * rowHeight);
+    setPosition(getPositionX(), getPositionY());
+}
+
+int LevelOpenScrollNode::entryAt(const engine::Vec2& point) const {
+    const float fromTop = getContentSize().height - point.y;
+    if (fromTop < 0 || rowHeight <= 0 || point.x < 0 || point.x > getContentSize().width)
+        return -1;
+    const auto i = static_cast<size_t>(fromTop / rowHeight);
+    return i < entries.size() ? static_cast<int>(i) : -1;
+}
+
+void LevelOpenScrollNode::setMarked(int index) {
+    if (index >= static_cast<int>(entries.size()))
+        index = -1;
+    if (index == marked)
+        return;
+    marked = index;
+    // The marked row is lighter.
+    for (engine::Node* row : getChildren()) {
+        const int i = row->getTag();
+        const auto grey = static_cast<uint8_t>(i == marked ? 80 : bkgColor - 10 * (i % 2));
+        row->setColor(engine::Color3B(grey, grey, grey));
+    }
+    if (onMarked)
+        onMarked(marked);
+}
+
+SketchNode* LevelOpenScrollNode::pictureOf(size_t index) {
+    const engine::Dictionary* block = entries[index].block.get();
+    if (!block)
+        return nullptr;
+    if (auto it = pictures.find(block); it != pictures.end())
+        return it->second.get();
+    SketchNode* picture = SketchNode::create();
+    if (!picture)
+        return nullptr;
+    const engine::Array* elements = block->arrayForKey("elements");
+    // The block, walls and all, scaled to fit the picture's box.
+    float top = 100;
+    if (elements)
+        for (const auto& item : *elements)
+            if (auto* e = dynamic_cast<const engine::Dictionary*>(item.get()))
+                top = std::max({top, coordinate(e, "y1"), coordinate(e, "y2")});
+    const float boxH = std::max(4.0f, rowHeight - 4);
+    const float scale = std::min((kPictureWidth - 4) / 960.0f, boxH / top);
+    const float px = 1 / scale;  // one point, in block units
+    picture->box(engine::Rect(0, 0, 960, top), kPictureBack);
+    picture->box(engine::Rect(0, 0, 40, top), kWallColor);
+    picture->box(engine::Rect(920, 0, 40, top), kWallColor);
+    if (elements) {
+        for (const auto& item : *elements) {
+            auto* e = dynamic_cast<const engine::Dictionary*>(item.get());
+            if (!e)
+                continue;
+            const engine::String* kind = e->stringForKey("name");
+            const std::string k = kind ? kind->getString() : "line";
+            const engine::Vec2 a(coordinate(e, "x1"), coordinate(e, "y1"));
+            const engine::Vec2 b(coordinate(e, "x2"), coordinate(e, "y2"));
+            const engine::Rect span(std::min(a.x, b.x), std::min(a.y, b.y),
+                                    std::max(std::fabs(b.x - a.x), px),
+                                    std::max(std::fabs(b.y - a.y), px));
+            if (k == "triangle")
+                picture->dot(a, 1.5f * px, kThornColor);
+            else if (k == "jump")
+                picture->dot(a, 1.5f * px, kPadColor);
+            else if (k == "diamond")
+                picture->dot(a, 1.2f * px, kDiamondColor);
+            else if (k == "teleport") {
+                picture->dot(a, 1.2f * px, kTeleportColor);
+                picture->dot(b, 1.2f * px, kTeleportColor);
+            } else
+                picture->box(span, kBoxColor);
+        }
+    }
+    picture->setScale(scale);
+    picture->setPosition(2 + (kPictureWidth - 4 - 960 * scale) / 2, 2);
+    pictures.emplace(block, picture);
+    return picture;
+}
+
+engine::Node* LevelOpenScrollNode::buildRow(size_t index) {
+    const engine::Size size = getContentSize();
+    const int i = static_cast<int>(index);
+    const auto grey = static_cast<uint8_t>(i == marked ? 80 : bkgColor - 10 * (i % 2));
+    auto* row =
+        engine::ColorLayer::create(engine::Color4B(grey, grey, grey, 255), size.width, rowHeight);
+    if (!row)
+        return nullptr;
+    const std::string& fullName = entries[index].name;
+    // The row shows at most what the name box takes, and opens the whole name.
+    const std::string shown = engine::utf8Prefix(fullName, kRowNameChars);
+    engine::Label* label = engine::Label::createWithSystemFont(shown, "Helvetica", kRowFontSize);
+    if (!label)
+        return nullptr;
+    SketchNode* picture = pictureOf(index);
+    const float textLeft = picture ? kPictureWidth + kRowMargin : kRowMargin;
+    const float room = size.width - textLeft - kRowMargin;
+    // A name too long for the row keeps its two ends.
+    fitToRow(label, shown, room);
+    label->setScale(kRowLabelScale);
+    if (picture) {
+        // Left-aligned after the picture, so that names line up.
+        label->setAnchorPoint(engine::Vec2(0, 0.5f));
+        label->setPosition(textLeft, rowHeight / 2);
+    } else {
+        label->setPosition(size.width / 2, rowHeight / 2);
+    }
+    // Directly under the rows before it.
+    row->setPosition(0, size.height - static_cast<float>(index + 1) * rowHeight);
+    row->setName(fullName);
+    row->setTag(i);
+    addChild(row, kRowZOrder);
+    row->addChild(label);
+    if (picture) {
+        picture->removeFromParent();
+        row->addChild(picture);
+    }
+    return row;
+}
+
+void LevelOpenScrollNode::refreshRows() {
+    if (rowHeight <= 0)
+        return;
+    const float y = getPositionY();
+    const float h = getContentSize().height;
+    const auto first = static_cast<size_t>(std::max(0.0f, std::floor(y / rowHeight)));
+    const auto last = std::min(entries.size(),
+                               static_cast<size_t>(std::max(0.0f, std::ceil((y + h) / rowHeight))));
+    std::vector<bool> have(last > first ? last - first : 0, false);
+    std::vector<engine::RefPtr<engine::Node>> gone;
+    for (engine::Node* row : getChildren()) {
+        const auto i = static_cast<size_t>(row->getTag());
+        if (row->getTag() < 0 || i < first || i >= last)
+            gone.emplace_back(row);
+        else
+            have[i - first] = true;
+    }
+    for (const auto& row : gone)
+        row->removeFromParent();
+    for (size_t i = first; i < last; ++i)
+        if (!have[i - first])
+            buildRow(i);
 }
 
 void LevelOpenScrollNode::setPosition(const engine::Vec2& position) {
@@ -147,6 +313,7 @@ void LevelOpenScrollNode::setPosition(const engine::Vec2& position) {
     if (y < 0)
         y = 0;
     engine::Node::setPosition(engine::Vec2(position.x, y));
+    refreshRows();
 }
 
 bool LevelOpenScrollNode::onTouchBegan(engine::Touch* touch) {
@@ -159,6 +326,19 @@ bool LevelOpenScrollNode::onTouchBegan(engine::Touch* touch) {
         return false;
     unschedule(kGlideKey);
     schedule([this](float dt) { calculateSpeed(dt); }, kTick, kSpeedKey);
+    // A finger that rests on a row marks it instead of opening it.
+    held = false;
+    const int under = entryAt(p);
+    unschedule(kHoldKey);
+    schedule(
+        [this, under](float) {
+            unschedule(kHoldKey);
+            if (moved || under < 0)
+                return;
+            held = true;
+            setMarked(under);
+        },
+        kHoldSeconds, kHoldKey);
     return true;
 }
 
@@ -179,6 +359,12 @@ void LevelOpenScrollNode::calculateSpeed(float) {
 void LevelOpenScrollNode::onTouchEnded(engine::Touch* touch) {
     // Keep the list alive through opening a block and closing the picker.
     engine::RefPtr<LevelOpenScrollNode> hold(this);
+    unschedule(kHoldKey);
+    if (held) {
+        // A long press: the row stays marked, nothing opens.
+        unschedule(kSpeedKey);
+        return;
+    }
     if (!moved)
         openLevel(convertToNodeSpace(touch->getLocation()));
     unschedule(kSpeedKey);

@@ -1,7 +1,17 @@
 #pragma once
-// The picker's scrolling list of block names: one row per block, dragged
-// vertically with the finger, gliding on after a flick, clamped to its rows.
-// A tap opens the block of the row under the finger and closes the picker.
+// The picker's scrolling list of blocks: one row per block (a small picture
+// of it and its name), dragged vertically with the finger, gliding on after a
+// flick, clamped to its rows. A tap opens the block of the row under the
+// finger and closes the picker; resting the pointer on a row, or holding a
+// finger on it, marks it (the picker shows its whole name).
+//
+// Only the rows in view exist: the list keeps the blocks and builds a row as
+// it scrolls into view, so a library of thousands opens and scrolls at once.
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/core/RefPtr.h"
 #include "engine/data/Value.h"
@@ -10,14 +20,26 @@
 
 namespace zelvor {
 
+class SketchNode;
+
 class LevelOpenScrollNode : public engine::Node {
   public:
+    // One block of the list: the name it opens and its record (may be null:
+    // no picture then).
+    struct Entry {
+        std::string name;
+        engine::RefPtr<engine::Dictionary> block;
+    };
+
     static LevelOpenScrollNode* create();
     bool init() override;
 
     // One row per name (string objects, in order), then the stored scroll
     // position, clamped to the list.
     void addItems(engine::Array* names);
+    // The same for blocks with their records.
+    void setEntries(std::vector<Entry> entries);
+    const std::vector<Entry>& getEntries() const { return entries; }
     // Opens the block of every row that contains point (node coordinates).
     void openLevel(const engine::Vec2& point);
     // Scheduled every 1/60 s: speed measurement while a finger is down, and
@@ -43,18 +65,41 @@ class LevelOpenScrollNode : public engine::Node {
 
     float getSpeed() const { return speed; }
     bool getMoved() const { return moved; }
+    // Every row is this tall: a line of the rows' font.
+    float getRowHeight() const { return rowHeight; }
+    // The entry of the row at a point (node coordinates), or −1.
+    int entryAt(const engine::Vec2& point) const;
+    // The marked entry (hovered or held), or −1; told to onMarked.
+    int getMarked() const { return marked; }
+    void setMarked(int index);
+    std::function<void(int)> onMarked;
 
     // The stored-settings key of the list's scroll position.
     static constexpr const char* kScrollKey = "openScrollY";
     static constexpr const char* kSpeedKey = "calculateSpeed";
     static constexpr const char* kGlideKey = "autoScroll";
+    static constexpr const char* kHoldKey = "longPress";
+    // The width of a row's picture, and how long a finger rests to mark a row.
+    static constexpr float kPictureWidth = 64;
+    static constexpr float kHoldSeconds = 0.5f;
 
   private:
+    // Builds the rows now in view and drops the others.
+    void refreshRows();
+    engine::Node* buildRow(size_t index);
+    SketchNode* pictureOf(size_t index);
+
+    std::vector<Entry> entries;
+    // The pictures drawn so far, by block record (the list holds the records).
+    std::unordered_map<const engine::Dictionary*, engine::RefPtr<SketchNode>> pictures;
     int maxHeight = 0;
     int bkgColor = 40;
     int priority = 0;
     bool moved = false;
+    bool held = false;  // this touch marked its row: lifting it opens nothing
     float speed = 0;
+    float rowHeight = 0;
+    int marked = -1;
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener;
     engine::RefPtr<engine::EventListenerMouse> mouseListener;
 };

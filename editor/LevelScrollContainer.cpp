@@ -15,6 +15,12 @@ bool LevelScrollContainer::init() {
 }
 
 void LevelScrollContainer::addItems(engine::Array* names) {
+    if (LevelOpenScrollNode* list = addEntries({}))
+        list->addItems(names);
+}
+
+LevelOpenScrollNode* LevelScrollContainer::addEntries(
+    std::vector<LevelOpenScrollNode::Entry> entries) {
     removeAllChildren();
     const engine::Size size = getContentSize();
     if (auto* background =
@@ -22,10 +28,18 @@ void LevelScrollContainer::addItems(engine::Array* names) {
         addChild(background);
     LevelOpenScrollNode* list = LevelOpenScrollNode::create();
     if (!list)
-        return;
+        return nullptr;
     list->setContentSize(size);
     addChild(list);
-    list->addItems(names);
+    list->setEntries(std::move(entries));
+    return list;
+}
+
+LevelOpenScrollNode* LevelScrollContainer::getList() const {
+    for (engine::Node* child : getChildren())
+        if (auto* list = dynamic_cast<LevelOpenScrollNode*>(child))
+            return list;
+    return nullptr;
 }
 
 void LevelScrollContainer::visit(engine::Renderer& renderer,

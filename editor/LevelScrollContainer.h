@@ -3,6 +3,9 @@
 // its children draw to its own rectangle on screen: two custom render
 // commands around its drawing switch the scissor test on and off.
 
+#include <vector>
+
+#include "editor/LevelOpenScrollNode.h"
 #include "engine/data/Value.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Node.h"
@@ -17,6 +20,9 @@ class LevelScrollContainer : public engine::Node {
     // Replaces the content by a dark background and a list of the names
     // (string objects, in order).
     void addItems(engine::Array* names);
+    // The same for blocks with their records; returns the list (null on failure).
+    LevelOpenScrollNode* addEntries(std::vector<LevelOpenScrollNode::Entry> entries);
+    LevelOpenScrollNode* getList() const;
 
     void visit(engine::Renderer& renderer, const engine::AffineTransform& parentTransform) override;
 

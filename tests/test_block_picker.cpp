@@ -3,14 +3,17 @@
 // the scroll position kept across openings.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "EditorFixture.h"
+#include "editor/EditorPrompt.h"
 #include "editor/LevelOpenLayer.h"
 #include "editor/LevelOpenScrollNode.h"
 #include "editor/LevelScrollContainer.h"
+#include "editor/SketchNode.h"
 #include "engine/data/Plist.h"
 #include "engine/data/UserDefault.h"
 #include "engine/scene/Label.h"
@@ -113,16 +116,20 @@ TEST_F(BlockPicker, ClampKeepsTheListWithinItsRows) {
     }
 }
 
-TEST_F(BlockPicker, ListsEveryBlockInOrderInAlternatingGreyRows) {
+TEST_F(BlockPicker, ListsTheBlocksInViewInOrderInAlternatingGreyRows) {
     start();
     open();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->getContentSize(), engine::Size(180, 400));
+    const float viewH = LevelOpenLayer::kPanelHeight - 2 * LevelOpenLayer::kBorder -
+                        LevelOpenLayer::kSearchRow - LevelOpenLayer::kBottomRows;
+    EXPECT_EQ(list->getContentSize(), engine::Size(420, viewH));
     EXPECT_EQ(list->getPosition(), Vec2(0, 0));
+    const float rowH = list->getRowHeight();
+    ASSERT_GT(rowH, 20);
+    EXPECT_EQ(list->getMaxHeight(), static_cast<int>(30 * rowH));
+    // Only the rows in view are built.
     const auto all = rows();
-    ASSERT_EQ(all.size(), 30u);
-    float top = 400;
-    int sum = 0;
+    ASSERT_EQ(all.size(), static_cast<size_t>(std::ceil(viewH / rowH)));
     for (size_t i = 0; i < all.size(); ++i) {
         auto* row = dynamic_cast<engine::ColorLayer*>(all[i]);
         ASSERT_NE(row, nullptr);
@@ -136,13 +143,22 @@ TEST_F(BlockPicker, ListsEveryBlockInOrderInAlternatingGreyRows) {
         EXPECT_TRUE(label->getFont().isSystemFont);
         EXPECT_EQ(label->getFont().size, 30);
         EXPECT_FLOAT_EQ(label->getScale(), 0.9f);
-        EXPECT_EQ(row->getContentSize(), engine::Size(180, label->getContentSize().height));
-        EXPECT_EQ(label->getPosition(), Vec2(90, row->getContentSize().height / 2));
-        EXPECT_FLOAT_EQ(row->getPositionY(), top - row->getContentSize().height) << i;
-        top -= row->getContentSize().height;
-        sum += static_cast<int>(row->getContentSize().height);
+        EXPECT_EQ(row->getContentSize(), engine::Size(420, rowH));
+        // After the block's picture, left-aligned.
+        EXPECT_EQ(label->getPosition().y, rowH / 2);
+        EXPECT_GE(label->getPosition().x, LevelOpenScrollNode::kPictureWidth);
+        EXPECT_NE(find<zelvor::SketchNode>(row), nullptr) << "a picture";
+        EXPECT_FLOAT_EQ(row->getPositionY(), viewH - (i + 1) * rowH) << i;
     }
-    EXPECT_EQ(list->getMaxHeight(), sum);
+
+    // At the end of the list, the last rows and no more than fill the view.
+    list->setPosition(0, 100000);
+    std::vector<std::string> shown;
+    for (engine::Node* row : rows())
+        shown.push_back(static_cast<engine::Label*>(row->getChildren().front())->getString());
+    ASSERT_LE(shown.size(), all.size() + 1);
+    EXPECT_EQ(shown.back(), blockName(29));
+    EXPECT_EQ(rowAt(inList(viewH - 1)), blockName(29));
 }
 
 TEST_F(BlockPicker, DragUpwardsMovesTheRowsAndStoresThePositionUnflushed) {
@@ -150,12 +166,14 @@ TEST_F(BlockPicker, DragUpwardsMovesTheRowsAndStoresThePositionUnflushed) {
     open();
     ASSERT_NE(list, nullptr);
     ASSERT_GT(list->getMaxHeight(), 500);
-    const float firstRowY = rows()[0]->convertToWorldSpace(Vec2()).y;
+    const float sixthRowY = list->getChildByTag(5)->convertToWorldSpace(Vec2()).y;
     dragList(inList(100), {40, 60});
     EXPECT_EQ(stored(), 100);
     // The glide goes on from there; the rows moved with the list.
     EXPECT_GE(list->getPositionY(), 100);
-    EXPECT_FLOAT_EQ(rows()[0]->convertToWorldSpace(Vec2()).y - firstRowY, list->getPositionY());
+    ASSERT_NE(list->getChildByTag(5), nullptr);
+    EXPECT_FLOAT_EQ(list->getChildByTag(5)->convertToWorldSpace(Vec2()).y - sixthRowY,
+                    list->getPositionY());
     EXPECT_NE(find<LevelOpenLayer>(), nullptr);  // a drag never closes it
     EXPECT_EQ(levelName(), "(none)");
 
@@ -277,16 +295,18 @@ TEST_F(BlockPicker, ReopeningShowsTheStoredPosition) {
     step();
     open();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->getPositionY(), list->getMaxHeight() - 400);
+    EXPECT_EQ(list->getPositionY(), list->getMaxHeight() - list->getContentSize().height);
 }
 
-TEST_F(BlockPicker, PanelHangsUnderThePointerAndKeepsOffTheLeftEdge) {
+TEST_F(BlockPicker, PanelHangsUnderThePointerAndKeepsInTheWindow) {
     start();
+    // Centred under the pointer, but never past the right edge (960 − 428 − 6)
+    // nor nearer than 20 to the left one.
     const struct {
         Vec2 point;
         float panelX;
-    } cases[] = {
-        {{300, 500}, 206}, {{114, 500}, 20}, {{113, 500}, 20}, {{20, 500}, 20}, {{950, 500}, 856}};
+    } cases[] = {{{300, 608}, 86}, {{234, 608}, 20},  {{233, 608}, 20},
+                 {{20, 608}, 20},  {{950, 608}, 526}, {{860, 608}, 526}};
     for (const auto& c : cases) {
         LevelOpenLayer* picker = LevelOpenLayer::create();
         ASSERT_NE(picker, nullptr);
@@ -298,13 +318,17 @@ TEST_F(BlockPicker, PanelHangsUnderThePointerAndKeepsOffTheLeftEdge) {
         engine::ColorLayer* inner = picker->getInnerArea();
         ASSERT_NE(inner, nullptr);
         engine::Node* panel = inner->getParent();
-        EXPECT_EQ(panel->getPosition(), Vec2(c.panelX, c.point.y - th - 408)) << c.point.x;
-        EXPECT_EQ(panel->getContentSize(), engine::Size(188, 408));
+        EXPECT_EQ(panel->getPosition(), Vec2(c.panelX, c.point.y - th - 528)) << c.point.x;
+        EXPECT_EQ(panel->getContentSize(), engine::Size(428, 528));
         EXPECT_EQ(panel->getColor(), engine::Color3B::WHITE);
         EXPECT_EQ(inner->getPosition(), Vec2(4, 4));
-        EXPECT_EQ(inner->getContentSize(), engine::Size(180, 400));
+        EXPECT_EQ(inner->getContentSize(), engine::Size(420, 520));
         EXPECT_EQ(inner->getColor(), engine::Color3B(150, 150, 150));
     }
+    // Hung low, the panel keeps clear of the window's bottom.
+    LevelOpenLayer* picker = LevelOpenLayer::create();
+    picker->initForPoint(Vec2(300, 300));
+    EXPECT_GE(picker->getInnerArea()->getParent()->getPositionY(), 0);
 }
 
 TEST_F(BlockPicker, ScissorClipsTheListToTheInnerAreaInViewPixels) {
@@ -313,13 +337,16 @@ TEST_F(BlockPicker, ScissorClipsTheListToTheInnerAreaInViewPixels) {
     LevelOpenLayer* picker = open();
     ASSERT_NE(picker, nullptr);
     step();
-    const Vec2 origin = picker->getInnerArea()->convertToWorldSpace(Vec2());
+    ASSERT_NE(list, nullptr);
+    const engine::Node* container = list->getParent();
+    const Vec2 origin = container->convertToWorldSpace(Vec2());
+    const engine::Size size = container->getContentSize();
     const auto& changes = device().scissorChanges;
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0].x, static_cast<int>(origin.x * 0.5f));
-    EXPECT_EQ(changes[0].w, 90);
-    EXPECT_EQ(changes[0].h, 200);
-    EXPECT_EQ(changes[0].y, static_cast<int>(320 - (origin.y * 0.5f + 200)));
+    EXPECT_EQ(changes[0].w, static_cast<int>(size.width * 0.5f));
+    EXPECT_EQ(changes[0].h, static_cast<int>(size.height * 0.5f));
+    EXPECT_EQ(changes[0].y, static_cast<int>(320 - (origin.y * 0.5f + size.height * 0.5f)));
     EXPECT_EQ(changes[1].w, -1);  // off again
 
     // The list's draws are clipped, the toolbar's are not.
@@ -398,7 +425,8 @@ TEST_F(BlockPicker, LongNamesKeepBothEndsAndStillOpenTheirBlock) {
     EXPECT_EQ(shown.rfind("a-very", 0), 0u) << shown;
     EXPECT_NE(shown.find("\xe2\x80\xa6"), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 5), "tones") << shown;
-    EXPECT_LE(label->getContentSize().width * label->getScale(), 180);
+    EXPECT_LE(label->getContentSize().width * label->getScale(),
+              420 - LevelOpenScrollNode::kPictureWidth);
     EXPECT_EQ(static_cast<engine::Label*>(rows()[1]->getChildren().front())->getString(), "short");
     tap(inList(10));
     EXPECT_EQ(toolbar->getNameBlock(), longName);
@@ -416,4 +444,137 @@ TEST_F(BlockPicker, TheWheelScrollsTheListUnderThePointer) {
     director()->queueWheel(Vec2(0, -2), Vec2(300, 300));
     step();
     EXPECT_EQ(list->getPositionY(), before + 60);
+}
+
+// --- search, marking, renaming and deleting ----------------------------------------
+
+class BlockPickerStudio : public BlockPicker {
+  protected:
+    void SetUp() override {
+        BlockPicker::SetUp();
+        start();
+        director()->setNoticeObserver([this](const std::string& t) { notices.push_back(t); });
+        picker = open();
+        ASSERT_NE(picker, nullptr);
+    }
+    void TearDown() override {
+        if (director())
+            director()->setNoticeObserver(nullptr);
+        BlockPicker::TearDown();
+    }
+    void type(Vec2 at, const std::string& text) {
+        tap(at);
+        director()->queueText(text);
+        step();
+    }
+    void clickButton(const std::string& name) {
+        engine::Node* button = picker->getButtons()->getChildByName(name);
+        ASSERT_NE(button, nullptr) << name;
+        tap(button->convertToWorldSpace(
+            Vec2(button->getContentSize().width / 2, button->getContentSize().height / 2)));
+    }
+    void hover(Vec2 at) {
+        director()->queueMouseMove(at);
+        step();
+    }
+    std::vector<std::string> shownNames() {
+        list = picker->getList();
+        std::vector<std::string> out;
+        for (const auto& e : list->getEntries())
+            out.push_back(e.name);
+        return out;
+    }
+    // The names in the library as written to the writable copy.
+    std::vector<std::string> writtenNames() const {
+        engine::RefPtr<engine::Dictionary> onDisk(
+            engine::readPlistFile(writable() + "zelvor_levelDict.plist"));
+        std::vector<std::string> out;
+        if (!onDisk || !onDisk->arrayForKey("blocks"))
+            return out;
+        for (const auto& item : *onDisk->arrayForKey("blocks"))
+            if (auto* b = dynamic_cast<engine::Dictionary*>(item.get()))
+                out.push_back(b->stringForKey("name")->getString());
+        return out;
+    }
+    Vec2 searchBox() const { return picker->getSearchBox()->convertToWorldSpace(Vec2(20, 10)); }
+
+    LevelOpenLayer* picker = nullptr;
+    std::vector<std::string> notices;
+};
+
+TEST_F(BlockPickerStudio, SearchFiltersAsYouTypeInAnyCase) {
+    type(searchBox(), "BLOCK 1");
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{
+                                "block 10", "block 11", "block 12", "block 13", "block 14",
+                                "block 15", "block 16", "block 17", "block 18", "block 19"}));
+    EXPECT_EQ(list->getPositionY(), 0);
+    director()->queueText("7");
+    step();
+    EXPECT_EQ(shownNames(), std::vector<std::string>{"block 17"});
+    // A tap on what is left opens it.
+    tap(inList(10));
+    EXPECT_EQ(levelName(), "block 17");
+    picker = open();
+    type(searchBox(), "nothing like it");
+    EXPECT_TRUE(shownNames().empty());
+}
+
+TEST_F(BlockPickerStudio, HoverOrAHeldFingerMarksARowAndShowsItsWholeName) {
+    hover(inList(list->getRowHeight() * 2.5f));
+    EXPECT_EQ(list->getMarked(), 2);
+    EXPECT_EQ(picker->getNameLine()->getString().rfind("block 02", 0), 0u);
+    // Held half a second: marked, and lifting it neither opens nor closes.
+    const Vec2 at = inList(list->getRowHeight() * 4.5f);
+    touchDown(at);
+    step(40);
+    EXPECT_EQ(list->getMarked(), 4);
+    touchUp(at);
+    step();
+    EXPECT_EQ(levelName(), "(none)");
+    EXPECT_NE(find<LevelOpenLayer>(), nullptr);
+}
+
+TEST_F(BlockPickerStudio, RenameWritesTheLibraryAndUndoNamesItBack) {
+    hover(inList(list->getRowHeight() * 3.5f));
+    clickButton("Rename");
+    ASSERT_NE(picker->getRenameBox(), nullptr);
+    EXPECT_TRUE(picker->getRenameBox()->hasFocus());
+    director()->queueText("tower of three");
+    press(engine::KeyCode::Enter);
+    EXPECT_EQ(shownNames()[3], "tower of three");
+    EXPECT_EQ(writtenNames()[3], "tower of three");
+    EXPECT_EQ(notices.back(), "Renamed \"block 03\" to \"tower of three\"");
+
+    // A name that is taken is refused.
+    hover(inList(list->getRowHeight() * 0.5f));
+    clickButton("Rename");
+    director()->queueText("block 05");
+    press(engine::KeyCode::Enter);
+    EXPECT_EQ(shownNames()[0], "block 00");
+    EXPECT_EQ(notices.back(), "There is a block called \"block 05\" already");
+
+    chord({engine::KeyCode::Ctrl, engine::KeyCode::Z});
+    EXPECT_EQ(shownNames()[3], "block 03");
+    EXPECT_EQ(writtenNames()[3], "block 03");
+}
+
+TEST_F(BlockPickerStudio, DeleteAsksFirstAndUndoPutsTheBlockBackInItsPlace) {
+    hover(inList(list->getRowHeight() * 1.5f));
+    clickButton("Delete");
+    ASSERT_NE(toolbar->getPrompt(), nullptr);
+    EXPECT_EQ(toolbar->getPrompt()->getQuestion(), "Delete \"block 01\" from the library? Y/N");
+    press(engine::KeyCode::N);
+    EXPECT_EQ(shownNames().size(), 30u);
+
+    clickButton("Delete");
+    press(engine::KeyCode::Y);
+    EXPECT_EQ(shownNames().size(), 29u);
+    EXPECT_EQ(shownNames()[1], "block 02");
+    EXPECT_EQ(writtenNames().size(), 29u);
+
+    clickButton("Undo");
+    EXPECT_EQ(shownNames()[1], "block 01");
+    EXPECT_EQ(writtenNames()[1], "block 01");
+    clickButton("Undo");
+    EXPECT_EQ(notices.back(), "No change of the library to undo");
 }

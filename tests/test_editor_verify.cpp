@@ -83,7 +83,7 @@ TEST(EditorVerify, SaysWhatTheValidatorSaysOfTheSameBlock) {
         // Open the first block from the picker, Verify twice (the second
         // answers from the first), save it.
         std::ofstream(script) << "2 touch down 860 620\n3 touch up 860 620\n"
-                                 "6 touch down 860 560\n7 touch up 860 560\n"
+                                 "6 touch down 860 540\n7 touch up 860 540\n"
                                  "10 key down V\n11 key up V\n"
                                  "14 key down V\n15 key up V\n"
                                  "18 key down CTRL\n19 key down S\n20 key up S\n21 key up CTRL\n";

@@ -59,7 +59,7 @@ class ReadOnlyFolder : public RunnerE2E {
                  fixture("validate_climbable.plist"), "--trace", trace, "--input",
                  script("editor.txt", std::string(declineRecovery ? "1 key down N\n" : "") +
                                           "2 touch down 860 620\n3 touch up 860 620\n"
-                                          "6 touch down 860 560\n7 touch up 860 560\n"
+                                          "6 touch down 860 540\n7 touch up 860 540\n"
                                           "9 key down 2\n10 key up 2\n"
                                           "12 touch down 300 300\n13 touch move 340 330\n"
                                           "14 touch up 400 360\n"
