@@ -51,8 +51,8 @@ void PlayerSettings::setReducedMotion(bool on) {
     store_.flush();
 }
 
-int PlayerSettings::gameSpeed() const {
-    const int stored = store_.getIntegerForKey(kGameSpeed, kNormalSpeed);
+int PlayerSettings::gameSpeedIn(const engine::UserDefault& store) {
+    const int stored = store.getIntegerForKey(kGameSpeed, kNormalSpeed);
     for (int speed : kGameSpeeds)
         if (speed == stored)
             return speed;

@@ -47,7 +47,8 @@ class PlayerSettings {
     bool reducedMotion() const;
     void setReducedMotion(bool on);
     // One of kGameSpeeds; anything else in the store reads as 100.
-    int gameSpeed() const;
+    int gameSpeed() const { return gameSpeedIn(store_); }
+    static int gameSpeedIn(const engine::UserDefault& store);
     void setGameSpeed(int percent);
     bool assistOn() const { return gameSpeed() != kNormalSpeed; }
     // The speed after `percent` in kGameSpeeds, round to the first again.

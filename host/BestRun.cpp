@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/director/Director.h"
+#include "game/PlayerSettings.h"
 
 namespace zelvor::host {
 
@@ -90,6 +91,11 @@ bool parseSettings(std::string_view v, StoredSettings& out) {
     if (skin == values.end() || !isSkinName(skin->second))
         return false;
     out.currentSkin = skin->second;
+    // Written only for a player who used the assist.
+    if (values.count("gameSpeed") && !whole("gameSpeed", out.gameSpeed))
+        return false;
+    if (values.count("assistHighScore") && !whole("assistHighScore", out.assistHighScore))
+        return false;
     return true;
 }
 
@@ -140,7 +146,13 @@ std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEv
         ", crc32 " + hex8(run.library.crc32) + ", " + std::to_string(run.library.size) +
         " bytes\n# settings: countDiamonds " + std::to_string(s.countDiamonds) + ", highScore " +
         std::to_string(s.highScore) + ", enabledSounds " + (s.enabledSounds ? "1" : "0") +
-        ", currentSkin " + s.currentSkin + "\n# frames: " + std::to_string(run.frames) + "\n";
+        ", currentSkin " + s.currentSkin +
+        (s.gameSpeed != 100 || s.assistHighScore != 0
+             ? ", gameSpeed " + std::to_string(s.gameSpeed) + ", assistHighScore " +
+                   std::to_string(s.assistHighScore)
+             : std::string()) +
+        (run.speed != 100 ? "\n# speed: " + std::to_string(run.speed) : std::string()) +
+        "\n# frames: " + std::to_string(run.frames) + "\n";
     for (const ScriptEvent& e : events) {
         const std::string line = scriptLine(e);
         if (!line.empty())
@@ -152,9 +164,9 @@ std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEv
 RecordedRunResult parseRecordedRun(std::string_view text) {
     RecordedRunResult result;
     RecordedRun& run = result.run;
-    enum Field { Seed, Window, Scene, Library, Settings, Frames, Simulation, Count };
-    static const char* const kNames[Count] = {"seed",     "window", "scene",     "library",
-                                              "settings", "frames", "simulation"};
+    enum Field { Seed, Window, Scene, Library, Settings, Frames, Simulation, Speed, Count };
+    static const char* const kNames[Count] = {"seed",     "window", "scene",      "library",
+                                              "settings", "frames", "simulation", "speed"};
     // Runs kept before the simulation line was written have none.
     run.simulation = 0;
     bool seen[Count] = {};
@@ -213,6 +225,9 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
             case Simulation:
                 ok = parseWhole(value, run.simulation) && run.simulation >= 1;
                 break;
+            case Speed:
+                ok = parseWhole(value, run.speed) && run.speed >= 1 && run.speed <= 100;
+                break;
             case Count:
                 break;
         }
@@ -224,7 +239,7 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
         seen[field] = true;
     }
     for (int f = 0; f < Count; ++f) {
-        if (!seen[f] && f != Simulation) {
+        if (!seen[f] && f != Simulation && f != Speed) {
             result.error = std::string("not a recorded run (its header has no ") + kNames[f] + ")";
             return result;
         }
@@ -238,8 +253,10 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
     return result;
 }
 
-RunRecorder::RunRecorder(RecordedRun header, std::string fileName)
-    : header_(std::move(header)), fileName_(std::move(fileName)) {}
+RunRecorder::RunRecorder(RecordedRun header, std::string fileName, std::string assistFileName)
+    : header_(std::move(header)),
+      fileName_(std::move(fileName)),
+      assistFileName_(std::move(assistFileName)) {}
 
 RunRecorder::~RunRecorder() {
     detach();
@@ -248,6 +265,7 @@ RunRecorder::~RunRecorder() {
 void RunRecorder::attach(engine::Director& director) {
     director_ = &director;
     best_ = director.getUserDefault()->getIntegerForKey("highScore", 0);
+    assistBest_ = director.getUserDefault()->getIntegerForKey(settings_keys::kAssistHighScore, 0);
     director.setInputObserver([this](const engine::Director::InputEvent& in) {
         ScriptEvent e;
         e.frame = static_cast<long>(director_->getTotalFrames());
@@ -307,13 +325,26 @@ std::string RunRecorder::recordSoFar(const engine::Director& director) const {
 }
 
 void RunRecorder::afterFrame(engine::Director& director) {
-    const int stored = director.getUserDefault()->getIntegerForKey("highScore", 0);
-    if (stored <= best_)
-        return;
-    best_ = stored;
-    header_.score = stored;
-    header_.frames = static_cast<long>(director.getTotalFrames()) + kReplayTailFrames;
-    const std::string text = formatRecordedRun(header_, events_);
+    engine::UserDefault* store = director.getUserDefault();
+    const int stored = store->getIntegerForKey("highScore", 0);
+    if (stored > best_) {
+        best_ = stored;
+        keep(director, fileName_, stored, 100);
+    }
+    // An assisted run's best is its own, marked with its speed.
+    const int assisted = store->getIntegerForKey(settings_keys::kAssistHighScore, 0);
+    if (assisted > assistBest_) {
+        assistBest_ = assisted;
+        keep(director, assistFileName_, assisted, PlayerSettings(*store).gameSpeed());
+    }
+}
+
+void RunRecorder::keep(engine::Director& director, const std::string& name, int score, int speed) {
+    RecordedRun header = header_;
+    header.score = score;
+    header.speed = speed;
+    header.frames = static_cast<long>(director.getTotalFrames()) + kReplayTailFrames;
+    const std::string text = formatRecordedRun(header, events_);
     if (text.size() > engine::kMaxStoreBytes) {
         if (!complained_)
             engine::log(engine::LogPriority::Warn, "replay",
@@ -322,8 +353,8 @@ void RunRecorder::afterFrame(engine::Director& director) {
         return;
     }
     const engine::FileUtils* files = director.getFileUtils();
-    const std::string path = files->getWritablePath() + fileName_;
-    if (engine::WriteFailure why; !files->writeWritableFile(fileName_, text, &why)) {
+    const std::string path = files->getWritablePath() + name;
+    if (engine::WriteFailure why; !files->writeWritableFile(name, text, &why)) {
         // A read-only folder was told of at the start.
         if (!complained_ && !files->isWritableReadOnly())
             engine::log(engine::LogPriority::Warn, "replay",

@@ -38,6 +38,9 @@ class Director;
 namespace zelvor::host {
 
 inline constexpr const char* kBestRunFile = "best-run.txt";
+// The best of the runs played slower than normal (the assist), kept apart so
+// that it never stands for a normal run.
+inline constexpr const char* kBestAssistRunFile = "best-assist-run.txt";
 // Frames of the game over screen a replay shows after the run's end.
 inline constexpr long kReplayTailFrames = 180;
 
@@ -64,6 +67,9 @@ struct RecordedRun {
     StoredSettings settings;
     long frames = 0;
     int score = 0;
+    // The game speed the kept run was played at, in percent ("# speed: 80";
+    // no line for 100).
+    int speed = 100;
 };
 
 std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEvent>& events);
@@ -83,7 +89,8 @@ RecordedRunResult parseRecordedRun(std::string_view text);
 // caller's; the frames and the score are filled in here.
 class RunRecorder : public FrameRecorder {
   public:
-    explicit RunRecorder(RecordedRun header, std::string fileName = kBestRunFile);
+    explicit RunRecorder(RecordedRun header, std::string fileName = kBestRunFile,
+                         std::string assistFileName = kBestAssistRunFile);
     ~RunRecorder() override;
     RunRecorder(const RunRecorder&) = delete;
     RunRecorder& operator=(const RunRecorder&) = delete;
@@ -102,7 +109,12 @@ class RunRecorder : public FrameRecorder {
 
   private:
     RecordedRun header_;
+    // Writes the run so far as `name` with the score it reached.
+    void keep(engine::Director& director, const std::string& name, int score, int speed);
+
     std::string fileName_;
+    std::string assistFileName_;
+    int assistBest_ = 0;
     engine::Director* director_ = nullptr;
     std::vector<ScriptEvent> events_;
     int best_ = 0;

@@ -24,6 +24,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/View.h"
 #include "game/GameManager.h"
+#include "game/PlayerSettings.h"
 #include "host/StartScene.h"
 #include "host/Trace.h"
 #include "host/VerifyProcess.h"
@@ -200,6 +201,10 @@ bool makeScratchFolder(RunSetup& setup, std::string& error) {
     store.setIntegerForKey("highScore", s.highScore);
     store.setBoolForKey("enabledSounds", s.enabledSounds);
     store.setStringForKey("currentSkin", s.currentSkin);
+    if (s.gameSpeed != 100 || s.assistHighScore != 0) {
+        store.setIntegerForKey(settings_keys::kGameSpeed, s.gameSpeed);
+        store.setIntegerForKey(settings_keys::kAssistHighScore, s.assistHighScore);
+    }
     if (!store.flush()) {
         error = "--replay: cannot write the settings it starts with in " + host::quoted(pattern);
         return false;

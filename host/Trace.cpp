@@ -17,6 +17,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/scene/Scene.h"
+#include "game/PlayerSettings.h"
 #include "host/Options.h"
 #include "play/BlockNode.h"
 #include "play/HeroNode.h"
@@ -403,6 +404,8 @@ StoredSettings readSettings(const engine::UserDefault& store) {
     s.highScore = store.getIntegerForKey("highScore", 0);
     s.enabledSounds = store.getBoolForKey("enabledSounds", true);
     s.currentSkin = store.getStringForKey("currentSkin", "hero1");
+    s.gameSpeed = PlayerSettings::gameSpeedIn(store);
+    s.assistHighScore = store.getIntegerForKey(settings_keys::kAssistHighScore, 0);
     return s;
 }
 
@@ -460,6 +463,8 @@ std::string summaryLine(const Summary& s) {
            ",\"highScore\":" + std::to_string(s.settings.highScore) +
            ",\"enabledSounds\":" + jsonBool(s.settings.enabledSounds) +
            ",\"currentSkin\":" + jsonString(s.settings.currentSkin) +
+           ",\"gameSpeed\":" + std::to_string(s.settings.gameSpeed) +
+           ",\"assistHighScore\":" + std::to_string(s.settings.assistHighScore) +
            "},\"wallSeconds\":" + wallText + "," + timingJson(s.timing) +
            autopilotPart(s.autopilot) + "}";
 }

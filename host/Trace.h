@@ -154,6 +154,10 @@ struct StoredSettings {
     int highScore = 0;
     bool enabledSounds = true;
     std::string currentSkin = "hero1";
+    // The assist's game speed and the best of the assisted runs; a record
+    // names them only when they are not the defaults.
+    int gameSpeed = 100;
+    int assistHighScore = 0;
 };
 
 StoredSettings readSettings(const engine::UserDefault& store);

@@ -694,3 +694,23 @@ TEST_F(Overlays, TheGearOpensTheSettingsAndEachChoiceIsStoredAtOnce) {
     step(3);
     EXPECT_EQ(container->getPosition(), Vec2(0, 0));
 }
+
+TEST_F(Overlays, AnAssistedRunsCardSaysSoAndItsBestIsItsOwn) {
+    settings()->setIntegerForKey("highScore", 50);
+    settings()->setIntegerForKey("gameSpeed", 70);
+    settings()->flush();
+    startScene(true);
+    ASSERT_NE(labelWithText("YOUR ASSIST BEST: 0"), nullptr);
+    startRun();
+    step(kSlideFrames);
+    GameManager::shared()->getPlayInterfaceLayer()->refreshScore(12 * 25);
+    killHero();
+    GameOverLayer* over = find<GameOverLayer>();
+    ASSERT_NE(over, nullptr);
+    auto* mark = dynamic_cast<engine::Label*>(findByName(GameOverLayer::kAssistMarkName, over));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->getString(), "ASSIST 70%");
+    EXPECT_EQ(settings()->getIntegerForKey("assistHighScore", 0), 12);
+    EXPECT_EQ(settings()->getIntegerForKey("highScore", 0), 50);
+    EXPECT_FALSE(over->getIsNewBest()) << "the first assisted score only sets that best";
+}

@@ -127,4 +127,49 @@ TEST_F(RunnerE2E, EverySettingIsKeptAcrossAStart) {
     EXPECT_TRUE(store.getBoolForKey("enabledSounds", false)) << "the sound switch is its own";
 }
 
+TEST_F(RunnerE2E, AnAssistedRunIsKeptApartMarkedWithItsSpeedAndReplaysAtIt) {
+    // A player with a normal best of 10 plays at 80 %.
+    fs::create_directories(path("writable"));
+    {
+        engine::AutoreleasePool pool;
+        engine::UserDefault store(path("writable/"));
+        store.setIntegerForKey("highScore", 10);
+        store.setIntegerForKey("gameSpeed", 80);
+        ASSERT_TRUE(store.flush());
+    }
+    const std::string tap = script("tap.txt", "5 touch down 480 400\n6 touch up 480 400\n");
+    const RunResult r = runHeadless(
+        150, {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+              "--input", tap, "--trace", path("a.jsonl"), "--summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::optional<Json> summary = summaryOf(r);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ((*summary)["settings"]["highScore"].number, 10) << "the normal best is untouched";
+    EXPECT_EQ((*summary)["settings"]["assistHighScore"].number, 4);
+    EXPECT_EQ((*summary)["settings"]["gameSpeed"].number, 80);
+    // The same frames as at full speed: the thorn at frame 74 with 4.
+    const std::vector<Json> over = events(readTrace(path("a.jsonl")), "gameover");
+    ASSERT_EQ(over.size(), 1u);
+    EXPECT_EQ(over[0]["frame"].number, 74);
+    EXPECT_EQ(over[0]["score"].number, 4);
+
+    EXPECT_FALSE(fs::exists(path("writable/best-run.txt"))) << "never kept as a normal run";
+    const std::string record = readFile(path("writable/best-assist-run.txt"));
+    ASSERT_FALSE(record.empty());
+    EXPECT_NE(record.find("\n# speed: 80\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("gameSpeed 80, assistHighScore 0"), std::string::npos) << record;
+
+    // The replay sets the speed up again and plays the same run.
+    const RunResult replay =
+        run({"--headless", "--resources", ZELVOR_TEST_RESOURCES, "--library",
+             fixture("runner_thorn.plist"), "--replay", path("writable/best-assist-run.txt"),
+             "--trace", path("b.jsonl"), "--summary"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    summary = summaryOf(replay);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ((*summary)["settings"]["gameSpeed"].number, 80);
+    EXPECT_EQ((*summary)["settings"]["assistHighScore"].number, 4);
+    EXPECT_EQ(readFile(path("b.jsonl")).substr(0, 2000), readFile(path("a.jsonl")).substr(0, 2000));
+}
+
 }  // namespace

@@ -422,7 +422,8 @@ TEST(RunnerTraceText, SummaryLineHasTheAgreedShape) {
     EXPECT_EQ(zelvor::host::summaryLine(s),
               "{\"frames\":150,\"design\":{\"w\":1136,\"h\":640},\"k\":1,\"scene\":\"play\","
               "\"score\":4,\"settings\":{\"countDiamonds\":3,\"highScore\":12,"
-              "\"enabledSounds\":false,\"currentSkin\":\"hero2\"},\"wallSeconds\":0.123,"
+              "\"enabledSounds\":false,\"currentSkin\":\"hero2\",\"gameSpeed\":100,"
+              "\"assistHighScore\":0},\"wallSeconds\":0.123,"
               "\"timing\":{\"stepUsMean\":0.000,\"stepUsP99\":0.000,\"drawMsMedian\":null,"
               "\"drawMsP99\":null,\"drawCallsMax\":null,\"autopilotUsMean\":null}}");
     s.timing.stepUsMean = 41.26;

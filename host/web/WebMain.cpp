@@ -170,7 +170,9 @@ struct WebGame {
             }
             director->drawScene();
         } else {
-            const long due = clock.due(elapsed, director->getAnimationInterval(), left);
+            // The assist's slower game: less game time for each second.
+            const long due = clock.due(elapsed * director->getGameSpeed(),
+                                       director->getAnimationInterval(), left);
             for (long i = 0; i < due; ++i)
                 runFrame(i == due - 1);  // only the last of a burst is worth drawing
         }

@@ -478,6 +478,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         }
 
         bool quit = false;
+        bool fastReplay = false;
         bool focused = true;
         bool minimised = false;
         bool background = false;
@@ -513,6 +514,9 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             if (options.replay && isPlayerInput(e)) {
                 if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE)
                     quit = true;
+                // Tab: the replay at double speed, and back.
+                if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_TAB)
+                    fastReplay = !fastReplay;
                 return;
             }
             if (input.handle(e) || gamepads.handle(e, director)) {
@@ -603,7 +607,10 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 continue;
             }
             const double interval = director.getAnimationInterval();
-            long steps = clock.due(elapsed, interval,
+            // The assist's slower game and a replay watched at double speed
+            // change how much game time a second of real time is worth.
+            const double speed = director.getGameSpeed() * (fastReplay ? 2.0 : 1.0);
+            long steps = clock.due(elapsed * speed, interval,
                                    options.maxFrames > 0 ? options.maxFrames - frames : -1);
             for (long i = 0; i < steps; ++i) {
                 // Only the last frame of a burst is worth drawing.
@@ -623,7 +630,7 @@ int runDesktop(Application& app, const DesktopOptions& options) {
             if (steps == 0) {
                 // Ahead of the clock (no vsync, or a display faster than the
                 // frame rate): wait for the next frame's time.
-                const double wait = clock.untilNext(interval);
+                const double wait = clock.untilNext(interval) / speed;
                 if (wait > 0.002) {
                     SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
                 }
