@@ -105,23 +105,20 @@ Database::Database(const DbTarget& target, size_t sessions) : target_(target), s
         if (!folder.empty())
             std::filesystem::create_directories(folder, ec);
     }
+    if (target_.engine == DbEngine::Sqlite) {
+        // SQLite counts its memory under one lock for the whole process by
+        // default; with many connections busy at once that lock is the
+        // bottleneck, and nothing here reads the counts. (Only possible
+        // before SQLite starts; later it is refused and changes nothing.)
+        sqlite_api::sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // SOCI puts SQLite in a namespace
+    }
     pool_ = std::make_unique<soci::connection_pool>(size_);
+    workerPool_ = std::make_unique<soci::connection_pool>(2);
     try {
-        for (size_t i = 0; i < size_; ++i) {
-            soci::session& s = pool_->at(i);
-            if (target_.engine == DbEngine::Sqlite) {
-                s.open(soci::sqlite3, target_.connect);
-                // WAL: readers never wait for the writer; FULL: a commit is on
-                // the disk before the answer that depends on it.
-                s << "PRAGMA journal_mode=WAL";
-                s << "PRAGMA synchronous=FULL";
-                s << "PRAGMA foreign_keys=ON";
-            } else {
-                s.open(soci::postgresql, target_.connect);
-                // "already exists, skipping" and such are not worth a line.
-                s << "SET client_min_messages TO WARNING";
-            }
-        }
+        for (size_t i = 0; i < size_; ++i)
+            open(pool_->at(i));
+        for (size_t i = 0; i < 2; ++i)
+            open(workerPool_->at(i));
         soci::session sql(*pool_);
         createSchema(sql);
     } catch (const std::exception& e) {
@@ -135,6 +132,24 @@ Database::Database(const DbTarget& target, size_t sessions) : target_(target), s
 }
 
 Database::~Database() = default;
+
+void Database::open(soci::session& s) {
+    if (target_.engine == DbEngine::Sqlite) {
+        s.open(soci::sqlite3, target_.connect);
+        // WAL: readers never wait for the writer; FULL: a commit is on
+        // the disk before the answer that depends on it.
+        s << "PRAGMA journal_mode=WAL";
+        s << "PRAGMA synchronous=FULL";
+        s << "PRAGMA foreign_keys=ON";
+        // Each connection keeps a small page cache of its own: the
+        // file's pages are in the system's cache anyway.
+        s << "PRAGMA cache_size=-1024";
+    } else {
+        s.open(soci::postgresql, target_.connect);
+        // "already exists, skipping" and such are not worth a line.
+        s << "SET client_min_messages TO WARNING";
+    }
+}
 
 void Database::createSchema(soci::session& sql) {
     // Two servers starting on one PostgreSQL database make the schema once.

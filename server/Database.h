@@ -35,12 +35,17 @@ class Database {
     DbEngine engine() const { return target_.engine; }
     bool postgres() const { return target_.engine == DbEngine::Postgres; }
     soci::connection_pool& pool() { return *pool_; }
+    // Two connections of their own for the engine's thread, so that replays
+    // never wait behind a crowd of readers.
+    soci::connection_pool& workerPool() { return *workerPool_; }
 
   private:
     void createSchema(soci::session& sql);
+    void open(soci::session& s);
     DbTarget target_;
     size_t size_;
     std::unique_ptr<soci::connection_pool> pool_;
+    std::unique_ptr<soci::connection_pool> workerPool_;
 };
 
 // A transaction: BEGIN (IMMEDIATE on SQLite, so that a writer never has to

@@ -1,5 +1,7 @@
 #include "server/EngineWorker.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 
 #include "game/Simulation.h"
@@ -122,6 +124,8 @@ std::optional<RunVerdict> EngineWorker::replay(const std::string& record,
 }
 
 void EngineWorker::loop() {
+    // Named, so that the replays' share of the processor can be told apart.
+    pthread_setname_np(pthread_self(), "zelvor-replay");
     std::unique_ptr<GameEngine> engine =
         std::make_unique<GameEngine>(held_.resources, held_.libraryBytes);
     booted_.set_value(engine->error());

@@ -1,6 +1,7 @@
 #include "server/GameEngine.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -126,8 +127,14 @@ GameEngine::GameEngine(std::string resources, std::string libraryBytes)
     : resources_(std::move(resources)),
       libraryBytes_(std::move(libraryBytes)),
       images_(std::make_unique<KeptImages>()) {
+    // The game saves its settings as it plays (each with a flush to the
+    // disk); a replay's saves are thrown away, so they go to memory when
+    // the system has a folder there.
     std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "zelvor-server-XXXXXX").string();
+    const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                              ? fs::path("/dev/shm")
+                              : fs::temp_directory_path(ec);
+    std::string pattern = (base / "zelvor-server-XXXXXX").string();
     if (ec || !::mkdtemp(pattern.data())) {
         error_ = "cannot make a folder for the game's settings under the temporary folder";
         return;

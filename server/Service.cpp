@@ -1,6 +1,7 @@
 #include "server/Service.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -136,6 +137,23 @@ bool RateLimiter::allow(const std::string& key, int* retryAfter) {
     return false;
 }
 
+std::optional<std::string> BoardCache::find(const std::string& key, long verified) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = pages_.find(key);
+    if (it == pages_.end() || it->second.verified != verified ||
+        Clock::now() - it->second.made > ttl_)
+        return std::nullopt;
+    return it->second.body;
+}
+
+void BoardCache::keep(const std::string& key, long verified, std::string body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Only a handful of pages are read by crowds; the rest need no keeping.
+    if (pages_.size() > 1000)
+        pages_.clear();
+    pages_[key] = {std::move(body), verified, Clock::now()};
+}
+
 Service::Service(Store& store, EngineWorker& engine, const HeldGame& held, ServiceOptions options)
     : store_(store),
       engine_(engine),
@@ -150,15 +168,29 @@ Service::Service(Store& store, EngineWorker& engine, const HeldGame& held, Servi
     http_->set_write_timeout(options_.readTimeoutSeconds, 0);
     http_->set_keep_alive_timeout(options_.readTimeoutSeconds);
     http_->set_payload_max_length(kMaxRecordBytes);
+    // An answer goes out at once, not after the client's delayed ACK.
+    http_->set_tcp_nodelay(true);
+    // A client keeps its connection: no reconnecting every few requests.
+    http_->set_keep_alive_max_count(100000);
+    http_->set_socket_options([this](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening_ = sock;
+    });
     routes();
 }
 
 Service::~Service() = default;
 
 int Service::bind(const std::string& host, int port) {
-    if (port == 0)
-        return http_->bind_to_any_port(host);
-    return http_->bind_to_port(host, port) ? port : -1;
+    const int bound =
+        port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
+    // The library listens with a short queue of waiting connections; a
+    // crowd connecting at once would wait a second for a retry. Listening
+    // again on the socket only makes the queue longer.
+    if (bound > 0 && listening_ >= 0)
+        ::listen(listening_, 1024);
+    return bound;
 }
 
 void Service::serve() {
@@ -398,7 +430,13 @@ void Service::routes() {
                 return fail(res, 404, "that player has no score on this board");
             return answer(res, 200, pageJson(name, *page));
         }
-        answer(res, 200, pageJson(name, store_.board(name, *limit, *offset)));
+        const std::string key = name + " " + std::to_string(*limit) + " " + std::to_string(*offset);
+        const long verified = engine_.replayed();
+        if (std::optional<std::string> kept = boards_.find(key, verified))
+            return res.set_content(*kept, "application/json");
+        std::string body = pageJson(name, store_.board(name, *limit, *offset)).dump();
+        res.set_content(body, "application/json");
+        boards_.keep(key, verified, std::move(body));
     };
     http.Get("/v1/boards/all", [board](const httplib::Request& req, httplib::Response& res) {
         board("all", req, res);

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "server/EngineWorker.h"
@@ -45,6 +46,27 @@ class RateLimiter {
     std::map<std::string, Bucket> buckets_;
 };
 
+// Board pages as answered, for a moment: a crowd reading the same first
+// page is answered from memory. A page is fresh while no run was verified by
+// this process since it was made and it is younger than `ttl` (what another
+// process verified shows within that time).
+class BoardCache {
+  public:
+    explicit BoardCache(std::chrono::milliseconds ttl) : ttl_(ttl) {}
+    std::optional<std::string> find(const std::string& key, long verified);
+    void keep(const std::string& key, long verified, std::string body);
+
+  private:
+    struct Page {
+        std::string body;
+        long verified = 0;
+        std::chrono::steady_clock::time_point made;
+    };
+    std::chrono::milliseconds ttl_;
+    std::mutex mutex_;
+    std::map<std::string, Page> pages_;
+};
+
 class Service {
   public:
     Service(Store& store, EngineWorker& engine, const HeldGame& held, ServiceOptions options);
@@ -65,7 +87,9 @@ class Service {
     const HeldGame& held_;
     ServiceOptions options_;
     RateLimiter perPlayer_, perAddress_;
+    BoardCache boards_{std::chrono::milliseconds(250)};
     std::unique_ptr<httplib::Server> http_;
+    int listening_ = -1;  // the listening socket, once bound
 };
 
 }  // namespace zelvor::server

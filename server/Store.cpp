@@ -21,7 +21,7 @@ std::vector<std::string> boardsOf(const std::string& board) {
 }  // namespace
 
 std::pair<Player, std::string> Store::createPlayer(const std::string& name) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     Player player{randomHex(8), name};
     const std::string token = randomHex(32);
     const std::string hash = tokenHash(token);
@@ -32,7 +32,7 @@ std::pair<Player, std::string> Store::createPlayer(const std::string& name) {
 }
 
 std::optional<Player> Store::playerForToken(const std::string& token) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     const std::string hash = tokenHash(token);
     Player player;
     sql << "SELECT id, name FROM players WHERE token_hash = :hash", soci::use(hash),
@@ -48,7 +48,7 @@ Store::Submission Store::submitRun(const std::string& player, const std::string&
     Submission out;
     std::string again;
     {
-        soci::session sql(db_.pool());
+        soci::session sql(pool());
         auto sentBefore = [&] {
             sql << "SELECT id FROM runs WHERE player = :p AND digest = :d", soci::use(player),
                 soci::use(digest), soci::into(again);
@@ -86,7 +86,7 @@ Store::Submission Store::submitRun(const std::string& player, const std::string&
 }
 
 std::optional<RunRow> Store::run(const std::string& id) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     RunRow r;
     int score = 0, height = 0, diamonds = 0;
     soci::indicator si = soci::i_null, hi = soci::i_null, di = soci::i_null, ri = soci::i_null;
@@ -106,7 +106,7 @@ std::optional<RunRow> Store::run(const std::string& id) {
 }
 
 std::optional<std::string> Store::record(const std::string& id) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     std::string text;
     sql << "SELECT record FROM runs WHERE id = :id", soci::use(id), soci::into(text);
     if (!sql.got_data())
@@ -115,14 +115,14 @@ std::optional<std::string> Store::record(const std::string& id) {
 }
 
 long Store::queued() {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     long count = 0;
     sql << "SELECT count(*) FROM runs WHERE status = 'queued'", soci::into(count);
     return count;
 }
 
 bool Store::replayNext(const std::function<RunVerdict(const std::string& record)>& replay) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     std::string id, player, board, text;
     // PostgreSQL: the row stays locked by this transaction while it replays.
     std::optional<Transaction> claim;
@@ -169,7 +169,7 @@ bool Store::replayNext(const std::function<RunVerdict(const std::string& record)
 }
 
 BoardPage Store::board(const std::string& board, long limit, long offset) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     BoardPage page;
     sql << "SELECT count(*) FROM boards WHERE board = :b", soci::use(board), soci::into(page.total);
     if (limit <= 0 || offset >= page.total)
@@ -194,7 +194,7 @@ std::optional<BoardPage> Store::boardAround(const std::string& board, const std:
                                             long limit) {
     long above = 0;
     {
-        soci::session sql(db_.pool());
+        soci::session sql(pool());
         int score = 0;
         long long at = 0;
         sql << "SELECT score, at FROM boards WHERE board = :b AND player = :p", soci::use(board),
@@ -210,7 +210,7 @@ std::optional<BoardPage> Store::boardAround(const std::string& board, const std:
 }
 
 std::optional<BlockRow> Store::block(const std::string& code) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     BlockRow b;
     sql << "SELECT code, name, player, height, fewest_taps, up, down, created FROM blocks"
            " WHERE code = :c",
@@ -223,7 +223,7 @@ std::optional<BlockRow> Store::block(const std::string& code) {
 }
 
 std::optional<std::string> Store::blockFile(const std::string& code) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     std::string file;
     sql << "SELECT library FROM blocks WHERE code = :c", soci::use(code), soci::into(file);
     if (!sql.got_data())
@@ -232,7 +232,7 @@ std::optional<std::string> Store::blockFile(const std::string& code) {
 }
 
 bool Store::addBlock(const BlockRow& row, const std::string& file) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     soci::statement insert =
         (sql.prepare << "INSERT INTO blocks (code, name, player, library, height, fewest_taps,"
                         " created) VALUES (:c, :n, :p, :f, :h, :t, :now)"
@@ -244,7 +244,7 @@ bool Store::addBlock(const BlockRow& row, const std::string& file) {
 }
 
 std::pair<long, std::vector<BlockRow>> Store::blocks(bool top, long limit, long offset) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     long total = 0;
     sql << "SELECT count(*) FROM blocks", soci::into(total);
     std::vector<BlockRow> out;
@@ -270,7 +270,7 @@ std::pair<long, std::vector<BlockRow>> Store::blocks(bool top, long limit, long 
 
 std::optional<std::pair<int, int>> Store::vote(const std::string& code, const std::string& player,
                                                bool up) {
-    soci::session sql(db_.pool());
+    soci::session sql(pool());
     Transaction tx(sql, sqlite());
     std::string found;
     // The block's row is held while its counts are worked out again.

@@ -50,7 +50,8 @@ struct RunVerdict {
 
 class Store {
   public:
-    explicit Store(Database& db) : db_(db) {}
+    // `engine`: the store of the engine's thread, on connections of its own.
+    explicit Store(Database& db, bool engine = false) : db_(db), engine_(engine) {}
 
     // --- players
     // A new player: its id and token (only the token's hash is kept).
@@ -97,7 +98,9 @@ class Store {
 
   private:
     bool sqlite() const { return !db_.postgres(); }
+    soci::connection_pool& pool() { return engine_ ? db_.workerPool() : db_.pool(); }
     Database& db_;
+    bool engine_;
 };
 
 }  // namespace zelvor::server

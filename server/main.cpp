@@ -6,6 +6,7 @@
 // Exit status: 0 stopped by SIGINT or SIGTERM, 1 could not start, 2 a bad flag.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sodium.h>
@@ -54,7 +55,7 @@ struct Flags {
     std::string library;
     bool worker = false;
     bool replay = true;
-    int connections = 16;
+    int connections = 32;
     ServiceOptions service;
 };
 
@@ -170,6 +171,9 @@ int main(int argc, char** argv) {
                      "server replays in its own process\n");
         return 2;
     }
+    // Many connection threads would each get a heap arena of their own and
+    // keep what they freed; a few shared ones hold the memory down.
+    mallopt(M_ARENA_MAX, 4);
     if (sodium_init() < 0) {
         std::fprintf(stderr, "zelvor_server: the crypto library did not start\n");
         return 1;
@@ -214,7 +218,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     Store store(*db);
-    EngineWorker engine(held, store, flags.replay || flags.worker);
+    Store engineStore(*db, true);
+    EngineWorker engine(held, engineStore, flags.replay || flags.worker);
     if (!engine.start(error)) {
         std::fprintf(stderr, "zelvor_server: %s\n", error.c_str());
         return 1;
