@@ -162,6 +162,11 @@ class Director {
     // game then offers no way to quit.
     void setCanQuit(bool can) { canQuit_ = can; }
     bool canQuit() const { return canQuit_; }
+    // The smallest touch target the host wants, in design points (a
+    // finger's width on its screen); buttons are hit that far around their
+    // centre even where their picture is smaller. 0: only the pictures.
+    void setMinTouchTarget(float points) { minTouchTarget_ = points > 0 ? points : 0; }
+    float getMinTouchTarget() const { return minTouchTarget_; }
 
     // --- model-view matrix stack, for custom drawing ----------------------
     void pushMatrix();
@@ -203,6 +208,7 @@ class Director {
     bool animating_ = true;
     bool quitRequested_ = false;
     bool canQuit_ = true;
+    float minTouchTarget_ = 0;
     unsigned long frames_done_ = 0;
     double lastUpdateSeconds_ = 0;
     double lastDrawSeconds_ = 0;

@@ -1,5 +1,8 @@
 #include "engine/scene/Menu.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/director/Director.h"
 #include "engine/scene/Sprite.h"
 
@@ -148,7 +151,34 @@ MenuItem* Menu::itemForTouch(Touch* touch) const {
         if (item->rect().containsPoint(local))
             return item;
     }
-    return nullptr;
+    // A finger is wider than a small picture: each item is also hit within
+    // the host's smallest touch target around its centre, and a touch there
+    // goes to the nearest such item.
+    const Director* director = Director::getInstance();
+    const float target = director ? director->getMinTouchTarget() : 0.0f;
+    if (target <= 0)
+        return nullptr;
+    const Vec2 unit = convertToNodeSpace(Vec2(1, 0)) - convertToNodeSpace(Vec2(0, 0));
+    const float perPoint = std::sqrt(unit.x * unit.x + unit.y * unit.y);
+    const float half = 0.5f * target * (perPoint > 0 ? perPoint : 1.0f);
+    MenuItem* nearest = nullptr;
+    float best = 0;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        auto* item = dynamic_cast<MenuItem*>(*it);
+        if (!item || !item->isVisible() || !item->isEnabled())
+            continue;
+        const Rect r = item->rect();
+        const Vec2 mid(r.origin.x + 0.5f * r.size.width, r.origin.y + 0.5f * r.size.height);
+        const float dx = std::abs(local.x - mid.x), dy = std::abs(local.y - mid.y);
+        if (dx > std::max(half, 0.5f * r.size.width) || dy > std::max(half, 0.5f * r.size.height))
+            continue;
+        const float d = dx * dx + dy * dy;
+        if (!nearest || d < best) {
+            nearest = item;
+            best = d;
+        }
+    }
+    return nearest;
 }
 
 bool Menu::onTouchBegan(Touch* touch) {

@@ -45,7 +45,7 @@ target_compile_options(zelvor_game PRIVATE
   "SHELL:-include ${CMAKE_SOURCE_DIR}/engine/backend/web/LibcCompat.h")
 
 add_executable(zelvor host/web/WebMain.cpp host/Session.cpp host/FrameTiming.cpp host/Trace.cpp
-  host/InputScript.cpp host/Options.cpp host/StartScene.cpp)
+  host/InputScript.cpp host/Options.cpp host/StartScene.cpp host/Reframe.cpp)
 target_link_libraries(zelvor PRIVATE zelvor_game)
 set_target_properties(zelvor PROPERTIES SUFFIX ".js")
 

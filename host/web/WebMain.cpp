@@ -8,6 +8,8 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -29,9 +31,11 @@
 #include "engine/director/Director.h"
 #include "engine/director/DirectorInput.h"
 #include "engine/director/FrameClock.h"
+#include "engine/scene/Menu.h"
 #include "game/GameManager.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
+#include "host/Reframe.h"
 #include "host/Session.h"
 #include "host/StartScene.h"
 #include "host/Trace.h"
@@ -104,6 +108,9 @@ struct WebGame {
     double stepMs = 0;  // fast runs: time spent in bursts of steps
     long steps = 0;
     bool hidden = false;
+    // A frame the page asked for (the phone turned) that waits for a screen
+    // it can be given to.
+    std::optional<engine::Size> wantedFrame;
 
     long frames() const { return session.frames(); }
     void runFrame(bool render) { session.runFrame(render); }
@@ -122,6 +129,11 @@ struct WebGame {
     }
 
     void tick() {
+        if (wantedFrame && !hidden) {
+            const Reframed r = reframe(*director, *wantedFrame);
+            if (r != Reframed::Later)
+                wantedFrame.reset();
+        }
         if (timeDrawing)
             glFinish();  // the browser's own drawing of earlier frames is not this frame's
         const double started = emscripten_get_now();
@@ -378,6 +390,66 @@ EMSCRIPTEN_KEEPALIVE void zelvor_visibility(WebGame* g, int visible) {
     } else {
         g->app->willEnterForeground();
     }
+}
+
+// The page's new shape: the frame the game is laid out for, as --window.
+EMSCRIPTEN_KEEPALIVE void zelvor_set_frame(WebGame* g, int width, int height) {
+    const engine::Size frame(static_cast<float>(std::clamp(width, 1, 4096)),
+                             static_cast<float>(std::clamp(height, 1, 4096)));
+    const engine::Size now = g->director->getView()->getFrameSize();
+    if (frame.width == now.width && frame.height == now.height)
+        g->wantedFrame.reset();
+    else
+        g->wantedFrame = frame;
+}
+
+namespace {
+
+void collectButtons(const engine::Node& node, bool inMenu, std::string& out) {
+    if (!node.isVisible())
+        return;
+    const auto* menu = dynamic_cast<const engine::Menu*>(&node);
+    if (menu && !menu->isEnabled())
+        return;
+    const auto* item = dynamic_cast<const engine::MenuItem*>(&node);
+    if (item && inMenu && item->isEnabled() && node.getParent()) {
+        const engine::Rect r = item->rect();
+        const engine::Vec2 a = node.getParent()->convertToWorldSpace(r.origin);
+        const engine::Vec2 b =
+            node.getParent()->convertToWorldSpace(engine::Vec2(r.getMaxX(), r.getMaxY()));
+        char box[96];
+        std::snprintf(
+            box, sizeof box, "%s[%.1f,%.1f,%.1f,%.1f]", out.size() > 1 ? "," : "",
+            static_cast<double>(std::min(a.x, b.x)), static_cast<double>(std::min(a.y, b.y)),
+            static_cast<double>(std::abs(b.x - a.x)), static_cast<double>(std::abs(b.y - a.y)));
+        out += box;
+    }
+    for (const engine::Node* child : node.getChildren())
+        collectButtons(*child, menu != nullptr, out);
+}
+
+}  // namespace
+
+// For tests: the buttons a touch can press now, as JSON [[x, y, w, h], ...]
+// in design points (origin bottom left): their pictures' rectangles.
+EMSCRIPTEN_KEEPALIVE const char* zelvor_buttons(WebGame* g) {
+    static std::string out;
+    out = "[";
+    if (engine::Scene* scene = g->director->getRunningScene())
+        collectButtons(*scene, false, out);
+    out += "]";
+    return out.c_str();
+}
+
+// The page's smallest touch target (44 CSS pixels) in design points.
+EMSCRIPTEN_KEEPALIVE void zelvor_set_touch_target(WebGame* g, float points) {
+    g->director->setMinTouchTarget(std::clamp(points, 0.0f, 400.0f));
+}
+
+// The frame the game is laid out for now: 0 its width, 1 its height.
+EMSCRIPTEN_KEEPALIVE int zelvor_frame_size(WebGame* g, int which) {
+    const engine::Size now = g->director->getView()->getFrameSize();
+    return static_cast<int>(which == 0 ? now.width : now.height);
 }
 
 EMSCRIPTEN_KEEPALIVE long zelvor_frames(WebGame* g) {

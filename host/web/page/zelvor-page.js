@@ -57,41 +57,93 @@
   }
   var pixelRatioCap = maxPixelRatio();
 
-  // Letterboxed, never stretched; the drawing buffer has the device's pixels.
+  // The screen's notches: the safe area's insets, read from CSS.
+  var insetProbe = document.createElement('div');
+  insetProbe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;' +
+      'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  document.body.appendChild(insetProbe);
+  function insets() {
+    var st = getComputedStyle(insetProbe);
+    return {top: parseFloat(st.paddingTop) || 0, right: parseFloat(st.paddingRight) || 0,
+      bottom: parseFloat(st.paddingBottom) || 0, left: parseFloat(st.paddingLeft) || 0};
+  }
+
+  // Letterboxed, never stretched, inside the safe area; the drawing buffer
+  // has the device's pixels (up to the cap). The free space says how to get
+  // a bigger picture when turning the phone would give one.
+  var turnHint = document.getElementById('turn');
+  var FULLSCREEN_SIZE = 44;  // a finger's target, CSS pixels
   function layout() {
     if (!frame) return;
     var vw = window.innerWidth, vh = window.innerHeight;
-    var scale = Math.min(vw / frame[0], vh / frame[1]);
+    var safe = insets();
+    var aw = Math.max(1, vw - safe.left - safe.right), ah = Math.max(1, vh - safe.top - safe.bottom);
+    var scale = Math.min(aw / frame[0], ah / frame[1]);
     var cssW = Math.max(1, Math.floor(frame[0] * scale));
     var cssH = Math.max(1, Math.floor(frame[1] * scale));
     var dpr = Math.min(window.devicePixelRatio || 1, pixelRatioCap);
+    var left = Math.floor(safe.left + (aw - cssW) / 2), top = Math.floor(safe.top + (ah - cssH) / 2);
     canvas.style.width = cssW + 'px';
     canvas.style.height = cssH + 'px';
-    canvas.style.left = Math.floor((vw - cssW) / 2) + 'px';
-    canvas.style.top = Math.floor((vh - cssH) / 2) + 'px';
-    // The full screen button sits in the letterbox when there is one, else at
-    // the bottom's middle, which no screen of the game uses (in the editor, in
-    // the toolbar's gap).
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
+    window.zelvorCssPerPoint = cssW / frame[0];
+    if (game) Module._zelvor_set_touch_target(game, FULLSCREEN_SIZE * frame[0] / cssW);
+
+    // The full screen button goes in the free space beside or under the
+    // picture, never over it: no screen of the game then loses a control to
+    // it. Without free space for it (or in full screen) it is not shown; F
+    // does the same outside the editor.
     var button = document.getElementById('fullscreen');
-    var left = Math.floor((vw - cssW) / 2), top = Math.floor((vh - cssH) / 2);
-    if (scene === 'editor') {
-      // The editor's toolbar has a gap between the play button and the name.
-      button.style.left = (left + Math.floor(cssW * 520 / 960) - 18) + 'px';
-      button.style.top = (top + 2) + 'px';
-    } else if (vw - (left + cssW) >= 52 || vh - (top + cssH) >= 52) {
-      button.style.left = (vw - 46) + 'px';
-      button.style.top = (vh - 46) + 'px';
-    } else {
-      button.style.left = (left + Math.floor(cssW / 2) - 18) + 'px';
-      button.style.top = (top + cssH - 46) + 'px';
+    var below = vh - safe.bottom - (top + cssH), right = vw - safe.right - (left + cssW);
+    var place = null;
+    if (below >= FULLSCREEN_SIZE + 4) place = [vw - safe.right - FULLSCREEN_SIZE - 4, vh - safe.bottom - FULLSCREEN_SIZE - 4];
+    else if (right >= FULLSCREEN_SIZE + 4) place = [vw - safe.right - FULLSCREEN_SIZE - 4, vh - safe.bottom - FULLSCREEN_SIZE - 4];
+    button.classList.toggle('hidden', !place);
+    if (place) {
+      button.style.left = place[0] + 'px';
+      button.style.top = place[1] + 'px';
     }
+
+    // Upright, with the free space above and below: say so there.
+    var free = top - safe.top, under = vh - safe.bottom - (top + cssH);
+    var upright = vh > vw && params.get('window') === null;
+    turnHint.classList.toggle('shown', upright && Math.max(free, under) >= 90);
+    if (upright) {
+      var room = under >= free ? [top + cssH, under] : [safe.top, free];
+      turnHint.style.top = room[0] + 'px';
+      turnHint.style.height = room[1] + 'px';
+    }
+
     var bw = Math.max(1, Math.round(cssW * dpr)), bh = Math.max(1, Math.round(cssH * dpr));
     if (canvas.width !== bw) canvas.width = bw;
     if (canvas.height !== bh) canvas.height = bh;
   }
   layout();
-  window.addEventListener('resize', layout);
-  window.addEventListener('orientationchange', function() { setTimeout(layout, 50); });
+
+  // Turning the phone chooses the frame again. The game takes it when the
+  // screen can be built again without loss (a run in progress pauses and
+  // keeps its frame until it ends); the page follows the game's frame.
+  function shapeChanged() {
+    if (game && !params.get('window')) {
+      var wanted = chooseWindow();
+      Module._zelvor_set_frame(game, wanted[0], wanted[1]);
+    }
+    layout();
+  }
+  window.addEventListener('resize', shapeChanged);
+  window.addEventListener('orientationchange', function() { setTimeout(shapeChanged, 50); });
+  function followFrame() {
+    if (game) {
+      var w = Module._zelvor_frame_size(game, 0), h = Module._zelvor_frame_size(game, 1);
+      if (w !== frame[0] || h !== frame[1]) {
+        frame = [w, h];
+        layout();
+      }
+    }
+    requestAnimationFrame(followFrame);
+  }
+  requestAnimationFrame(followFrame);
 
   function fail(text) {
     loading.classList.remove('done');
@@ -213,6 +265,10 @@
       for (var i = 0; i < 31; ++i) if (bits & (1 << i)) ids.push(i);
       return ids;
     },
+    buttons: function() {  // [[x, y, w, h], ...] in design points, y up
+      return game ? JSON.parse(Module.UTF8ToString(Module._zelvor_buttons(game))) : [];
+    },
+    frame: function() { return frame.slice(); },
     stats: function(which) { return game ? Module._zelvor_stats(game, which) : 0; },
     readFile: function(path) {
       try { return Module.FS.readFile(path, {encoding: 'utf8'}); } catch (e) { return null; }
@@ -230,8 +286,16 @@
     sawGesture = true;
     if (Module.zelvorAudio) Module.zelvorAudio.unlock();
   }
+  // A tap anywhere on the screen is a tap on the game: on the free space
+  // around the picture it lands outside the game's screen, where no button
+  // is (a jump in a run, a tap outside the buttons on an overlay). The
+  // page's own controls keep theirs.
+  function pageControl(target) {
+    return target && target.closest && target.closest('button, input, textarea, a');
+  }
   function touches(phase) {
     return function(e) {
+      if (pageControl(e.target)) return;
       e.preventDefault();  // no scrolling, no zoom, no mouse events made up from it
       if (phase === DOWN || phase === UP) unlockAudio();
       if (!game) return;
@@ -242,13 +306,14 @@
       }
     };
   }
-  canvas.addEventListener('touchstart', touches(DOWN), {passive: false});
-  canvas.addEventListener('touchmove', touches(MOVE), {passive: false});
-  canvas.addEventListener('touchend', touches(UP), {passive: false});
-  canvas.addEventListener('touchcancel', touches(CANCEL), {passive: false});
+  document.addEventListener('touchstart', touches(DOWN), {passive: false});
+  document.addEventListener('touchmove', touches(MOVE), {passive: false});
+  document.addEventListener('touchend', touches(UP), {passive: false});
+  document.addEventListener('touchcancel', touches(CANCEL), {passive: false});
 
   function mouse(phase) {
     return function(e) {
+      if (phase === DOWN && pageControl(e.target)) return;
       if ((e.button === 1 || e.button === 2) && phase !== MOVE) {
         if (game) {
           var q = where(e.clientX, e.clientY);
@@ -268,7 +333,7 @@
       Module._zelvor_touch(game, phase, -1, p[0], p[1]);
     };
   }
-  canvas.addEventListener('mousedown', mouse(DOWN));
+  document.addEventListener('mousedown', mouse(DOWN));
   window.addEventListener('mousemove', mouse(MOVE));
   window.addEventListener('mouseup', mouse(UP));
   canvas.addEventListener('wheel', function(e) {
@@ -280,7 +345,10 @@
     var steps = function(d) { return d ? -(Math.round(d / per) || Math.sign(d)) : 0; };
     Module._zelvor_wheel(game, steps(e.deltaX), steps(e.deltaY));
   }, {passive: false});
-  canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+  // No long-press menu, no text selection, no double-tap zoom over the game.
+  document.addEventListener('contextmenu', function(e) { if (!pageControl(e.target)) e.preventDefault(); });
+  document.addEventListener('selectstart', function(e) { if (!pageControl(e.target)) e.preventDefault(); });
+  document.addEventListener('dblclick', function(e) { e.preventDefault(); });
 
   // The runner's key names; the game knows which of them it takes.
   var CODES = {
@@ -303,7 +371,10 @@
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else if (document.documentElement.requestFullscreen) {
-      document.documentElement.requestFullscreen().catch(function() {});
+      // Full screen is the landscape game: lock it where the browser lets us.
+      document.documentElement.requestFullscreen().then(function() {
+        if (screen.orientation && screen.orientation.lock) screen.orientation.lock('landscape').catch(function() {});
+      }).catch(function() {});
     }
   }
   function key(pressed) {

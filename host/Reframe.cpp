@@ -1,0 +1,70 @@
+#include "host/Reframe.h"
+
+#include "editor/InterfaceLayer.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/director/View.h"
+#include "play/PlayInterfaceLayer.h"
+#include "ui/GameOverLayer.h"
+#include "ui/MainMenuLayer.h"
+#include "ui/ModalLayer.h"
+#include "ui/Shop2HeroLayer.h"
+
+namespace zelvor::host {
+
+namespace {
+
+template <class T>
+T* rootLayer(engine::Scene* scene) {
+    for (engine::Node* child : scene->getChildren()) {
+        if (auto* layer = dynamic_cast<T*>(child))
+            return layer;
+    }
+    return nullptr;
+}
+
+// The start screen: the menu overlay waits for the first tap, nothing else is up.
+bool atStart(PlayInterfaceLayer& hud) {
+    bool start = false;
+    for (engine::Node* child : hud.getChildren()) {
+        if (dynamic_cast<GameOverLayer*>(child))
+            return false;
+        if (auto* menu = dynamic_cast<MainMenuLayer*>(child);
+            menu && !menu->getResumeMode() && menu->getChildByTag(ModalLayer::kTapMenuTag))
+            start = true;
+    }
+    return start;
+}
+
+}  // namespace
+
+Reframed reframe(engine::Director& director, engine::Size frame) {
+    engine::Scene* running = director.getRunningScene();
+    engine::View* view = director.getView();
+    if (!running || !view || dynamic_cast<engine::TransitionScene*>(running))
+        return Reframed::Later;
+    if (rootLayer<InterfaceLayer>(running))
+        return Reframed::Never;
+    engine::Scene* (*build)() = nullptr;
+    if (PlayInterfaceLayer* hud = rootLayer<PlayInterfaceLayer>(running)) {
+        if (!atStart(*hud)) {
+            hud->pauseRun(true);  // a run in progress waits, paused, in its frame
+            return Reframed::Later;
+        }
+        build = [] { return PlayInterfaceLayer::createScene(true); };
+    } else if (rootLayer<Shop2HeroLayer>(running)) {
+        build = [] { return Shop2HeroLayer::createScene(); };
+    } else {
+        return Reframed::Later;  // the splash: the screen after it takes the new frame
+    }
+    const engine::Size old = view->getFrameSize();
+    view->setFrameSize(frame);
+    if (engine::Scene* again = build()) {
+        director.replaceScene(again);
+        return Reframed::Now;
+    }
+    view->setFrameSize(old);
+    return Reframed::Later;
+}
+
+}  // namespace zelvor::host

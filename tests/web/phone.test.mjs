@@ -1,0 +1,111 @@
+// The game on a phone: a 3x touch screen held upright (390 x 844) and on its
+// side (844 x 390).
+import {test, before, after} from 'node:test';
+import assert from 'node:assert/strict';
+import {sharedBrowser, openPage, waitReady, waitFrames} from './browser.mjs';
+
+const site = sharedBrowser(before, after);
+const SHAPES = [{name: 'upright', width: 390, height: 844}, {name: 'on its side', width: 844, height: 390}];
+
+async function phonePage(query, shape) {
+  const opened = await openPage(site.browser, `${site.origin}/?${query}`, {width: shape.width, height: shape.height, scale: 3});
+  await opened.page.setViewport({width: shape.width, height: shape.height, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  await waitReady(opened.page);
+  const cdp = await opened.page.createCDPSession();
+  const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {type, touchPoints: points});
+  return {...opened, touch, tap: async (x, y) => {
+    await touch('touchStart', [{x, y}]);
+    await touch('touchEnd', []);
+  }};
+}
+
+const events = (page, name) => page.evaluate((n) => window.zelvorTrace.filter((l) => l.includes(`"event":"${n}"`)).length, name);
+const canvasBox = (page) => page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
+const nextFrames = async (page, n) => waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + n);
+
+for (const shape of SHAPES) {
+  test(`${shape.name}: taps on the free space play a run to its game over, and every target and text is finger-sized`, async () => {
+    const {page, errors, tap, touch} = await phonePage('scene=play&seed=1&trace=1&fast=1&sw=0', shape);
+    await waitFrames(page, 20);
+    const box = await canvasBox(page);
+    // The free space: below the picture upright, beside it on its side.
+    const free = shape.height > shape.width ? {x: shape.width / 2, y: (box.bottom + shape.height) / 2} : {x: box.left / 2, y: shape.height / 2};
+    assert.ok(shape.height > shape.width ? box.bottom < free.y : free.x < box.left);
+    await tap(free.x, free.y);
+    await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"jump"')), {timeout: 10000});
+    // Held down, the hero jumps at every landing until it dies.
+    await touch('touchStart', [free]);
+    await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"gameover"')), {timeout: 60000});
+    await touch('touchEnd', []);
+
+    // The page: the full screen button is a finger's size and off the picture.
+    const button = await page.evaluate(() => {
+      const b = document.getElementById('fullscreen');
+      return getComputedStyle(b).display === 'none' ? null : b.getBoundingClientRect().toJSON();
+    });
+    assert.ok(button, 'the full screen button is shown where there is free space');
+    assert.ok(button.width >= 44 && button.height >= 44, `full screen button ${button.width}x${button.height}`);
+    const overlaps = button.left < box.right && button.right > box.left && button.top < box.bottom && button.bottom > box.top;
+    assert.ok(!overlaps, 'the full screen button covers the picture');
+    // Every text the page shows is at least 11 CSS pixels.
+    const small = await page.evaluate(() => [...document.querySelectorAll('body *')].filter((e) => {
+      const st = getComputedStyle(e);
+      const own = [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+      return own && st.display !== 'none' && e.getClientRects().length && parseFloat(st.fontSize) < 11;
+    }).map((e) => e.outerHTML.slice(0, 60)));
+    assert.deepEqual(small, []);
+    const hint = await page.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+    assert.equal(hint, shape.height > shape.width, 'the hint to turn the phone shows upright only');
+
+    // The game's buttons on the game over screen: each hit within at least
+    // 44 CSS pixels around its centre, measured by tapping 21 pixels off it.
+    const per = await page.evaluate(() => window.zelvorCssPerPoint);
+    const frame = await page.evaluate(() => window.zelvor.frame());
+    const buttons = (await page.evaluate(() => window.zelvor.buttons()))
+      .filter(([x, y, w, h]) => x >= 0 && y >= 0 && x + w <= frame[0] && y + h <= frame[1] && w < frame[0] / 2);
+    assert.ok(buttons.length >= 2, `buttons: ${JSON.stringify(buttons)}`);
+    // The overlay on top (the game over's) is listed last: its smallest button.
+    const [x, y, w, h] = buttons[buttons.length - 1];
+    const sounds = await events(page, 'sound');
+    // 21 CSS pixels from its centre along its short side: off the picture
+    // upright (where it is drawn 32 pixels high), on it on its side.
+    const cx = box.left + (x + w / 2) * per, cy = box.bottom - (y + h / 2) * per;
+    const off = 21;
+    await tap(w < h ? cx + off : cx, w < h ? cy : cy + off);
+    await page.waitForFunction((n) => window.zelvorTrace.filter((l) => l.includes('"event":"sound"')).length > n, {timeout: 5000}, sounds);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}
+
+test('turning the phone lays the start screen out again, and pauses a run that keeps its frame', async () => {
+  const side = SHAPES[1], upright = SHAPES[0];
+  const {page, errors, tap} = await phonePage('scene=play&seed=2&trace=1&sw=0', side);
+  await waitFrames(page, 30);
+  assert.deepEqual(await page.evaluate(() => window.zelvor.frame()), [1136, 640]);
+  // The start screen: built again for the upright shape.
+  await page.setViewport({width: upright.width, height: upright.height, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  await page.waitForFunction(() => window.zelvor.frame()[0] === 1024, {timeout: 10000});
+  const box = await canvasBox(page);
+  assert.equal(Math.round(box.width), upright.width);
+  assert.ok(Math.abs(box.width / box.height - 1024 / 768) < 0.01);
+  // A run: turned, it pauses where it is, in the frame it was started in.
+  await nextFrames(page, 30);
+  await tap(upright.width / 2, box.top + box.height / 3);
+  await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"jump"')), {timeout: 10000});
+  await nextFrames(page, 60);
+  const before = await page.evaluate(() => window.zelvorTrace.filter((l) => l.includes('"event":"scene"')).length);
+  await page.setViewport({width: side.width, height: side.height, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"pause"')), {timeout: 10000});
+  await nextFrames(page, 30);
+  assert.deepEqual(await page.evaluate(() => window.zelvor.frame()), [1024, 768]);
+  const last = await page.evaluate(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()));
+  assert.ok(last.hero && !last.hero.dead, 'the hero is still in its run');
+  assert.equal(await page.evaluate(() => window.zelvorTrace.filter((l) => l.includes('"event":"scene"')).length), before);
+  // The picture follows the game's frame, letterboxed in the new shape.
+  const sideBox = await canvasBox(page);
+  assert.ok(Math.abs(sideBox.width / sideBox.height - 1024 / 768) < 0.01);
+  assert.equal(Math.round(sideBox.height), side.height);
+  assert.deepEqual(errors, []);
+  await page.close();
+});
