@@ -109,7 +109,7 @@ for (const pic of PICTURES) {
   });
 }
 
-test('the canvas keeps the game\'s aspect ratio in any window and draws at the device\'s pixels', async () => {
+test('the canvas keeps the game\'s aspect ratio in any window, follows a new shape and draws at the device\'s pixels', async () => {
   const {page} = await openPage(site.browser, `${site.origin}/?seed=1`, {width: 800, height: 800, scale: 2});
   await waitReady(page);
   const box = await page.evaluate(() => {
@@ -122,13 +122,14 @@ test('the canvas keeps the game\'s aspect ratio in any window and draws at the d
   assert.equal(box.h, 600);
   assert.equal(box.top, 100);
   assert.deepEqual([box.bw, box.bh], [1600, 1200]);
+  // A wide window: the start screen is laid out again for the wide frame.
   await page.setViewport({width: 1200, height: 600, deviceScaleFactor: 1});
-  await page.waitForFunction(() => document.getElementById('canvas').width === 800);
+  await page.waitForFunction(() => document.getElementById('canvas').width === 1065);
   const resized = await page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();
-    return {w: r.width, h: r.height, left: r.left};
+    return {w: r.width, h: r.height, left: r.left, frame: window.zelvor.frame()};
   });
-  assert.deepEqual(resized, {w: 800, h: 600, left: 200});
+  assert.deepEqual(resized, {w: 1065, h: 600, left: 67, frame: [1136, 640]});
   await page.close();
 });
 
