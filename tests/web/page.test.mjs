@@ -298,16 +298,16 @@ test('the editor page makes an element by a mouse drag and saves a block it open
   await waitReady(page);
   const library = await page.evaluate(() => window.zelvor.readFile('/userdata/zelvor_levelDict.plist'));
   assert.match(library || '', /<string>webblock<\/string>/);
-  // The editor reads it back: the picker lists it last, and opening it puts
-  // its element on the canvas.
+  // The editor reads it back: the picker finds it, and opening it puts its
+  // element on the canvas.
   await waitFrames(page, 10);
   assert.equal((await lastFrameLine(page)).elements, 0);
   await page.mouse.click(860, 20);
   await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 30);
-  await page.mouse.move(860, 250);
-  for (let i = 0; i < 40; i++) await page.mouse.wheel({deltaY: 300});
-  await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 60);
-  await page.mouse.click(860, 431);
+  await page.mouse.click(740, 65);  // the picker's search box
+  await page.keyboard.type('webblock');
+  await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 30);
+  await page.mouse.click(660, 100);  // its first row
   await page.waitForFunction(() => {
     const frames = window.zelvorTrace.filter((l) => !l.includes('"event"'));
     return JSON.parse(frames[frames.length - 1]).elements === 1;
