@@ -127,6 +127,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     }
 
     TraceWriter trace;
+    trace.setFlushEveryFrame(true);
     if (!openTrace(o, trace, err))
         return 2;
     HostSession session(trace, setup.script);

@@ -205,7 +205,7 @@ bool makeScratchFolder(RunSetup& setup, std::string& error) {
         store.setIntegerForKey(settings_keys::kGameSpeed, s.gameSpeed);
         store.setIntegerForKey(settings_keys::kAssistHighScore, s.assistHighScore);
     }
-    if (!store.flush()) {
+    if (!store.flushAndWait()) {
         error = "--replay: cannot write the settings it starts with in " + host::quoted(pattern);
         return false;
     }

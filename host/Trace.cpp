@@ -305,6 +305,8 @@ void TraceWriter::writeEvent(std::string_view name, const std::string& fields) {
 
 void TraceWriter::writeFrame(const FrameState& state) {
     writeLine(frameLine(state));
+    if (flushEveryFrame_ && file_ && !failed_ && std::fflush(file_) != 0)
+        failed_ = true;
 }
 
 bool TraceWriter::finish(std::string& error) {

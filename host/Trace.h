@@ -96,6 +96,10 @@ class TraceWriter {
     // {"frame":F,"event":NAME<fields>}; `fields` is empty or starts with ','.
     void writeEvent(std::string_view name, const std::string& fields = {});
     void writeFrame(const FrameState& state);
+    // Each frame's lines reach the file when the frame ends (a window run,
+    // at the display's pace, can be followed as it plays); otherwise they
+    // are written in large pieces.
+    void setFlushEveryFrame(bool on) { flushEveryFrame_ = on; }
 
     // Flushes and closes. False, with a one-line reason, when anything written
     // was lost.
@@ -104,6 +108,7 @@ class TraceWriter {
   private:
     void writeLine(const std::string& line);
 
+    bool flushEveryFrame_ = false;
     std::FILE* file_ = nullptr;
     std::function<void(const std::string&)> sink_;
     std::string path_;

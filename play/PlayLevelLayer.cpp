@@ -118,6 +118,8 @@ void PlayLevelLayer::pauseGame() {
     if (!hero)
         return;
     hero->unscheduleUpdate();
+    // A paused game may be left for good: what it collected is on disk first.
+    engine::Director::getInstance()->getUserDefault()->drain();
     if (GameObserver* o = GameManager::shared()->getObserver())
         o->onPause();
 }

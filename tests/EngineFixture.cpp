@@ -3,14 +3,29 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "engine/backend/sdl/SdlAssetDecoder.h"
+#include "engine/core/AutoreleasePool.h"
 #include "game/GameManager.h"
 
 namespace testing_support {
 
 namespace fs = std::filesystem;
+
+bool EngineFixture::storedSoon(const std::function<bool(const engine::UserDefault&)>& check) const {
+    engine::AutoreleasePool pool;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        if (check(engine::UserDefault(writable_)))
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 std::string builtResources() {
     return ZELVOR_TEST_RESOURCES;

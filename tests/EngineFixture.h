@@ -43,6 +43,12 @@ class EngineFixture : public ::testing::Test {
 
     // Runs n whole frames (drawing each one on the recording device).
     void step(int n = 1);
+    // Waits for the settings store's saves on their way (they are written
+    // off the frame) before a test reads the file.
+    void settleSaves() { director()->getUserDefault()->drain(); }
+    // The stored settings as the file holds them within a few seconds,
+    // without draining: true once `check` holds for a fresh read of it.
+    bool storedSoon(const std::function<bool(const engine::UserDefault&)>& check) const;
     // Queue input for the next frame, in design points.
     void touchDown(engine::Vec2 p, int id = 0);
     void touchMove(engine::Vec2 p, int id = 0);

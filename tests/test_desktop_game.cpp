@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RunnerE2E.h"
@@ -22,6 +26,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/RefPtr.h"
 #include "engine/data/Plist.h"
+#include "engine/data/UserDefault.h"
 #include "engine/data/Value.h"
 #include "engine/render/Image.h"
 
@@ -311,6 +316,64 @@ TEST(WindowState, AWindowLargerThanTheScreenKeepsItsShape) {
         EXPECT_EQ(w, c.wantW) << c.w << "x" << c.h;
         EXPECT_EQ(h, c.wantH) << c.w << "x" << c.h;
     }
+}
+
+TEST_F(DesktopGame, AGameKilledRightAfterAPickUpHasItStored) {
+    // A window run at the display's pace, its trace followed as it plays: the
+    // run's first steps collect a diamond; a moment later the game is killed,
+    // before any pause, background or exit could have saved it.
+    const std::string trace = path("trace.jsonl");
+    const std::string input = script("tap.txt", "5 touch down 480 400\n6 touch up 480 400\n");
+    std::vector<std::string> args = {ZELVOR_BINARY,
+                                     "--frames",
+                                     "100000",
+                                     "--scene",
+                                     "play",
+                                     "--seed",
+                                     "1",
+                                     "--library",
+                                     fixture("runner_diamond.plist"),
+                                     "--input",
+                                     input,
+                                     "--writable",
+                                     path("writable"),
+                                     "--trace",
+                                     trace};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> vars = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("SDL_", 0) != 0)
+            vars.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : vars)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, path("stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t game = -1;
+    ASSERT_EQ(posix_spawn(&game, ZELVOR_BINARY, &actions, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool picked = false;
+    while (!picked && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        picked = readFile(trace).find("\"event\":\"diamond\"") != std::string::npos;
+    }
+    // A few frames on: the save has had its milliseconds, the game runs on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(game, SIGKILL);
+    int status = 0;
+    ::waitpid(game, &status, 0);
+    ASSERT_TRUE(picked) << readFile(path("stderr.txt"));
+    ASSERT_TRUE(WIFSIGNALED(status)) << "killed while it ran";
+    engine::AutoreleasePool pool;
+    EXPECT_EQ(engine::UserDefault(path("writable/")).getIntegerForKey("countDiamonds", 0), 1);
 }
 
 TEST(WindowState, ARememberedPlaceIsUsedOnlyWhereAScreenIs) {

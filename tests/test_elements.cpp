@@ -671,7 +671,7 @@ TEST_F(Elements, DiamondIsCollectedOnceAndItsCountIsOnDiskAtOnce) {
     bootAt(1);
     engine::UserDefault* store = director()->getUserDefault();
     store->setIntegerForKey("countDiamonds", 7);
-    store->flush();
+    store->flushAndWait();
     DiamondCounter counter;
     GameManager::shared()->setObserver(&counter);
 
@@ -683,13 +683,19 @@ TEST_F(Elements, DiamondIsCollectedOnceAndItsCountIsOnDiskAtOnce) {
     EXPECT_FALSE(diamond->isVisible());
     EXPECT_EQ(store->getIntegerForKey("countDiamonds", 0), 8);
     EXPECT_EQ(counter.diamonds, 1);
-    // Read back from the file, with nothing else flushing in between.
-    EXPECT_EQ(engine::UserDefault(writable()).getIntegerForKey("countDiamonds", 0), 8);
+    // Read back from the file, with nothing else flushing or draining in
+    // between: the pick-up's own save lands within moments.
+    auto stored = [this](int count) {
+        return storedSoon([count](const engine::UserDefault& s) {
+            return s.getIntegerForKey("countDiamonds", 0) == count;
+        });
+    };
+    EXPECT_TRUE(stored(8));
 
     // The editor may bring it back; then it counts again.
     diamond->setIsActive(true);
     diamond->contact();
-    EXPECT_EQ(engine::UserDefault(writable()).getIntegerForKey("countDiamonds", 0), 9);
+    EXPECT_TRUE(stored(9));
     EXPECT_EQ(counter.diamonds, 2);
     GameManager::shared()->setObserver(nullptr);
 
@@ -731,6 +737,7 @@ TEST_F(Elements, DiamondWithoutAParentIsCountedWithoutAPopUp) {
     diamond->initWithPoints({10, 10}, {20, 20});
     diamond->initLines();
     diamond->contact();
+    settleSaves();
     EXPECT_EQ(engine::UserDefault(writable()).getIntegerForKey("countDiamonds", 0), 1);
     EXPECT_FALSE(diamond->getIsActive());
 }
@@ -760,6 +767,7 @@ TEST_F(Elements, WithoutTheirImagesElementsStillCarryTheirLines) {
     step(90);
     for (BaseElementNode* e : elements)
         e->contact();
+    settleSaves();
     EXPECT_EQ(engine::UserDefault(writable()).getIntegerForKey("countDiamonds", 0), 1);
 }
 
@@ -770,5 +778,6 @@ TEST_F(Elements, TheDiamondCountStopsAtTheLargestInt) {
     BaseElementNode* diamond = build(zelvor::kKindDiamond, {400, 200}, {400, 250});
     diamond->contact();
     EXPECT_EQ(store->getIntegerForKey("countDiamonds", 0), INT_MAX) << "not wrapped to a debt";
+    settleSaves();
     EXPECT_EQ(engine::UserDefault(writable()).getIntegerForKey("countDiamonds", 0), INT_MAX);
 }

@@ -87,13 +87,13 @@ TEST_F(DataFiles, DamagedOrMissingPlistsReadAsEmptyDictionaries) {
 TEST_F(DataFiles, InterruptedSaveLeavesTheOldFileIntact) {
     UserDefault store(dir);
     store.setIntegerForKey("highScore", 10);
-    ASSERT_TRUE(store.flush());
+    ASSERT_TRUE(store.flushAndWait());
     const std::string before = readFile(store.getFilePath());
 
     store.setIntegerForKey("highScore", 12);
     // A crash between the flushed temporary file and the rename.
     setAtomicWriteHook([](const std::string&) { return false; });
-    EXPECT_FALSE(store.flush());
+    EXPECT_FALSE(store.flushAndWait());
     setAtomicWriteHook({});
     EXPECT_EQ(readFile(store.getFilePath()), before);
     EXPECT_FALSE(fs::exists(store.getFilePath() + ".tmp"));
@@ -109,7 +109,7 @@ TEST_F(DataFiles, SettingsKeepTypesAndDefaultsAndDamagedStoreIsMovedAside) {
         store.setIntegerForKey("countDiamonds", -3);
         store.setBoolForKey("enabledSounds", false);
         store.setStringForKey("currentSkin", "hero7");
-        ASSERT_TRUE(store.flush());
+        ASSERT_TRUE(store.flushAndWait());
     }
     {
         UserDefault store(dir);

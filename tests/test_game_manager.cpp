@@ -130,6 +130,8 @@ TEST_F(GameManagerTest, ConstructionLoadsDataStartsMusicAndAsksForAnAd) {
     EXPECT_TRUE(gm()->getEnabledSounds());
     EXPECT_EQ(audio().musicVolume, 1.0f);
     EXPECT_EQ(audio().effectsVolume, 1.0f);
+    settleSaves();
+    settleSaves();
     EXPECT_TRUE(engine::UserDefault(writable()).getBoolForKey("enabledSounds", false));
 }
 
@@ -249,6 +251,7 @@ TEST_F(GameManagerTest, FailedWriteLeavesTheOldFile) {
         {"settings", settingsFile,
          [&] {
              gm()->setEnabledSounds(false);
+             settleSaves();
              return engine::UserDefault(writable()).getBoolForKey("enabledSounds", true) == false;
          }},
     };
@@ -726,6 +729,7 @@ TEST_F(GameManagerTest, SoundOffStillPlaysEffectsAtVolumeZero) {
     bootGame();
     gm()->setEnabledSounds(false);
     EXPECT_FALSE(gm()->getEnabledSounds());
+    settleSaves();
     EXPECT_FALSE(engine::UserDefault(writable()).getBoolForKey("enabledSounds", true));
     EXPECT_EQ(audio().musicVolume, 0.0f);
     EXPECT_EQ(audio().effectsVolume, 0.0f);
@@ -754,6 +758,8 @@ TEST_F(GameManagerTest, SoundOffStillPlaysEffectsAtVolumeZero) {
     gm()->setEnabledSounds(true);
     EXPECT_EQ(audio().musicVolume, 1.0f);
     EXPECT_EQ(audio().effectsVolume, 1.0f);
+    settleSaves();
+    settleSaves();
     EXPECT_TRUE(engine::UserDefault(writable()).getBoolForKey("enabledSounds", false));
 }
 

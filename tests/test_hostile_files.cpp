@@ -449,7 +449,7 @@ TEST_F(HostileFiles, ASpecialOrOversizedStoreIsKeptAsideAndDefaultsUsed) {
         EXPECT_TRUE(fs::exists(fs::symlink_status(store + ".damaged-1")));
         EXPECT_EQ(log.lines.size(), 1u);
         settings.setIntegerForKey("highScore", 9);
-        ASSERT_TRUE(settings.flush());
+        ASSERT_TRUE(settings.flushAndWait());
         EXPECT_EQ(UserDefault(dir).getIntegerForKey("highScore", 0), 9);
     }
 }
@@ -466,7 +466,7 @@ TEST_F(HostileFiles, PlantedLinksNeverRedirectAWrite) {
 
     UserDefault settings(dir);
     settings.setIntegerForKey("highScore", 1);
-    ASSERT_TRUE(settings.flush());
+    ASSERT_TRUE(settings.flushAndWait());
     EXPECT_EQ(readFile(outside), "precious");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(store))) << "the link itself was replaced";
     EXPECT_EQ(UserDefault(dir).getIntegerForKey("highScore", 0), 1);
@@ -617,7 +617,7 @@ TEST_F(HostileFiles, StaleTemporariesGoAtStartOthersStay) {
 }
 
 TEST_F(HostileFiles, ASecondGameOnTheFolderRunsReadOnly) {
-    UserDefault(dir).flush();
+    UserDefault(dir).flushAndWait();
     writeFile(dir + "UserDefault.xml.tmp-a1B2c3", "a save in progress");
     LogCapture log;
     auto first = std::make_unique<FileUtils>();
@@ -774,7 +774,9 @@ class SaveFailures : public testing_support::EngineFixture {
 TEST_F(SaveFailures, AFullDiskIsToldOnceAndTheOldFilesStayWhole) {
     start();
     gm->setEnabledSounds(true);
-    const std::string store = director()->getUserDefault()->getFilePath();
+    UserDefault* settings = director()->getUserDefault();
+    settings->drain();
+    const std::string store = settings->getFilePath();
     const std::string before = readFile(store);
     ASSERT_FALSE(before.empty());
     EXPECT_TRUE(notices().empty());
@@ -784,7 +786,12 @@ TEST_F(SaveFailures, AFullDiskIsToldOnceAndTheOldFilesStayWhole) {
         return false;
     });
     gm->setEnabledSounds(false);
-    step();
+    // The settings are written off the frame: the failure is told on the
+    // first frame after the writer met it.
+    for (int i = 0; i < 500 && notices().empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        step();
+    }
     EXPECT_EQ(notices(), std::vector<std::string>{"Can't save: disk full"});
     gm->setEnabledSounds(true);
     EXPECT_FALSE(gm->saveSkinsDict());
@@ -796,6 +803,7 @@ TEST_F(SaveFailures, AFullDiskIsToldOnceAndTheOldFilesStayWhole) {
     EXPECT_NE(
         zelvor::GameManager::getObjectForTypeAndName(gm->getDataDict(), "blocks", "new block"),
         nullptr);
+    settings->drain();
     setAtomicWriteHook({});
 
     EXPECT_EQ(readFile(store), before);

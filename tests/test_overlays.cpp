@@ -177,13 +177,14 @@ TEST_F(Overlays, AWholeRunFromTheSplashThroughGameOverToRetry) {
 
     // An equal score is not a new best: the store is not written at all.
     settings()->setIntegerForKey("highScore", best);
-    settings()->flush();
+    settings()->flushAndWait();
     std::filesystem::remove(settings()->getFilePath());
     killHero();
     auto* over = find<GameOverLayer>();
     ASSERT_NE(over, nullptr);
     EXPECT_EQ(over->getScore(), best);
     EXPECT_EQ(recorder.gameOvers, std::vector<int>{best});
+    settleSaves();
     EXPECT_FALSE(std::filesystem::exists(settings()->getFilePath()));
     EXPECT_EQ(settings()->getIntegerForKey("highScore", 0), best);
 
@@ -413,8 +414,9 @@ TEST_F(Overlays, OnlyAStrictlyBetterScoreIsStoredAndHighlighted) {
         setUpGame();
         if (c.stored >= 0) {
             settings()->setIntegerForKey("highScore", c.stored);
-            settings()->flush();
+            settings()->flushAndWait();
         }
+        settleSaves();  // the start's own saves land before the file goes
         std::filesystem::remove(settings()->getFilePath());
         runScene(engine::Scene::create());
 
@@ -422,6 +424,7 @@ TEST_F(Overlays, OnlyAStrictlyBetterScoreIsStoredAndHighlighted) {
         ASSERT_NE(over, nullptr);
         over->setScore(c.score);
         over->addAll();
+        settleSaves();
         EXPECT_EQ(std::filesystem::exists(settings()->getFilePath()), c.written);
         EXPECT_EQ(settings()->getIntegerForKey("highScore", 0), c.best);
         director()->getRunningScene()->addChild(over);

@@ -139,6 +139,7 @@ TEST_F(Shop, APriceEqualToTheDiamondsOwnedBuysTheSkinAndLeavesNone) {
     EXPECT_TRUE(showsPicture(card("hero2")));
     EXPECT_EQ(storedIsOpen("hero2"), "true") << "the purchase is in the writable copy";
     // Reading the store back from disk, as the next start would.
+    settleSaves();
     engine::UserDefault reread(writable());
     EXPECT_EQ(reread.getIntegerForKey("countDiamonds", -1), 0);
     EXPECT_EQ(reread.getStringForKey("currentSkin", ""), "hero2");

@@ -370,26 +370,40 @@ std::string writePlistString(const Dictionary* dict) {
 
 namespace {
 
+// Said only of a file there is: a first save has no old file to keep.
+std::string oldFileKept(const std::string& fullPath) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(fullPath, ec) ? "; the old file is kept" : "";
+}
+
+}  // namespace
+
+bool layOutPlistFile(const Dictionary* dict, const std::string& fullPath, size_t limit,
+                     std::string& text) {
+    text.clear();
+    const Writer::Result laid = Writer(text, limit).write(dict);
+    if (laid == Writer::Result::Ok)
+        return true;
+    text.clear();
+    log(LogPriority::Error, "plist",
+        fullPath + ": " +
+            (laid == Writer::Result::TooDeep
+                 ? "values nest deeper than " + std::to_string(kMaxPlistDepth) + " levels"
+                 : "values would make a file " + describe(ReadResult::TooLarge, limit)) +
+            "; not written" + oldFileKept(fullPath));
+    return false;
+}
+
+namespace {
+
 // Lays the values out and hands the text to `write`, with one log line for
 // whatever fails.
 bool writePlist(const Dictionary* dict, const std::string& fullPath, WriteFailure* why,
                 size_t limit, const std::function<bool(const std::string&, WriteFailure*)>& write) {
-    // Said only of a file there is: a first save has no old file to keep.
-    auto kept = [&fullPath] {
-        std::error_code ec;
-        return std::filesystem::is_regular_file(fullPath, ec) ? "; the old file is kept" : "";
-    };
     std::string text;
-    const Writer::Result laid = Writer(text, limit).write(dict);
-    if (laid != Writer::Result::Ok) {
+    if (!layOutPlistFile(dict, fullPath, limit, text)) {
         if (why)
             *why = WriteFailure::Other;
-        log(LogPriority::Error, "plist",
-            fullPath + ": " +
-                (laid == Writer::Result::TooDeep
-                     ? "values nest deeper than " + std::to_string(kMaxPlistDepth) + " levels"
-                     : "values would make a file " + describe(ReadResult::TooLarge, limit)) +
-                "; not written" + kept());
         return false;
     }
     WriteFailure failure = WriteFailure::None;
@@ -400,7 +414,7 @@ bool writePlist(const Dictionary* dict, const std::string& fullPath, WriteFailur
         log(LogPriority::Error, "plist",
             fullPath + ": could not be written" +
                 (failure == WriteFailure::DiskFull ? std::string(" (disk full)") : std::string()) +
-                kept());
+                oldFileKept(fullPath));
     return ok;
 }
 

@@ -47,6 +47,10 @@ bool writePlistFile(const Dictionary* dict, const std::string& fullPath,
 // written (and nothing logged: the start said so).
 bool writeWritablePlist(const Dictionary* dict, const FileUtils& files, const std::string& name,
                         WriteFailure* why = nullptr, size_t limit = kMaxLibraryBytes);
+// The text writePlistFile would write to `fullPath`; false, with its log
+// line, when the values nest too deep or would make a file over `limit`.
+bool layOutPlistFile(const Dictionary* dict, const std::string& fullPath, size_t limit,
+                     std::string& text);
 // The file's text; "" when the values nest deeper than the reader takes.
 // Characters XML cannot hold are left out of keys and strings.
 std::string writePlistString(const Dictionary* dict);

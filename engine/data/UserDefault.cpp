@@ -71,11 +71,41 @@ bool UserDefault::hasKey(const std::string& key) const {
 }
 
 bool UserDefault::flush() {
-    WriteFailure why = readOnlyWhy_;
-    const bool ok = !readOnly_ && writePlistFile(values_.get(), path_, &why, kMaxStoreBytes);
-    if (!ok && onFailure_)
-        onFailure_(why);
-    return ok;
+    std::string text;
+    const bool laidOut = !readOnly_ && layOutPlistFile(values_.get(), path_, kMaxStoreBytes, text);
+    if (!laidOut) {
+        failedSinceWait_ = true;
+        if (onFailure_)
+            onFailure_(readOnly_ ? readOnlyWhy_ : WriteFailure::Other);
+        return false;
+    }
+    writer_.write(path_, std::move(text));
+    return true;
+}
+
+void UserDefault::drain() {
+    writer_.drain();
+    deliverFailures();
+}
+
+bool UserDefault::flushAndWait() {
+    failedSinceWait_ = false;
+    if (flush())
+        drain();
+    return !failedSinceWait_;
+}
+
+void UserDefault::deliverFailures() {
+    for (const WriteFailure why : writer_.takeFailures()) {
+        failedSinceWait_ = true;
+        log(LogPriority::Error, "settings",
+            path_ + ": a save failed" +
+                (why == WriteFailure::DiskFull ? std::string(", the disk is full")
+                                               : std::string()) +
+                "; the file holds the last save that did not");
+        if (onFailure_)
+            onFailure_(why);
+    }
 }
 
 }  // namespace engine

@@ -1,13 +1,16 @@
 #pragma once
 // The stored-settings store: typed values by key, kept in one property-list
-// file in the writable folder. flush() replaces the file atomically. A damaged
-// file is moved aside and the store starts with defaults.
+// file in the writable folder. flush() hands the store to a writer off the
+// game thread, which replaces the file atomically within moments; the frame
+// never waits for the disk. A damaged file is moved aside and the store
+// starts with defaults.
 
 #include <functional>
 #include <string>
 
 #include "engine/core/RefPtr.h"
 #include "engine/data/AtomicFile.h"
+#include "engine/data/SaveWriter.h"
 #include "engine/data/Value.h"
 
 namespace engine {
@@ -31,9 +34,20 @@ class UserDefault {
     void setStringForKey(const std::string& key, const std::string& value);
     bool hasKey(const std::string& key) const;
 
-    // Writes the store; false (old file intact) on failure, and the failure
-    // handler hears why. A read-only store writes nothing and fails.
+    // Hands the store as it is now to the writer. False when it cannot be
+    // written at all (a read-only store, values too large), and the failure
+    // handler hears why at once; a write that fails later (the old file
+    // stays whole) reaches the handler from deliverFailures().
     bool flush();
+    // Returns once every flush so far is on disk, then delivers failures.
+    // The director drains the store when the frame loop stops (background)
+    // and the game does at a pause; the destructor drains too.
+    void drain();
+    // flush() and drain(): true when the store is on disk.
+    bool flushAndWait();
+    // Tells the failure handler of writes that failed since the last call
+    // (the director calls it at the start of every frame).
+    void deliverFailures();
     const std::string& getFilePath() const { return path_; }
     bool isReadOnly() const { return readOnly_; }
 
@@ -46,6 +60,8 @@ class UserDefault {
     bool readOnly_ = false;
     WriteFailure readOnlyWhy_ = WriteFailure::FolderInUse;
     WriteFailureHandler onFailure_;
+    bool failedSinceWait_ = false;
+    SaveWriter writer_;  // last: it drains before the rest goes
 };
 
 }  // namespace engine

@@ -71,6 +71,12 @@ UserDefault* Director::getUserDefault() {
     return settings_.get();
 }
 
+void Director::stopAnimation() {
+    animating_ = false;
+    if (settings_)
+        settings_->drain();
+}
+
 void Director::setFocusedEditBox(EditBox* box) {
     focused_ = box;
 }
@@ -315,6 +321,9 @@ void Director::step(bool render) {
     const bool timed = config_.timeSteps;
     const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
     ++frames_done_;
+    // A save that failed off the frame is told on it.
+    if (settings_)
+        settings_->deliverFailures();
     setNextScene();
     deliverInput();
     const float dt = static_cast<float>(interval_);

@@ -80,8 +80,10 @@ class Director {
     // --- frame timing -----------------------------------------------------
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double getAnimationInterval() const { return interval_; }
-    // Background stops the frame loop; foreground starts it again.
-    void stopAnimation() { animating_ = false; }
+    // Background stops the frame loop (the saves on their way reach the disk
+    // first: the system may end a program in the background without a word);
+    // foreground starts it again.
+    void stopAnimation();
     void startAnimation() { animating_ = true; }
     bool isAnimating() const { return animating_; }
     unsigned long getTotalFrames() const { return frames_done_; }
