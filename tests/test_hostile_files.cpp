@@ -866,6 +866,34 @@ TEST_F(HostileFiles, ALibraryWithTooManyBlocksOrElementsIsRefused) {
     }
 }
 
+TEST_F(HostileFiles, AnImageClaimingTooManyPixelsIsRefusedFromItsHeader) {
+    // A PNG's signature and header chunk, claiming a size, and no pixels.
+    auto claiming = [](uint32_t width, uint32_t height) {
+        std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+        for (const uint32_t v : {width, height})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                png += static_cast<char>(v >> shift & 0xff);
+        png += std::string("\x08\x06\0\0\0", 5);
+        return png + std::string(4, '\0');  // a CRC, not checked this far
+    };
+    struct Case {
+        uint32_t width, height;
+        bool refused;
+    };
+    const Case cases[] = {{30000, 30000, true}, {16385, 1, true},    {1, 4000000000u, true},
+                          {8192, 8193, true},   {8192, 8192, false}, {1928, 3772, false}};
+    SdlAssetDecoder decoder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        writeFile(dir + "big.png", claiming(c.width, c.height));
+        Image image;
+        std::string error;
+        EXPECT_FALSE(decoder.decodeImage(dir + "big.png", image, error)) << "it has no pixels";
+        EXPECT_EQ(error.find("more than the game decodes") != std::string::npos, c.refused)
+            << error;
+    }
+}
+
 // --- the sprite atlas ----------------------------------------------------------------
 
 class DamagedAtlas : public testing_support::EngineFixture {};

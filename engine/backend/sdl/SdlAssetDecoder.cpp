@@ -15,6 +15,7 @@
 #include "engine/backend/sdl/SdlSurface.h"
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
+#include "engine/render/ImageLimits.h"
 
 namespace engine {
 
@@ -94,6 +95,17 @@ SdlAssetDecoder::~SdlAssetDecoder() {
 }
 
 bool SdlAssetDecoder::decodeImage(const std::string& fullPath, Image& out, std::string& error) {
+    if (std::FILE* f = std::fopen(fullPath.c_str(), "rb")) {
+        char head[kPngHeadBytes];
+        const size_t got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        int64_t width = 0, height = 0;
+        if (pngClaimedSize(std::string_view(head, got), width, height)) {
+            error = imageSizeRefusal(width, height);
+            if (!error.empty())
+                return false;
+        }
+    }
     SDL_Surface* loaded = IMG_Load(fullPath.c_str());
     if (!loaded) {
         error = sdlError();

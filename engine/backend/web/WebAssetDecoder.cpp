@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/data/AtomicFile.h"
+#include "engine/render/ImageLimits.h"
 
 // stb is compiled here and only here; its own code is not ours to warn about.
 #pragma GCC diagnostic push
@@ -137,6 +138,12 @@ bool WebAssetDecoder::decodeImage(const std::string& fullPath, Image& out, std::
     if (!readWholeFile(fullPath, bytes)) {
         error = "cannot read '" + fullPath + "'";
         return false;
+    }
+    int64_t claimedW = 0, claimedH = 0;
+    if (pngClaimedSize(bytes, claimedW, claimedH)) {
+        error = imageSizeRefusal(claimedW, claimedH);
+        if (!error.empty())
+            return false;
     }
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
