@@ -544,8 +544,10 @@ TEST_F(HostileFiles, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
     // ZELVOR_KILLS=500 for a long run.
     const char* wanted = std::getenv("ZELVOR_KILLS");
     const int rounds = wanted ? std::max(1, std::atoi(wanted)) : 120;
-    // Half the kills sweep one save from its first instant to past its last,
-    // half fall anywhere in a run of saves.
+    // A third of the kills sweep one save from its first instant to past its
+    // last, a third fall anywhere in a run of saves, and a third land between
+    // the temporary's open and its rename (the moment a torn file would come
+    // from), which timing alone may miss on a fast disk.
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(writeFileAtomically(path, version(0)));
@@ -554,24 +556,33 @@ TEST_F(HostileFiles, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
             .count() /
         5;
     std::mt19937 random(19);
-    int kills = 0;
+    int kills = 0, leftTemporaries = 0, beforeRename = 0;
     for (int round = 1; round <= rounds; ++round) {
-        const bool sweep = round % 2 == 0;
+        enum { AtTheRename, Sweep, Anywhere } kind = static_cast<decltype(kind)>(round % 3);
         int started[2];
         ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            if (kind == AtTheRename)
+                setAtomicWriteHook([&started](const std::string&) {
+                    (void)!::write(started[1], "r", 1);
+                    ::pause();  // until the kill
+                    return true;
+                });
             for (int n = round;; n += 1000) {
                 (void)!::write(started[1], "s", 1);
                 writeFileAtomically(path, version(n % 997));
             }
         }
         ::close(started[1]);
-        if (sweep) {
-            char c = 0;
+        char c = 0;
+        if (kind == AtTheRename) {
+            while (::read(started[0], &c, 1) == 1 && c != 'r') {
+            }
+        } else if (kind == Sweep) {
             ASSERT_EQ(::read(started[0], &c, 1), 1);  // the first save begins
-            ::usleep(static_cast<useconds_t>(oneSave * 6 / 5 * (round / 2) / (rounds / 2 + 1)));
+            ::usleep(static_cast<useconds_t>(oneSave * 6 / 5 * (round / 3) / (rounds / 3 + 1)));
         } else {
             ::usleep(static_cast<useconds_t>(random() % 3000));
         }
@@ -584,8 +595,18 @@ TEST_F(HostileFiles, ASaveKilledAtAnyMomentLeavesTheOldFileOrTheNew) {
         ASSERT_GE(seen.size(), 4096u);
         ASSERT_EQ(seen, version(static_cast<int>((seen.size() - 4096) / 131)))
             << "torn file after kill " << round;
+        int temporaries = 0;
+        for (const auto& entry : fs::directory_iterator(dir))
+            temporaries += isAtomicTempName(entry.path().filename().string());
+        const bool left = temporaries > leftTemporaries;
+        leftTemporaries = temporaries;
+        if (kind == AtTheRename) {
+            EXPECT_TRUE(left) << "kill " << round << " came between open and rename";
+            beforeRename += left;
+        }
     }
     EXPECT_EQ(kills, rounds);
+    EXPECT_EQ(beforeRename, rounds / 3);
     // What the killed writers left behind goes at the next start.
     FileUtils files;
     files.setWritablePath(dir);
