@@ -100,7 +100,7 @@ class RunRecorder : public FrameRecorder {
     void attach(engine::Director& director);
     void detach() override;
     // The window went to the background and came back before `frame`.
-    void noteBackground(long frame);
+    void noteBackground(long frame) override;
     // After every frame: a high score the frame stored keeps the run so far.
     void afterFrame(engine::Director& director) override;
     // The session heard so far as a record, whatever its score: its frames

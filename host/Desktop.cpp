@@ -66,27 +66,6 @@ class NoDisplayLine {
     bool taken_ = false;
 };
 
-// The game's application as the platform sees it, telling the recorder when
-// the window goes to the background (a running run pauses then).
-class ObservedApplication : public engine::Application {
-  public:
-    ObservedApplication(engine::Application& app, std::function<void()> onBackground)
-        : app_(app), onBackground_(std::move(onBackground)) {}
-    engine::SurfaceAttributes surfaceAttributes() const override {
-        return app_.surfaceAttributes();
-    }
-    bool didFinishLaunching() override { return app_.didFinishLaunching(); }
-    void didEnterBackground() override {
-        onBackground_();
-        app_.didEnterBackground();
-    }
-    void willEnterForeground() override { app_.willEnterForeground(); }
-
-  private:
-    engine::Application& app_;
-    std::function<void()> onBackground_;
-};
-
 }  // namespace
 
 RunSetup demoSetup(const RunSetup& windowSetup, const std::string& screenshot) {
@@ -136,11 +115,6 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
 
     std::optional<Summary> summary;
     FrameTimer timer;
-    engine::Director* running = nullptr;
-    ObservedApplication observed(*app, [&] {
-        if (run.recorder() && running)
-            run.recorder()->noteBackground(static_cast<long>(running->getTotalFrames()) + 1);
-    });
     std::string writablePath;
     engine::Image shot;
     bool shotTaken = false;
@@ -165,7 +139,6 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
         writablePath = director.getFileUtils()->getWritablePath();
         run.start(setup, director, session, seed, false);
         runStarted = true;
-        running = &director;
         session.setTimer(&timer, true);
 
         if (!o.screenshotFile.empty()) {
@@ -195,7 +168,6 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
             if (const Autopilot* pilot = run.autopilot())
                 summary->autopilot = autopilotSummary(pilot->getStats());
         }
-        running = nullptr;
         if (runStarted)
             run.stop(session);
         session.detach();
@@ -203,7 +175,7 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     int status = 0;
     {
         NoDisplayLine noDisplay(err);
-        status = engine::runDesktop(observed, desktop);
+        status = engine::runDesktop(*session.application(app), desktop);
         if (status == engine::kDesktopNoDisplay) {
             // The player's folder, even for a replay (which plays in a scratch one).
             const std::string demoFolder =

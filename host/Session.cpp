@@ -14,6 +14,31 @@ HostSession::~HostSession() {
     detach();
 }
 
+engine::SurfaceAttributes RecordedApplication::surfaceAttributes() const {
+    return session_.app_->surfaceAttributes();
+}
+bool RecordedApplication::didFinishLaunching() {
+    return session_.app_->didFinishLaunching();
+}
+void RecordedApplication::didEnterBackground() {
+    session_.noteBackground();
+    session_.app_->didEnterBackground();
+}
+void RecordedApplication::willEnterForeground() {
+    session_.app_->willEnterForeground();
+}
+
+engine::Application* HostSession::application(engine::Application* app) {
+    app_ = app;
+    return app ? &recorded_ : nullptr;
+}
+
+void HostSession::noteBackground() {
+    // Delivered before the frame about to run, as a script's would be.
+    if (recorder_)
+        recorder_->noteBackground(frames_ + 1);
+}
+
 void HostSession::attach(engine::Director& director, engine::Application* app,
                          bool muteLaunchScene) {
     director_ = &director;
@@ -38,7 +63,7 @@ void HostSession::runFrame(bool draw) {
     engine::Director& director = *director_;
     const long frame = frames_ + 1;
     trace_.setFrame(frame);
-    script_.queueFrame(frame, director, app_);
+    script_.queueFrame(frame, director, application(app_));
     if (autopilot_) {
         const auto started = std::chrono::steady_clock::now();
         autopilot_(director);

@@ -12,12 +12,12 @@
 
 #include <functional>
 
+#include "engine/director/Application.h"
 #include "host/FrameTiming.h"
 #include "host/InputScript.h"
 #include "host/Trace.h"
 
 namespace engine {
-class Application;
 class Director;
 }  // namespace engine
 
@@ -29,8 +29,27 @@ class FrameRecorder {
     virtual ~FrameRecorder() = default;
     // After every frame.
     virtual void afterFrame(engine::Director& director) = 0;
+    // The game went to the background and came back before `frame`.
+    virtual void noteBackground(long /*frame*/) {}
     // Stops listening; before the director goes.
     virtual void detach() = 0;
+};
+
+class HostSession;
+
+// The game's application as the platform and the input script call it: a
+// trip to the background, the window's or a script's, reaches the session's
+// recorder as well as the game, so that a replay of the run makes it too.
+class RecordedApplication : public engine::Application {
+  public:
+    explicit RecordedApplication(HostSession& session) : session_(session) {}
+    engine::SurfaceAttributes surfaceAttributes() const override;
+    bool didFinishLaunching() override;
+    void didEnterBackground() override;
+    void willEnterForeground() override;
+
+  private:
+    HostSession& session_;
 };
 
 class HostSession {
@@ -45,7 +64,13 @@ class HostSession {
     // the launch does belongs to frame 1). With `muteLaunchScene` the scene
     // the launch starts is not told: a chosen first scene replaces it before
     // frame 1, so it never runs a frame.
+    // `app` is the game's; the script calls it through application().
     void attach(engine::Director& director, engine::Application* app, bool muteLaunchScene);
+    // The game's application `app` as the platform is to call it (also
+    // before attach); null without one.
+    engine::Application* application(engine::Application* app);
+    // A trip to the background, told to the recorder.
+    void noteBackground();
     // After the launch: scenes are told again, and an open trace hears the
     // game (built now, so that it hears the first block).
     void launched(bool ok);
@@ -79,6 +104,8 @@ class HostSession {
     std::function<void(engine::Director&)> autopilot_;
     FrameRecorder* recorder_ = nullptr;
     long frames_ = 0;
+    RecordedApplication recorded_{*this};
+    friend class RecordedApplication;
 };
 
 }  // namespace zelvor::host

@@ -44,14 +44,23 @@ TEST_F(BestRun, ARunThatSetsANewHighScoreReplaysFrameForFrame) {
         bool replayInWindow;
     };
     const std::string tap = script("tap.txt", kStartTap);
+    // Away and back at frame 15, which pauses the run; a tap resumes it.
+    const std::string away =
+        script("away.txt", std::string(kStartTap) +
+                               "15 background\n30 touch down 480 400\n31 touch up 480 400\n");
     const std::vector<std::string> dummy = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     const Case cases[] = {
         {"a scripted tap", {"--headless", "--seed", "1", "--input", tap}, false},
+        {"a scripted trip to the background",
+         {"--headless", "--seed", "1", "--input", away},
+         false},
+        {"a scripted trip to the background in the window", {"--seed", "1", "--input", away}, true},
         {"the autopilot", {"--headless", "--seed", "3", "--autopilot"}, false},
         {"no seed given", {"--headless", "--input", tap}, false},
         {"played in the window", {"--seed", "1", "--input", tap}, true},
     };
-    // The game over comes at frame 74; a window runs in real time.
+    // The game over comes at frame 74 (later after a pause); a window runs in
+    // real time.
     for (const Case& c : cases) {
         fs::remove_all(path("writable"));
         std::vector<std::string> args = {"--frames",    "100",
