@@ -48,6 +48,7 @@ TEST_F(Settings, GameSpeedsCycleAndOnlyOfferedOnesAreRead) {
         EXPECT_EQ(s.gameSpeed(), 100) << stored;
     }
     s.setGameSpeed(70);
+    store.drain();  // the store is written off the frame
     engine::UserDefault reread(dir_);
     EXPECT_EQ(PlayerSettings(reread).gameSpeed(), 70) << "kept across a start";
 }
