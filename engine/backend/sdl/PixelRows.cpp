@@ -235,6 +235,33 @@ ZELVOR_AVX2 int blend8(uint32_t* dst, const uint32_t* src, int i, int n, uint32_
         out = _mm256_blendv_epi8(out, s, full);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
+    if (i < n) {
+        // The last few pixels, eight lanes of which only theirs are read and
+        // written (the others read as clear texels and are left alone).
+        const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+        const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
+        const __m256i d =
+            Over ? below : _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);
+        const __m256i a32 = _mm256_srli_epi32(s, 24);
+        const __m256i none = _mm256_cmpeq_epi32(a32, zero);
+        const __m256i full = _mm256_cmpeq_epi32(a32, opaque);
+        const __m256i lo = blendHalf8(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = blendHalf8(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        __m256i out = _mm256_packus_epi16(lo, hi);
+        out = _mm256_blendv_epi8(out, d, none);
+        out = _mm256_blendv_epi8(out, s, full);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, out);
+        i = n;
+    }
+    return i;
+}
+
+// Streams whole 32-byte blocks; the ends are left to the caller.
+ZELVOR_AVX2 int stream8(uint32_t* dst, const uint32_t* src, int i, int n) {
+    for (; i + 8 <= n; i += 8)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
     return i;
 }
 
@@ -373,8 +400,12 @@ void tinted(uint32_t* dst, const uint32_t* src, int n, const uint8_t tint[4], bo
 void stream(uint32_t* dst, const uint32_t* src, int n) {
     int i = 0;
 #if defined(ZELVOR_WIDE_ROWS)
-    for (; i < n && reinterpret_cast<uintptr_t>(dst + i) % 16 != 0; ++i)
+    const bool wide = hasAvx2();
+    const uintptr_t align = wide ? 32 : 16;
+    for (; i < n && reinterpret_cast<uintptr_t>(dst + i) % align != 0; ++i)
         dst[i] = src[i];
+    if (wide)
+        i = stream8(dst, src, i, n);
     for (; i + 4 <= n; i += 4)
         _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));

@@ -101,14 +101,22 @@ bool SoftwareTriangle::make(const Vertex v[3], const uint32_t* texels, int pitch
 }
 
 void SoftwareTriangle::drawRow(uint32_t* row, int y, int from, int to) const {
-    const int64_t cy = 2 * int64_t(y) + 1;
-    for (int x = from; x < to; ++x) {
-        const int64_t cx = 2 * int64_t(x) + 1;
-        const int64_t w0 = sign_ * cross(d_[1], d_[2], cx, cy);
-        const int64_t w1 = sign_ * cross(d_[2], d_[0], cx, cy);
-        const int64_t w2 = sign_ * cross(d_[0], d_[1], cx, cy);
-        if (w0 + bias_[0] < 0 || w1 + bias_[1] < 0 || w2 + bias_[2] < 0)
+    const int64_t cy = 2 * int64_t(y) + 1, cx = 2 * int64_t(from) + 1;
+    // The weights at the row's first pixel, and what a pixel to the right adds.
+    int64_t w0 = sign_ * cross(d_[1], d_[2], cx, cy);
+    int64_t w1 = sign_ * cross(d_[2], d_[0], cx, cy);
+    int64_t w2 = sign_ * cross(d_[0], d_[1], cx, cy);
+    const int64_t step0 = 2 * sign_ * int64_t(d_[1][1] - d_[2][1]);
+    const int64_t step1 = 2 * sign_ * int64_t(d_[2][1] - d_[0][1]);
+    const int64_t step2 = 2 * sign_ * int64_t(d_[0][1] - d_[1][1]);
+    bool entered = false;
+    for (int x = from; x < to; ++x, w0 += step0, w1 += step1, w2 += step2) {
+        if (w0 + bias_[0] < 0 || w1 + bias_[1] < 0 || w2 + bias_[2] < 0) {
+            if (entered)
+                break;  // a triangle crosses a row once
             continue;
+        }
+        entered = true;
         const int sx = static_cast<int>((w0 * s2s0x_ + w1 * s2s1x_ + s2xArea_) / area_);
         const int sy = static_cast<int>((w0 * s2s0y_ + w1 * s2s1y_ + s2yArea_) / area_);
         const uint32_t texel = texels_[static_cast<ptrdiff_t>(std::clamp(sy, 0, h_ - 1)) * pitch_ +

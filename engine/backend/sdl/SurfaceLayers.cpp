@@ -223,12 +223,27 @@ void SurfaceLayers::draw(const Target& t) {
     const size_t n = layers_.size();
     scratch_.resize(static_cast<size_t>(t.width));
     const size_t rowBytes = static_cast<size_t>(t.width) * 4;
+    // Each band of rows lists the layers that cross it, in order, so that a
+    // row looks only at those.
+    const int bandCount = (bottom - top + kBandRows - 1) / kBandRows;
+    if (bands_.size() < static_cast<size_t>(std::max(bandCount, 0)))
+        bands_.resize(static_cast<size_t>(bandCount));
+    for (int b = 0; b < bandCount; ++b)
+        bands_[static_cast<size_t>(b)].clear();
+    for (size_t i = 0; i < n; ++i) {
+        const Layer& l = layers_[i];
+        const int from = std::max(l.y0, top), to = std::min(l.y1, bottom);
+        for (int b = (from - top) / kBandRows; from < to && b <= (to - 1 - top) / kBandRows; ++b)
+            bands_[static_cast<size_t>(b)].push_back(static_cast<uint32_t>(i));
+    }
     for (int y = top; y < bottom; ++y) {
         uint32_t* const out = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
+        const std::vector<uint32_t>& band = bands_[static_cast<size_t>((y - top) / kBandRows)];
         // What lies under an opaque layer across the whole row is never seen.
         size_t first = 0;
         bool cleared = clear_, covered = clear_;
-        for (size_t i = n; i-- > 0;) {
+        for (auto it = band.rbegin(); it != band.rend(); ++it) {
+            const size_t i = *it;
             const Layer& l = layers_[i];
             if ((l.kind == Kind::Fill || l.kind == Kind::Copy || l.kind == Kind::Column) &&
                 l.x0 <= 0 && l.x1 >= t.width && y >= l.y0 && y < l.y1) {
@@ -260,15 +275,19 @@ void SurfaceLayers::draw(const Target& t) {
                 std::fill_n(row, t.width, plainColor);
             plain = false;
         };
-        for (size_t i = first; i <= n; ++i) {
-            // The kept layers drawn: the row is kept as it is now.
-            if (i == keepFrom_ && keepFrom_ > first) {
-                settle();
-                std::memcpy(kept, row, rowBytes);
-                keptRows_[static_cast<size_t>(y)] = 1;
-            }
-            if (i == n)
-                break;
+        // The kept layers drawn: the row is kept as it is now.
+        bool keep = keepFrom_ > first;
+        auto keepRow = [&] {
+            settle();
+            std::memcpy(kept, row, rowBytes);
+            keptRows_[static_cast<size_t>(y)] = 1;
+            keep = false;
+        };
+        for (const uint32_t i : band) {
+            if (i < first)
+                continue;
+            if (keep && i >= keepFrom_)
+                keepRow();
             const Layer& l = layers_[i];
             if (y < l.y0 || y >= l.y1)
                 continue;
@@ -353,6 +372,8 @@ void SurfaceLayers::draw(const Target& t) {
                     break;
             }
         }
+        if (keep)
+            keepRow();
         settle();
         if (covered)
             pixelrows::stream(out, row, t.width);

@@ -100,10 +100,12 @@ class SurfaceLayers {
     bool clear_ = false;
     uint32_t clearColor_ = 0;
     std::vector<uint32_t> scratch_;  // a row being drawn
-    std::vector<Layer> previous_;    // the last frame's first pass
-    std::vector<Layer> keptLayers_;  // what kept_ shows
-    std::vector<uint32_t> kept_;     // keptWidth_ pixels a row
-    std::vector<uint8_t> keptRows_;  // rows of kept_ that were drawn
+    static constexpr int kBandRows = 16;
+    std::vector<std::vector<uint32_t>> bands_;  // the layers crossing each band of rows
+    std::vector<Layer> previous_;               // the last frame's first pass
+    std::vector<Layer> keptLayers_;             // what kept_ shows
+    std::vector<uint32_t> kept_;                // keptWidth_ pixels a row
+    std::vector<uint8_t> keptRows_;             // rows of kept_ that were drawn
     int keptWidth_ = 0;
     uint32_t keptClear_ = 0;
     size_t useKept_ = 0, keepFrom_ = 0;
