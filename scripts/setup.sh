@@ -18,7 +18,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libpugixml-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-liberation fonts-play lame xvfb xauth
+  fonts-liberation fonts-play lame xvfb xauth openbox
   libcpp-httplib-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev libpq-dev
   libsoci-dev libboost-dev postgresql
 )

@@ -209,4 +209,47 @@ TEST(WindowPictures, EverySceneLooksInAWindowAsItDoesHeadless) {
     }
 }
 
+bool haveOpenbox() {
+    for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
+        if (access((std::string(dir) + "openbox").c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+TEST(WindowPlace, AWindowComesBackWhereItWasLeftUnderAWindowManager) {
+    if (!haveXvfb() || !haveOpenbox())
+        GTEST_SKIP() << "no Xvfb or openbox (scripts/setup.sh installs them)";
+    const std::string dir = testing_support::makeTempFolder("window-place");
+    VirtualDisplay display(dir + "xvfb.txt");
+    ASSERT_FALSE(display.display().empty()) << readFile(dir + "xvfb.txt");
+    // A window manager that frames windows, as on a desktop: it puts the
+    // frame's corner where a window asks to open.
+    const pid_t manager = startQuietly({"openbox", "--sm-disable"}, dir + "openbox.txt",
+                                       {"DISPLAY=" + display.display()});
+    ASSERT_GT(manager, 0);
+    usleep(500000);  // framing the windows from the first one on
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::vector<std::string> env = {"DISPLAY=" + display.display(), "SDL_VIDEODRIVER=x11",
+                                          "SDL_AUDIODRIVER=dummy",
+                                          "ASAN_OPTIONS=" + std::string(asan ? asan : "") +
+                                              (asan && *asan ? ":" : "") + "detect_leaks=0"};
+    // Opened centred, then at the remembered place twice.
+    std::vector<std::string> places;
+    for (int start = 0; start < 3; ++start) {
+        const int status = waitFor(startQuietly({ZELVOR_BINARY, "--frames", "20", "--scene", "play",
+                                                 "--writable", dir + "writable"},
+                                                dir + "game.txt", env),
+                                   60);
+        ASSERT_EQ(status, 0) << readFile(dir + "game.txt");
+        const std::string state = readFile(dir + "writable/window.txt");
+        places.push_back(state.substr(0, state.find("width=")));
+    }
+    kill(manager, SIGTERM);
+    waitFor(manager);
+    EXPECT_EQ(places[1], places[0]) << "no creep by the frame at a start";
+    EXPECT_EQ(places[2], places[0]);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
 }  // namespace
