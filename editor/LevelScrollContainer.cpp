@@ -44,13 +44,10 @@ LevelOpenScrollNode* LevelScrollContainer::getList() const {
 
 void LevelScrollContainer::visit(engine::Renderer& renderer,
                                  const engine::AffineTransform& parentTransform) {
-    engine::Director* director = engine::Director::getInstance();
-    director->pushMatrix();
-    director->loadMatrix(parentTransform);
+    // The parent's transform comes down the visit itself; no stack holds it.
     beforeDraw(renderer);
     engine::Node::visit(renderer, parentTransform);
     afterDraw(renderer);
-    director->popMatrix();
 }
 
 void LevelScrollContainer::beforeDraw(engine::Renderer& renderer) {

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "engine/actions/Action.h"
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/Log.h"
 #include "engine/director/Transition.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -384,4 +386,103 @@ TEST(Texture2D, TheWhiteTexelIsTheCentreOfTheFirstWhiteThreeByThreeBlock) {
     paint(none, 10, 28, 3, 2, 255);
     engine::RefPtr<engine::Texture2D> without = engine::Texture2D::createWithImage(none);
     EXPECT_FALSE(without->findWhiteTexel(uv));
+}
+
+// --- the scene graph on its own and the calls that can only be mistakes -------------
+
+namespace {
+
+// The error lines written while it lives.
+struct ErrorLines {
+    ErrorLines() {
+        previous = setLogSink([this](LogPriority p, const std::string& tag, const std::string& m) {
+            if (p == LogPriority::Error)
+                lines.push_back(tag + ": " + m);
+        });
+    }
+    ~ErrorLines() { setLogSink(previous); }
+    std::vector<std::string> lines;
+    LogSink previous;
+};
+
+}  // namespace
+
+TEST(NodeAlone, BuildsMovesAndLetsGoOfATreeWithoutADirector) {
+    ASSERT_EQ(Director::getInstance(), nullptr);
+    AutoreleasePool pool;
+    RefPtr<Node> root(Node::create());
+    Node* child = Node::create();
+    root->addChild(child, 2, 7);
+    child->setPosition(10, 20);
+    root->setScale(2);
+    EXPECT_EQ(root->getChildByTag(7), child);
+    EXPECT_EQ(child->convertToWorldSpace(Vec2(1, 1)), Vec2(22, 42));
+    // Without a director there is nothing to run them, but nothing breaks.
+    child->scheduleUpdate();
+    EXPECT_FALSE(child->isUpdateScheduled());
+    child->removeFromParent();
+    EXPECT_EQ(root->getChildrenCount(), 0u);
+}
+
+TEST_F(SceneGraph, AChildThatHasAParentIsAMistakeNotAMove) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Node* first = Node::create();
+    Node* second = Node::create();
+    Node* child = Node::create();
+    first->addChild(child);
+    ErrorLines errors;
+    EXPECT_DEBUG_DEATH(second->addChild(child), "mistake");
+    EXPECT_DEBUG_DEATH(child->addChild(child), "mistake");
+    // A release build carries on: the child stays where it was, and the
+    // mistake is told once, not at every call.
+    EXPECT_EQ(child->getParent(), first);
+    EXPECT_EQ(second->getChildrenCount(), 0u);
+    EXPECT_LE(errors.lines.size(), 1u);
+    for (const std::string& line : errors.lines)
+        EXPECT_NE(line.find("already has a parent"), std::string::npos) << line;
+}
+
+namespace {
+
+// An action that says whether it was ever given its target.
+struct Started : Action {
+    explicit Started(bool& started) : started_(started) {}
+    void startWithTarget(Node* target) override {
+        started_ = true;
+        Action::startWithTarget(target);
+    }
+    void step(float) override {}
+    bool isDone() const override { return true; }
+    bool& started_;
+};
+
+// Runs an action from its destructor, as a careless subclass might.
+struct ActsWhileDying : Node {
+    static ActsWhileDying* create(bool& started) {
+        auto* node = createAutoreleased<ActsWhileDying>();
+        node->started_ = &started;
+        return node;
+    }
+    ~ActsWhileDying() override {
+        RefPtr<Action> action(new Started(*started_));
+        action->release();  // the handle holds the one reference
+        runAction(action.get());
+    }
+    bool* started_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SceneGraph, AnActionRunOnANodeBeingDestroyedIsAMistake) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    bool started = false;
+    EXPECT_DEBUG_DEATH(
+        {
+            WeakPtr<Node> dying(ActsWhileDying::create(started));
+            step(1);  // the release pool lets it go
+            ASSERT_EQ(dying.get(), nullptr);
+        },
+        "mistake");
+    // A release build never hands the half-destroyed node to the action.
+    EXPECT_FALSE(started);
 }

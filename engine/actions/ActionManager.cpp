@@ -30,14 +30,14 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     if (!action || !target)
         return;
     entries_.push_back({RefPtr<Action>(action), target, paused, frame_, false});
-    ++target->runningActions_;
+    ++live_[target];
     action->startWithTarget(target);
 }
 
 void ActionManager::retire(Entry& e) {
     e.removed = true;
-    if (e.target->runningActions_ > 0)
-        --e.target->runningActions_;
+    if (auto it = live_.find(e.target); it != live_.end() && --it->second == 0)
+        live_.erase(it);
     e.action->stop();
 }
 
@@ -49,7 +49,7 @@ void ActionManager::sweep() {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    if (!target || target->runningActions_ == 0)
+    if (!hasActions(target))
         return;
     for (auto& e : entries_)
         if (e.target == target && !e.removed)
@@ -73,7 +73,7 @@ void ActionManager::removeActionByTag(int tag, Node* target) {
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
-    if (!target || target->runningActions_ == 0)
+    if (!hasActions(target))
         return nullptr;
     for (const auto& e : entries_)
         if (e.target == target && !e.removed && e.action->getTag() == tag)
@@ -82,7 +82,7 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 }
 
 size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    if (!target || target->runningActions_ == 0)
+    if (!hasActions(target))
         return 0;
     size_t n = 0;
     for (const auto& e : entries_)
@@ -92,7 +92,7 @@ size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) cons
 }
 
 void ActionManager::pauseTarget(Node* target) {
-    if (!target || target->runningActions_ == 0)
+    if (!hasActions(target))
         return;
     for (auto& e : entries_)
         if (e.target == target)
@@ -100,7 +100,7 @@ void ActionManager::pauseTarget(Node* target) {
 }
 
 void ActionManager::resumeTarget(Node* target) {
-    if (!target || target->runningActions_ == 0)
+    if (!hasActions(target))
         return;
     for (auto& e : entries_)
         if (e.target == target)

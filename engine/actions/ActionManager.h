@@ -1,6 +1,7 @@
 #pragma once
 // Runs the actions of every node. Actions of a paused target wait.
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/actions/Action.h"
@@ -43,10 +44,14 @@ class ActionManager {
     };
     // Marks an entry removed and stops its action.
     void retire(Entry& e);
+    // A target with no live entry skips the list: dust and particles come
+    // and go by the hundred a minute, and each pauses, resumes and dies.
+    bool hasActions(const Node* target) const { return target && live_.count(target) != 0; }
     // Drops the removed entries, unless a pass is running over them.
     void sweep();
 
     std::vector<Entry> entries_;
+    std::unordered_map<const Node*, unsigned> live_;  // live entries by target
     unsigned long frame_ = 0;
     bool updating_ = false;
 };

@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include <cassert>
 #include <cstdio>
 #include <utility>
 
@@ -42,6 +43,13 @@ void log(LogPriority priority, const std::string& tag, const std::string& messag
 std::string formatLogLine(LogPriority priority, const std::string& tag,
                           const std::string& message) {
     return std::string(priorityName(priority)) + "/" + tag + ": " + message;
+}
+
+void reportMisuse(bool& once, const std::string& tag, const std::string& what) {
+    if (!once)
+        log(LogPriority::Error, tag, what + " (a mistake in the code; ignored)");
+    once = true;
+    assert(!"a call that can only be a mistake; see the line above");
 }
 
 LogSink setLogSink(LogSink s) {

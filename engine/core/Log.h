@@ -18,6 +18,12 @@ using LogSink =
 // Replaces the sink; returns the previous one. An empty sink restores stderr.
 LogSink setLogSink(LogSink sink);
 
+// A call that can only be a programming mistake (adding a child that has a
+// parent, running an action on a node being destroyed). A debug build stops
+// at once, where the mistake is; a release build writes one error line the
+// first time `once` is seen clear, then carries on without the call.
+void reportMisuse(bool& once, const std::string& tag, const std::string& what);
+
 // Lines below this priority are dropped before any sink sees them (Debug, all
 // lines, unless a program says otherwise). Returns the previous threshold.
 LogPriority setLogThreshold(LogPriority lowest);

@@ -17,13 +17,13 @@ namespace {
 constexpr size_t kSweepAtLeast = 64;
 }  // namespace
 
+void Scheduler::forget(const Node* target, unsigned entries) {
+    if (auto it = live_.find(target); it != live_.end() && (it->second -= entries) == 0)
+        live_.erase(it);
+}
+
 void Scheduler::removeAll() {
-    for (const UpdateEntry& e : updates_)
-        if (!e.removed)
-            --e.target->scheduled_;
-    for (const TimerEntry& t : timers_)
-        if (!t.removed)
-            --t.target->scheduled_;
+    live_.clear();
     std::vector<TimerEntry> old;
     old.swap(timers_);
     updates_.clear();
@@ -34,28 +34,28 @@ void Scheduler::removeAll() {
 }
 
 void Scheduler::scheduleUpdate(Node* target, bool paused) {
-    if (target->scheduled_ > 0 && updateIndex_.count(target))
+    if (hasEntries(target) && updateIndex_.count(target))
         return;
     updateIndex_.emplace(target, updates_.size());
     updates_.push_back({target, paused, false, frame_});
-    ++target->scheduled_;
+    ++live_[target];
 }
 
 void Scheduler::unscheduleUpdate(Node* target) {
-    if (target->scheduled_ == 0)
+    if (!hasEntries(target))
         return;
     auto it = updateIndex_.find(target);
     if (it == updateIndex_.end())
         return;
     updates_[it->second].removed = true;
     updateIndex_.erase(it);
-    --target->scheduled_;
+    forget(target, 1);
     ++removedUpdates_;
     sweepIfWorthIt();
 }
 
 bool Scheduler::isUpdateScheduled(const Node* target) const {
-    return target->scheduled_ > 0 && updateIndex_.count(target) != 0;
+    return hasEntries(target) && updateIndex_.count(target) != 0;
 }
 
 void Scheduler::schedule(std::function<void(float)> fn, Node* target, float interval,
@@ -63,11 +63,11 @@ void Scheduler::schedule(std::function<void(float)> fn, Node* target, float inte
     unschedule(key, target);
     timerIndex_[target].push_back(timers_.size());
     timers_.push_back({std::move(fn), target, interval, key, paused, false, 0.0, frame_});
-    ++target->scheduled_;
+    ++live_[target];
 }
 
 void Scheduler::unschedule(const std::string& key, Node* target) {
-    if (target->scheduled_ == 0)
+    if (!hasEntries(target))
         return;
     auto it = timerIndex_.find(target);
     if (it == timerIndex_.end())
@@ -76,7 +76,7 @@ void Scheduler::unschedule(const std::string& key, Node* target) {
     for (size_t n = 0; n < live.size();) {
         if (timers_[live[n]].key == key) {
             timers_[live[n]].removed = true;
-            --target->scheduled_;
+            forget(target, 1);
             ++removedTimers_;
             live.erase(live.begin() + static_cast<long>(n));
         } else {
@@ -89,7 +89,7 @@ void Scheduler::unschedule(const std::string& key, Node* target) {
 }
 
 bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
-    if (target->scheduled_ == 0)
+    if (!hasEntries(target))
         return false;
     auto it = timerIndex_.find(target);
     if (it == timerIndex_.end())
@@ -101,13 +101,13 @@ bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
 }
 
 void Scheduler::unscheduleAllForTarget(Node* target) {
-    if (target->scheduled_ == 0)
+    if (!hasEntries(target))
         return;
     if (auto it = timerIndex_.find(target); it != timerIndex_.end()) {
         for (size_t i : it->second)
             timers_[i].removed = true;
         removedTimers_ += it->second.size();
-        target->scheduled_ -= static_cast<unsigned>(it->second.size());
+        forget(target, static_cast<unsigned>(it->second.size()));
         timerIndex_.erase(it);
     }
     unscheduleUpdate(target);
@@ -122,7 +122,7 @@ void Scheduler::resumeTarget(Node* target) {
 }
 
 void Scheduler::setPaused(const Node* target, bool paused) {
-    if (target->scheduled_ == 0)
+    if (!hasEntries(target))
         return;
     if (auto it = updateIndex_.find(target); it != updateIndex_.end())
         updates_[it->second].paused = paused;

@@ -37,6 +37,11 @@ class Scheduler {
     void removeAll();
 
   private:
+    // A target with no live entry skips the maps below: most nodes never
+    // schedule anything, and each of them pauses, resumes and dies.
+    bool hasEntries(const Node* target) const { return live_.count(target) != 0; }
+    // Takes `entries` off the target's count of live entries.
+    void forget(const Node* target, unsigned entries);
     void setPaused(const Node* target, bool paused);
     void sweepIfWorthIt();
     void sweepUpdates();
@@ -63,6 +68,7 @@ class Scheduler {
     // Where each target's live entries are in the vectors above.
     std::unordered_map<const Node*, size_t> updateIndex_;
     std::unordered_map<const Node*, std::vector<size_t>> timerIndex_;
+    std::unordered_map<const Node*, unsigned> live_;  // live update and timer entries
     size_t removedUpdates_ = 0;
     size_t removedTimers_ = 0;
     unsigned long frame_ = 0;

@@ -284,21 +284,6 @@ void Director::deliverInput() {
     }
 }
 
-// --- matrix stack --------------------------------------------------------------
-
-void Director::pushMatrix() {
-    matrixStack_.push_back(matrixStack_.back());
-}
-
-void Director::popMatrix() {
-    if (matrixStack_.size() > 1)
-        matrixStack_.pop_back();
-}
-
-void Director::loadMatrix(const AffineTransform& m) {
-    matrixStack_.back() = m;
-}
-
 std::string Director::getToday() const {
     if (!today_.empty())
         return today_;

@@ -170,12 +170,6 @@ class Director {
     void setMinTouchTarget(float points) { minTouchTarget_ = points > 0 ? points : 0; }
     float getMinTouchTarget() const { return minTouchTarget_; }
 
-    // --- model-view matrix stack, for custom drawing ----------------------
-    void pushMatrix();
-    void popMatrix();
-    void loadMatrix(const AffineTransform& m);
-    const AffineTransform& getMatrix() const { return matrixStack_.back(); }
-
     // --- one frame --------------------------------------------------------
     // Runs a whole frame of getAnimationInterval() seconds (does nothing while
     // the loop is stopped). With render false nothing is drawn.
@@ -226,7 +220,6 @@ class Director {
     std::function<void(const InputEvent&)> inputObserver_;
     Vec2 pointer_;
     bool ctrlDown_ = false;
-    std::vector<AffineTransform> matrixStack_{AffineTransform::identity()};
 
     std::vector<InputEvent> input_;
     std::vector<RefPtr<Touch>> touches_;  // live touches by id

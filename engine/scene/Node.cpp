@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/actions/Action.h"
+#include "engine/core/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 
@@ -35,8 +36,15 @@ void Node::addChild(Node* child, int zOrder) {
 }
 
 void Node::addChild(Node* child, int zOrder, int tag) {
-    if (!child || child->parent_ || child == this)
+    if (!child)
+        return;  // a creation step that failed has said so already
+    if (child->parent_ || child == this) {
+        static bool said = false;
+        reportMisuse(said, "scene",
+                     child == this ? "a node added as its own child"
+                                   : "a child added that already has a parent");
         return;
+    }
     child->zOrder_ = zOrder;
     child->tag_ = tag;
     child->arrival_ = nextArrival_++;
@@ -282,6 +290,11 @@ Scene* Node::getScene() const {
 Action* Node::runAction(Action* action) {
     if (!action)
         return nullptr;
+    if (getReferenceCount() == 0) {
+        static bool said = false;
+        reportMisuse(said, "actions", "an action run on a node being destroyed");
+        return action;
+    }
     if (Director* d = Director::getInstance())
         d->getActionManager()->addAction(action, this, !running_);
     return action;

@@ -188,12 +188,6 @@ class Node : public Ref {
     bool contentSizeDue_ = false;
 
   private:
-    // Their books on this node: a node with no action or schedule skips
-    // their lists when it pauses, resumes, is cleaned up or dies (dust and
-    // particles come and go by the hundred a minute).
-    friend class ActionManager;
-    friend class Scheduler;
-
     std::vector<RefPtr<Node>> children_;
     mutable std::vector<Node*> sorted_;
     mutable bool sortDirty_ = false;
@@ -205,8 +199,6 @@ class Node : public Ref {
     unsigned nextArrival_ = 0;
     bool running_ = false;
     bool dirty_ = true;
-    unsigned runningActions_ = 0;  // live entries in the action manager
-    unsigned scheduled_ = 0;       // live update and timer entries in the scheduler
 };
 
 }  // namespace engine
