@@ -140,6 +140,15 @@ class GameManager : public engine::Node {
     void noticeSaveFailed(engine::WriteFailure why);
     static std::string saveFailureText(engine::WriteFailure why);
 
+    // A recorded run being watched: the play screen says "REPLAY" in a
+    // corner, with whose run it is when that is known (one from a board).
+    void setReplay(bool on, std::string whose = "") {
+        replay = on;
+        replayOf = on ? std::move(whose) : std::string();
+    }
+    bool isReplay() const { return replay; }
+    const std::string& getReplayOf() const { return replayOf; }
+
     // The page the RATE card offers to open: the build's setting, or what a
     // test set (empty: the card only thanks).
     const std::string& getRatePageUrl() const { return ratePageUrl; }
@@ -193,6 +202,8 @@ class GameManager : public engine::Node {
     BlockVerifier* blockVerifier = nullptr;
     uint64_t linesRevision = 0;
     std::string ratePageUrl = kBuildRatePageUrl;
+    bool replay = false;
+    std::string replayOf;
     static const char* const kBuildRatePageUrl;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
 #include "engine/director/Director.h"
+#include "game/GameManager.h"
 #include "game/PlayerSettings.h"
 
 namespace zelvor::host {
@@ -152,6 +153,7 @@ std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEv
                    std::to_string(s.assistHighScore)
              : std::string()) +
         (run.speed != 100 ? "\n# speed: " + std::to_string(run.speed) : std::string()) +
+        (run.runStarts > 0 ? "\n# run starts: " + std::to_string(run.runStarts) : std::string()) +
         "\n# frames: " + std::to_string(run.frames) + "\n";
     for (const ScriptEvent& e : events) {
         const std::string line = scriptLine(e);
@@ -164,9 +166,21 @@ std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEv
 RecordedRunResult parseRecordedRun(std::string_view text) {
     RecordedRunResult result;
     RecordedRun& run = result.run;
-    enum Field { Seed, Window, Scene, Library, Settings, Frames, Simulation, Speed, Count };
-    static const char* const kNames[Count] = {"seed",     "window", "scene",      "library",
-                                              "settings", "frames", "simulation", "speed"};
+    enum Field {
+        Seed,
+        Window,
+        Scene,
+        Library,
+        Settings,
+        Frames,
+        Simulation,
+        Speed,
+        RunStarts,
+        Count
+    };
+    static const char* const kNames[Count] = {"seed",       "window",   "scene",
+                                              "library",    "settings", "frames",
+                                              "simulation", "speed",    "run starts"};
     // Runs kept before the simulation line was written have none.
     run.simulation = 0;
     bool seen[Count] = {};
@@ -228,6 +242,10 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
             case Speed:
                 ok = parseWhole(value, run.speed) && run.speed >= 1 && run.speed <= 100;
                 break;
+            case RunStarts:
+                ok = parseWhole(value, run.runStarts) && run.runStarts >= 1 &&
+                     run.runStarts <= kMaxFrames;
+                break;
             case Count:
                 break;
         }
@@ -239,7 +257,8 @@ RecordedRunResult parseRecordedRun(std::string_view text) {
         seen[field] = true;
     }
     for (int f = 0; f < Count; ++f) {
-        if (!seen[f] && f != Simulation && f != Speed) {
+        // Simulation, speed and the run's start are newer than the rest.
+        if (!seen[f] && f != Simulation && f != Speed && f != RunStarts) {
             result.error = std::string("not a recorded run (its header has no ") + kNames[f] + ")";
             return result;
         }
@@ -325,6 +344,11 @@ std::string RunRecorder::recordSoFar(const engine::Director& director) const {
 }
 
 void RunRecorder::afterFrame(engine::Director& director) {
+    // A run starts with a try (the start screen's tap, or a restart).
+    if (GameManager* game = GameManager::existing(); game && game->getCountTry() != tries_) {
+        tries_ = game->getCountTry();
+        runStarts_ = static_cast<long>(director.getTotalFrames());
+    }
     engine::UserDefault* store = director.getUserDefault();
     const int stored = store->getIntegerForKey("highScore", 0);
     if (stored > best_) {
@@ -343,6 +367,7 @@ void RunRecorder::keep(engine::Director& director, const std::string& name, int 
     RecordedRun header = header_;
     header.score = score;
     header.speed = speed;
+    header.runStarts = runStarts_;
     header.frames = static_cast<long>(director.getTotalFrames()) + kReplayTailFrames;
     const std::string text = formatRecordedRun(header, events_);
     if (text.size() > engine::kMaxStoreBytes) {

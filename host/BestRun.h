@@ -70,6 +70,9 @@ struct RecordedRun {
     // The game speed the kept run was played at, in percent ("# speed: 80";
     // no line for 100).
     int speed = 100;
+    // The frame the kept run started in (its start tap), after the runs
+    // before it in the session ("# run starts: F"; 0 when not known).
+    long runStarts = 0;
 };
 
 std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEvent>& events);
@@ -115,6 +118,8 @@ class RunRecorder : public FrameRecorder {
     std::string fileName_;
     std::string assistFileName_;
     int assistBest_ = 0;
+    int tries_ = 0;
+    long runStarts_ = 0;
     engine::Director* director_ = nullptr;
     std::vector<ScriptEvent> events_;
     int best_ = 0;

@@ -130,6 +130,9 @@ int runWindow(RunSetup& setup, std::FILE* out, std::FILE* err) {
     desktop.windowStateFile = "window.txt";
     desktop.maxFrames = o.frames;
     desktop.replay = setup.replay.has_value();
+    // A recorded session's earlier runs go by at full speed, up to the kept one.
+    if (setup.replay && setup.replay->runStarts > 1)
+        desktop.fastUntilFrame = setup.replay->runStarts - 1;
     desktop.beforeLaunch = [&](engine::Director& director) {
         registerHostMethods(director, true);
         session.attach(director, app, o.scene != StartScene::Splash);

@@ -347,6 +347,8 @@ void registerHostMethods(engine::Director& director, bool logCalls) {
 
 void useLibrary(const RunSetup& setup) {
     GameManager* manager = GameManager::shared();
+    if (setup.replay)
+        manager->setReplay(true);
     if (setup.library)
         manager->setDataDict(setup.library.get());
     else if (setup.options.scene == StartScene::Editor)

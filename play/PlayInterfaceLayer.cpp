@@ -33,6 +33,7 @@ constexpr int kColorDrift = 20;
 constexpr int kPauseMenuZOrder = 100;
 // Above every other overlay.
 constexpr int kQuitPromptZOrder = 200;
+constexpr int kReplayMarkZOrder = 300;
 
 // One unit towards target; true when it moved.
 bool stepTowards(uint8_t& value, uint8_t target) {
@@ -107,6 +108,8 @@ bool PlayInterfaceLayer::init() {
     }
 
     addLabels();
+    if (gm->isReplay())
+        addReplayMark();
     scheduleUpdate();
 
     if (auto* keys = engine::EventListenerKeyboard::create()) {
@@ -152,6 +155,24 @@ void PlayInterfaceLayer::addLabels() {
             pauseButton = button;
         }
     }
+}
+
+void PlayInterfaceLayer::addReplayMark() {
+    const GameManager* gm = GameManager::shared();
+    const std::string text =
+        gm->getReplayOf().empty() ? "REPLAY" : "REPLAY \u00b7 " + gm->getReplayOf();
+    auto* mark =
+        engine::Label::createWithTTF(text, kFontFile, 26 * k(), engine::Size(),
+                                     engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+    if (!mark)
+        return;
+    mark->setName(kReplayMarkName);
+    mark->setTextColor(engine::Color4B(255, 255, 255, 255));
+    mark->enableShadow(engine::Color4B(148, 0, 89, 255), engine::Size(2, -2), 0);
+    // Below the corner's score (and the start screen's gear), above every overlay.
+    mark->setAnchorPoint(engine::Vec2(0, 1));
+    mark->setPosition(15 * k(), winSize.height - 80 * k());
+    addChild(mark, kReplayMarkZOrder);
 }
 
 void PlayInterfaceLayer::addMenu() {

@@ -59,6 +59,9 @@ class PlayInterfaceLayer : public engine::Layer {
     // channel + offset, kept within 0..255.
     static int randColor(int channel, int offset);
     void addLabels();
+    // "REPLAY" (and whose) in the top-left corner while a recorded run plays.
+    void addReplayMark();
+    static constexpr const char* kReplayMarkName = "replayMark";
 
     int getScore() const { return score; }
     // The highest the hero has been this run, in level points above its start.

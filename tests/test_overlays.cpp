@@ -717,3 +717,20 @@ TEST_F(Overlays, AnAssistedRunsCardSaysSoAndItsBestIsItsOwn) {
     EXPECT_EQ(settings()->getIntegerForKey("highScore", 0), 50);
     EXPECT_FALSE(over->getIsNewBest()) << "the first assisted score only sets that best";
 }
+
+TEST_F(Overlays, AReplaySaysSoInTheCornerAndWhose) {
+    struct Case {
+        const char* whose;
+        const char* says;
+    };
+    for (const Case& c : {Case{"", "REPLAY"}, Case{"Ann", "REPLAY \u00b7 Ann"}}) {
+        GameManager::shared()->setReplay(true, c.whose);
+        startScene(true);
+        auto* mark = dynamic_cast<engine::Label*>(findByName(PlayInterfaceLayer::kReplayMarkName));
+        ASSERT_NE(mark, nullptr) << c.says;
+        EXPECT_EQ(mark->getString(), c.says);
+    }
+    GameManager::shared()->setReplay(false);
+    startScene(true);
+    EXPECT_EQ(findByName(PlayInterfaceLayer::kReplayMarkName), nullptr) << "a run of one's own";
+}

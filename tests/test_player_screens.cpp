@@ -172,4 +172,35 @@ TEST_F(RunnerE2E, AnAssistedRunIsKeptApartMarkedWithItsSpeedAndReplaysAtIt) {
     EXPECT_EQ(readFile(path("b.jsonl")).substr(0, 2000), readFile(path("a.jsonl")).substr(0, 2000));
 }
 
+TEST_F(RunnerE2E, TheKeptRunSaysWhereItStartsInItsSession) {
+    // A first run paused at 3 and restarted (a best of 3), then a second run
+    // that reaches 4: the record keeps the whole session and says that the
+    // kept run began with the restart.
+    const std::string taps =
+        "5 touch down 480 400\n6 touch up 480 400\n15 key down P\n16 key up P\n"
+        "30 touch down 350 345\n31 touch up 350 345\n"
+        "60 touch down 480 400\n61 touch up 480 400\n";
+    const RunResult r = runHeadless(
+        200, {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+              "--input", script("two.txt", taps), "--summary"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::optional<Json> summary = summaryOf(r);
+    ASSERT_TRUE(summary);
+    EXPECT_EQ((*summary)["settings"]["highScore"].number, 4);
+    const std::string record = readFile(path("writable/best-run.txt"));
+    EXPECT_NE(record.find("# zelvor best run: score 4"), std::string::npos) << record;
+    EXPECT_NE(record.find("\n# run starts: 31\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\n6 touch up 480 400\n"), std::string::npos)
+        << "from the session's start";
+
+    // It replays as it was, with the mark of a replay on the play screen.
+    const RunResult replay = run({"--headless", "--resources", ZELVOR_TEST_RESOURCES, "--library",
+                                  fixture("runner_thorn.plist"), "--replay",
+                                  path("writable/best-run.txt"), "--summary"});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    const std::optional<Json> again = summaryOf(replay);
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["settings"]["highScore"].number, 4);
+}
+
 }  // namespace

@@ -606,6 +606,21 @@ int runDesktop(Application& app, const DesktopOptions& options) {
                 clock.stop();
                 continue;
             }
+            if (frames < options.fastUntilFrame) {
+                // Skipping ahead: a burst at a time, so that the window still
+                // answers (Escape ends the replay) and shows where it is.
+                constexpr long kSkipBurst = 240;
+                long burst = std::min(kSkipBurst, options.fastUntilFrame - frames);
+                if (options.maxFrames > 0)
+                    burst = std::min(burst, options.maxFrames - frames);
+                for (long i = 0; i < burst; ++i)
+                    runFrame(i == burst - 1);
+                frames += burst;
+                clock.stop();
+                if (options.maxFrames > 0 && frames >= options.maxFrames)
+                    break;
+                continue;
+            }
             const double interval = director.getAnimationInterval();
             // The assist's slower game and a replay watched at double speed
             // change how much game time a second of real time is worth.

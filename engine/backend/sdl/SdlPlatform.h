@@ -39,6 +39,10 @@ struct DesktopOptions {
     // the background (the recording says when it did); Escape or closing the
     // window ends it.
     bool replay = false;
+    // Frames before this one run as fast as they can, drawn now and then,
+    // before the loop keeps real time (a replay skipping the runs before the
+    // one worth watching).
+    long fastUntilFrame = 0;
     // Runs once just before the application launches, with its view in place.
     std::function<void(Director&)> beforeLaunch;
     // Runs once after launch, before the first frame (e.g. to pick a scene).
