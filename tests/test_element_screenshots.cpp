@@ -4,6 +4,7 @@
 // hold the parts whose colours and extents are fixed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -172,4 +173,42 @@ TEST_F(ElementScreenshots, OneBlockOfEveryKindInEachLevelSkin) {
         // Above the block nothing is drawn.
         EXPECT_TRUE(isBackground(480, 560));
     }
+}
+
+TEST_F(ElementScreenshots, TurnedElementsComeOutAsSdlDrawsThem) {
+    // Elements as the editor shows them mid-motion: diamonds swung to many
+    // angles, walls along slopes, spikes each way, over a block of every
+    // kind. Drawn straight into the pixels (turned quads by our own code)
+    // and through SDL, the frames must be the same bytes.
+    engine::Scene* scene = blockScene();
+    auto* block = dynamic_cast<zelvor::BlockNode*>(scene->getChildren().back());
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 24; ++i) {
+        const float x = 60.0f + 37.5f * static_cast<float>(i), y = 440.0f + (i % 3) * 40.3f;
+        add(block, zelvor::kKindDiamond, {x, y}, {x, y + 20});
+        add(block, zelvor::kKindLineWall, {x, 100.0f + i}, {x + 9.0f * (i % 5) - 18, 140.0f + i});
+    }
+    director_->runWithScene(scene);
+    director_->step(true);
+    int turned = 0;
+    for (auto* diamond : block->getChildren()) {
+        if (diamond->getName() != "diamond")
+            continue;
+        for (engine::Node* sprite : diamond->getChildren()) {
+            sprite->stopAllActions();
+            sprite->setRotation(-20.0f + 1.7f * static_cast<float>(turned++));
+        }
+    }
+    ASSERT_GT(turned, 20);
+    engine::Image pictures[2];
+    for (bool direct : {false, true}) {
+        device_->setDirectDrawing(direct);
+        director_->drawScene();
+        ASSERT_TRUE(device_->readPixels(pictures[direct ? 1 : 0]));
+    }
+    ASSERT_EQ(pictures[0].rgba.size(), pictures[1].rgba.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < pictures[0].rgba.size(); i += 4)
+        differ += std::memcmp(&pictures[0].rgba[i], &pictures[1].rgba[i], 4) != 0;
+    EXPECT_EQ(differ, 0u) << "pixels that differ";
 }
