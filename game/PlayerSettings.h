@@ -22,6 +22,8 @@ inline constexpr const char* kMusicOn = "musicOn";
 inline constexpr const char* kReducedMotion = "reducedMotion";
 // Game speed in percent: 100 (normal) down to 60.
 inline constexpr const char* kGameSpeed = "gameSpeed";
+// A short buzz when a run ends, where the device has it (default on).
+inline constexpr const char* kVibrationOn = "vibrationOn";
 // The best of the runs played slower than normal, and its day.
 inline constexpr const char* kAssistHighScore = "assistHighScore";
 inline constexpr const char* kAssistHighScoreDate = "assistHighScoreDate";

@@ -8,6 +8,7 @@
 #include "ui/GameOverLayer.h"
 #include "ui/MainMenuLayer.h"
 #include "ui/ModalLayer.h"
+#include "ui/PauseLayer.h"
 #include "ui/Shop2HeroLayer.h"
 
 namespace zelvor::host {
@@ -37,6 +38,25 @@ bool atStart(PlayInterfaceLayer& hud) {
 }
 
 }  // namespace
+
+RunState runState(engine::Director& director) {
+    engine::Scene* running = director.getRunningScene();
+    PlayInterfaceLayer* hud = running ? rootLayer<PlayInterfaceLayer>(running) : nullptr;
+    if (!hud)
+        return RunState::Elsewhere;
+    if (atStart(*hud))
+        return RunState::Start;
+    for (engine::Node* child : hud->getChildren()) {
+        if (dynamic_cast<GameOverLayer*>(child))
+            return RunState::Over;
+        // The pause menu is the main menu in its resume mode.
+        if (auto* menu = dynamic_cast<MainMenuLayer*>(child); menu && menu->getResumeMode())
+            return RunState::Paused;
+        if (dynamic_cast<PauseLayer*>(child))
+            return RunState::Paused;
+    }
+    return RunState::Running;
+}
 
 Reframed reframe(engine::Director& director, engine::Size frame) {
     engine::Scene* running = director.getRunningScene();

@@ -24,4 +24,15 @@ enum class Reframed {
 // that loses nothing; pauses a running run.
 Reframed reframe(engine::Director& director, engine::Size frame);
 
+// Where the player is, for a host's manners (keeping the screen on during a
+// run, a buzz at its end).
+enum class RunState {
+    Elsewhere = 0,  // the splash, the shop, the editor
+    Start = 1,      // the start screen
+    Running = 2,
+    Paused = 3,
+    Over = 4,  // the game over screen
+};
+RunState runState(engine::Director& director);
+
 }  // namespace zelvor::host

@@ -19,7 +19,9 @@ bool ModalLayer::init() {
     if (!tapItem)
         return false;
     tapItem->setPosition(winSize.width / 2, winSize.height / 2);
-    tapItem->setContentSize(winSize);
+    // Beyond the screen too: a tap on the bars around the picture (a window
+    // or a phone of another shape) is a tap outside the buttons as well.
+    tapItem->setContentSize(engine::Size(3 * winSize.width, 3 * winSize.height));
 
     auto* tapMenu = engine::Menu::create(tapItem);
     if (!tapMenu)

@@ -33,6 +33,7 @@
 #include "engine/director/FrameClock.h"
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
+#include "game/PlayerSettings.h"
 #include "host/InputScript.h"
 #include "host/Options.h"
 #include "host/Reframe.h"
@@ -439,6 +440,18 @@ EMSCRIPTEN_KEEPALIVE const char* zelvor_buttons(WebGame* g) {
         collectButtons(*scene, false, out);
     out += "]";
     return out.c_str();
+}
+
+// Where the player is (host/Reframe.h's RunState), for the page's manners.
+EMSCRIPTEN_KEEPALIVE int zelvor_run_state(WebGame* g) {
+    return static_cast<int>(zelvor::host::runState(*g->director));
+}
+
+// The player's choice of a buzz at a run's end (on unless turned off).
+EMSCRIPTEN_KEEPALIVE int zelvor_vibration_on(WebGame* g) {
+    return g->director->getUserDefault()->getBoolForKey(zelvor::settings_keys::kVibrationOn, true)
+               ? 1
+               : 0;
 }
 
 // The page's smallest touch target (44 CSS pixels) in design points.

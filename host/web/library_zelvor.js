@@ -32,11 +32,14 @@ mergeInto(LibraryManager.library, {
     },
     // Browsers let sound start only from a user's gesture: the first tap,
     // click or key resumes the context and starts the waiting music.
+    // Some browsers take only a touch's end as the gesture, others its
+    // start: every gesture resumes the context until it runs.
     unlock: function() {
       var ctx = ZelvorAudio.ensure();
-      if (!ctx || ZelvorAudio.unlocked) return;
+      if (!ctx) return;
+      if (!ZelvorAudio.hidden && ctx.state !== 'running') ctx.resume().catch(function() {});
+      if (ZelvorAudio.unlocked) return;
       ZelvorAudio.unlocked = true;
-      if (!ZelvorAudio.hidden) ctx.resume();
       ZelvorAudio.startMusic();
     },
     setHidden: function(hidden) {

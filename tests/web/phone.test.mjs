@@ -109,3 +109,42 @@ test('turning the phone lays the start screen out again, and pauses a run that k
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('a run keeps the screen awake until it pauses or ends, and its end buzzes once', async () => {
+  // A one-block library whose floor runs into a thorn: a short run.
+  const {page, errors, tap} = await phonePage('scene=play&seed=1&trace=1&sw=0&library=/web-fixtures/diamond_thorn.plist', SHAPES[1]);
+  // The device's wake lock and vibrator, as a phone's browser gives them.
+  await page.evaluateOnNewDocument(() => {
+    window.fakeDevice = {locks: 0, released: 0, buzzes: []};
+    navigator.vibrate = (ms) => { window.fakeDevice.buzzes.push(ms); return true; };
+    Object.defineProperty(navigator, 'wakeLock', {value: {request: () => {
+      window.fakeDevice.locks++;
+      const lock = new EventTarget();
+      lock.release = () => {
+        window.fakeDevice.released++;
+        lock.dispatchEvent(new Event('release'));
+        return Promise.resolve();
+      };
+      return Promise.resolve(lock);
+    }}});
+  });
+  await page.reload({waitUntil: 'load'});
+  await waitReady(page);
+  await waitFrames(page, 20);
+  const device = () => page.evaluate(() => ({...window.fakeDevice, held: window.zelvorManners.wakeLocked}));
+  assert.deepEqual(await device(), {locks: 0, released: 0, buzzes: [], held: false});
+  await tap(20, 200);
+  await page.waitForFunction(() => window.zelvorManners.wakeLocked, {timeout: 10000});
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !window.zelvorManners.wakeLocked, {timeout: 10000});
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.zelvorManners.wakeLocked, {timeout: 10000});
+  await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"gameover"')), {timeout: 60000});
+  await page.waitForFunction(() => !window.zelvorManners.wakeLocked, {timeout: 10000});
+  const after = await device();
+  assert.deepEqual(after.buzzes, [60]);
+  assert.equal(after.locks, 2);
+  assert.equal(after.released, 2);
+  assert.deepEqual(errors, []);
+  await page.close();
+});

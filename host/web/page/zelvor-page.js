@@ -133,6 +133,42 @@
   }
   window.addEventListener('resize', shapeChanged);
   window.addEventListener('orientationchange', function() { setTimeout(shapeChanged, 50); });
+  // Phone manners: the screen stays on while a run is on (the lock is let
+  // go on pause and at the end), and a run's end buzzes briefly where the
+  // device can (the game's setting "vibrationOn" turns it off).
+  var RUNNING = 2, OVER = 4;
+  var runState = 0, wakeLock = null, wakeAsked = false;
+  window.zelvorManners = {vibrations: 0, wakeLocked: false};
+  function keepAwake(on) {
+    if (on && !wakeLock && !wakeAsked && navigator.wakeLock && document.visibilityState === 'visible') {
+      wakeAsked = true;
+      navigator.wakeLock.request('screen').then(function(lock) {
+        wakeAsked = false;
+        wakeLock = lock;
+        window.zelvorManners.wakeLocked = true;
+        lock.addEventListener('release', function() {
+          if (wakeLock === lock) wakeLock = null;
+          window.zelvorManners.wakeLocked = false;
+        });
+        if (runState !== RUNNING) keepAwake(false);
+      }, function() { wakeAsked = false; });
+    } else if (!on && wakeLock) {
+      var lock = wakeLock;
+      wakeLock = null;
+      window.zelvorManners.wakeLocked = false;
+      lock.release().catch(function() {});
+    }
+  }
+  function watchRun() {
+    var now = Module._zelvor_run_state(game);
+    if (now === runState) return;
+    if (now === OVER && runState === RUNNING && navigator.vibrate && Module._zelvor_vibration_on(game)) {
+      navigator.vibrate(60);
+      window.zelvorManners.vibrations++;
+    }
+    runState = now;
+    keepAwake(now === RUNNING);
+  }
   function followFrame() {
     if (game) {
       var w = Module._zelvor_frame_size(game, 0), h = Module._zelvor_frame_size(game, 1);
@@ -140,6 +176,7 @@
         frame = [w, h];
         layout();
       }
+      watchRun();
     }
     requestAnimationFrame(followFrame);
   }
