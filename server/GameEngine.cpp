@@ -380,8 +380,13 @@ BlockVerdict GameEngine::checkBlock(const std::string& text,
     }
     for (const BlockEntry& e : report.entries) {
         if (!e.result.reached || (e.replayed && !e.replayAgrees)) {
-            verdict.reason = "no way up when entered " + e.label +
-                             (e.before.empty() ? std::string() : " (" + e.before + ")") +
+            // The block itself goes by a name of the check's own here.
+            std::string before = e.before;
+            if (before.rfind(checkedName, 0) == 0)
+                before = "itself" + before.substr(checkedName.size());
+            verdict.reason = "no way up " +
+                             (e.label == "ground" ? std::string("from the ground line") : e.label) +
+                             (before.empty() ? std::string() : " (" + before + ")") +
                              "; the hero got to " +
                              std::to_string(static_cast<int>(e.result.highestFoot)) + " of " +
                              std::to_string(static_cast<int>(e.goal - e.base));
