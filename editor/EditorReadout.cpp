@@ -8,8 +8,10 @@
 #include <string>
 
 #include "common/Helpers.h"
+#include "editor/BlockVerifier.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
+#include "editor/TextButton.h"
 #include "elements/BaseElementNode.h"
 #include "engine/data/Value.h"
 #include "engine/director/Director.h"
@@ -80,6 +82,32 @@ void InterfaceLayer::addReadout() {
     };
     pointerReadout = line(kPanelHeight - 11);
     blockReadout = line(kPanelHeight - 29);
+    // Trying the block from somewhere else than its bottom, right of the pointer's line.
+    if (auto* menu = engine::Menu::create()) {
+        menu->setPosition(0, 0);
+        panel->addChild(menu);
+        engine::WeakPtr<InterfaceLayer> self(this);
+        const struct {
+            const char* text;
+            float x;
+            std::function<void()> action;
+        } buttons[] = {{"Try here", kPanelWidth - 122,
+                        [self] {
+                            if (InterfaceLayer* layer = self.get())
+                                layer->clickTryHere();
+                        }},
+                       {"Try the route", kPanelWidth - 44, [self] {
+                            if (InterfaceLayer* layer = self.get())
+                                layer->tryVerifiedRoute();
+                        }}};
+        for (const auto& b : buttons)
+            if (engine::MenuItem* item =
+                    makeTextButton(b.text, engine::Size(74, 17), 11, b.action)) {
+                item->setPosition(b.x, kPanelHeight - 11);
+                menu->addChild(item);
+            }
+        tryButtons = menu;
+    }
     // A touch on the panel is the panel's, never a drag on the canvas under it.
     auto* listener = engine::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
@@ -244,6 +272,37 @@ void InterfaceLayer::updateReadout() {
                 box->setText(text);
         }
     }
+}
+
+bool InterfaceLayer::tryFromPointer() {
+    LevelLayer* level = canvas.get();
+    Vec2 pointer;
+    if (!level || !level->getPointer(&pointer) || pointer.y >= winSize.height - kBarHeight) {
+        showNotice("Point at where the hero is to start");
+        return false;
+    }
+    level->tryFrom(level->convertToNodeSpace(pointer));
+    return true;
+}
+
+void InterfaceLayer::clickTryHere() {
+    if (LevelLayer* level = canvas.get()) {
+        if (!level->getEditMode())
+            clickEdit(nullptr);
+        level->armTry(true);
+        showNotice("Tap where the hero is to start");
+    }
+}
+
+bool InterfaceLayer::tryVerifiedRoute() {
+    LevelLayer* level = canvas.get();
+    const VerifyResult* r = getVerifyResult();
+    if (!level || !r || r->route.empty()) {
+        showNotice("Verify the block first (V): its route is what the hero plays");
+        return false;
+    }
+    level->tryRoute(r->route, r->taps);
+    return true;
 }
 
 }  // namespace zelvor

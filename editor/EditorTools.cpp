@@ -10,6 +10,7 @@
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
 #include "editor/SketchNode.h"
+#include "editor/TextButton.h"
 #include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
 #include "engine/core/Log.h"
@@ -85,6 +86,7 @@ const char* kHelpLines[] = {
     "Shift+drag from a side band: draw from the wall instead of a gap",
     "F flip left to right   G grid step 5/10/20/40   Shift+G grid on or off",
     "Space: run the hero / back to editing; W or a tap jumps, R restarts",
+    "Shift+Space: the hero from the pointer; Try the route plays Verify's taps",
     "Ctrl+Z undo   Ctrl+Shift+Z or Ctrl+Y redo   Ctrl+S save",
     "V verify: can the hero climb it? (the route is drawn)",
     "Wheel or middle drag or Alt+drag: scroll   Ctrl+wheel, + and -: zoom",
@@ -389,22 +391,11 @@ void InterfaceLayer::addVerifyButton() {
 
 engine::MenuItem* InterfaceLayer::addTextButton(const std::string& text, float x, float width,
                                                 std::function<void()> action) {
-    auto* item = engine::MenuItem::create([action](engine::Ref*) { action(); });
-    if (!item)
-        return nullptr;
-    constexpr float kH = 26;
-    item->setContentSize(engine::Size(width, kH));
-    item->setAnchorPoint(Vec2(0.5f, 0.5f));
-    item->setPosition(x, winSize.height - kBarHeight / 2);
-    if (auto* back = engine::ColorLayer::create(Color4B(60, 60, 75, 255), width, kH))
-        item->addChild(back);
-    if (auto* label = engine::Label::createWithSystemFont(text, "Helvetica", 12)) {
-        label->setPosition(width / 2, kH / 2);
-        item->addChild(label);
-    }
+    engine::MenuItem* item = makeTextButton(text, engine::Size(width, 26), 12, std::move(action));
     auto* menu = engine::Menu::create();
-    if (!menu)
+    if (!item || !menu)
         return item;
+    item->setPosition(x, winSize.height - kBarHeight / 2);
     menu->setPosition(0, 0);
     menu->addChild(item);
     addChild(menu);

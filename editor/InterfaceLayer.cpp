@@ -389,6 +389,11 @@ bool InterfaceLayer::onKey(engine::KeyCode key, bool pressed) {
             else
                 cycleGrid();
             return true;
+        case KeyCode::Space:
+            // Shift+Space: the hero from the pointer; Space alone is the canvas's.
+            if (shiftHeld)
+                tryFromPointer();
+            return shiftHeld;
         case KeyCode::Delete:
         case KeyCode::Backspace:
             return editing && deleteSelection();

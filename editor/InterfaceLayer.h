@@ -114,10 +114,20 @@ class InterfaceLayer : public engine::Layer {
     // The open picker, if any.
     LevelOpenLayer* getPicker() const;
 
+    // --- trying the block ---------------------------------------------------------
+    // Shift+Space: the hero starts where the pointer is.
+    bool tryFromPointer();
+    // The "Try here" button: the next touch on the canvas says where.
+    void clickTryHere();
+    // The "Try the route" button: the hero plays the route Verify drew.
+    bool tryVerifiedRoute();
+
     // --- the readout panel --------------------------------------------------------
     // The height the level stacks the block at: its highest box's top.
     static int blockHeight(const BlockSnapshot& block);
     engine::Node* getReadout() const { return readout.get(); }
+    // "Try here" and "Try the route", by name.
+    engine::Menu* getTryButtons() const { return tryButtons.get(); }
     engine::Label* getPointerReadout() const { return pointerReadout.get(); }
     engine::Label* getBlockReadout() const { return blockReadout.get(); }
     // The selection's x1, y1, x2, y2 (one element: its points; several: their box).
@@ -201,6 +211,7 @@ class InterfaceLayer : public engine::Layer {
     engine::WeakPtr<engine::Label> gapHint;
     engine::WeakPtr<engine::Node> readout;
     engine::WeakPtr<engine::Node> cornerRow;
+    engine::WeakPtr<engine::Menu> tryButtons;
     engine::WeakPtr<engine::Label> pointerReadout;
     engine::WeakPtr<engine::Label> blockReadout;
     engine::WeakPtr<engine::EditBox> cornerFields[4];

@@ -156,6 +156,15 @@ void LevelLayer::update(float) {
     HeroNode* h = getHero();
     if (!h)
         return;
+    // A route being played: its next tap when its frame has come (and the
+    // hero stands, should this canvas have let it land a little later).
+    if (!routeTaps.empty()) {
+        if (routeFrame >= routeTaps.front() && h->getOnGround()) {
+            routeTaps.pop_front();
+            h->jump(tapJumpSpeed());
+        }
+        ++routeFrame;
+    }
     if (jumpHeld)
         h->jump(tapJumpSpeed());
     setPosition(getPositionX(), kCameraHeroHeight - h->getPositionY() * getScale());
@@ -208,6 +217,82 @@ void LevelLayer::addHero() {
     addChild(h);
     h->setPosition(kHeroStartX, kHeroStartY);
     hero = h;
+}
+
+void LevelLayer::restartHero(const engine::Vec2& at, bool runsLeft) {
+    if (HeroNode* h = getHero())
+        h->removeFromParent();
+    hero = nullptr;
+    routeTaps.clear();
+    addHero();
+    if (HeroNode* h = getHero()) {
+        h->setPosition(at);
+        if (runsLeft)
+            h->left();
+    }
+    // Diamonds collected by the hero before come back.
+    for (const auto& obj : *GameManager::shared()->getElements())
+        if (auto* element = dynamic_cast<BaseElementNode*>(obj.get()))
+            element->setIsActive(true);
+}
+
+void LevelLayer::tryFrom(const engine::Vec2& at) {
+    // It keeps the direction the hero before it ran in.
+    const HeroNode* before = getHero();
+    const bool runsLeft = before && before->goToLeft();
+    const engine::Vec2 start(std::clamp(at.x, kLeftMargin + 20, kRightMargin - 20),
+                             std::max(at.y, kHeroStartY));
+    if (editMode) {
+        if (InterfaceLayer* toolbar = getToolbar())
+            toolbar->clickEdit(nullptr);
+        else
+            setEditMode(false);
+    }
+    restartHero(start, runsLeft);
+}
+
+void LevelLayer::tryRoute(const std::vector<engine::Vec2>& route,
+                          const std::vector<engine::Vec2>& taps) {
+    if (route.empty())
+        return;
+    // From where the route starts on this block, the way its first steps go.
+    size_t first = 0;
+    while (first + 1 < route.size() && route[first].y < 0)
+        ++first;
+    bool runsLeft = false;
+    for (size_t i = first + 1; i < route.size(); ++i)
+        if (route[i].x != route[first].x) {
+            runsLeft = route[i].x < route[first].x;
+            break;
+        }
+    if (editMode) {
+        if (InterfaceLayer* toolbar = getToolbar())
+            toolbar->clickEdit(nullptr);
+        else
+            setEditMode(false);
+    }
+    restartHero(engine::Vec2(route[first].x, std::max(route[first].y, 0.0f)), runsLeft);
+    // The route has a point a frame; each tap is where the hero stood when it
+    // tapped. The hero may pass that place more than once: its tap is where
+    // the route leaves the ground from it.
+    size_t from = first;
+    for (const engine::Vec2& t : taps) {
+        size_t match = route.size(), leaves = route.size();
+        for (size_t i = from; i < route.size() && leaves == route.size(); ++i) {
+            if (route[i].distance(t) > 0.1f)
+                continue;
+            if (match == route.size())
+                match = i;
+            if (i + 1 < route.size() && route[i + 1].y > route[i].y)
+                leaves = i;
+        }
+        const size_t at = leaves < route.size() ? leaves : match;
+        if (at == route.size())
+            break;
+        routeTaps.push_back(static_cast<long>(at - first));
+        from = at + 1;
+    }
+    routeFrame = 0;
 }
 
 // --- elements --------------------------------------------------------------
@@ -434,8 +519,14 @@ void LevelLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
     if (altHeld)
         return;
 
-    editDrag = true;
     const engine::Vec2 p = toCanvas(touch);
+    if (tryArmed) {
+        // The "Try here" button: this touch says where.
+        tryArmed = false;
+        tryFrom(p);
+        return;
+    }
+    editDrag = true;
     dragStart = p;
     dragEnd = p;
     InterfaceLayer* toolbar = getToolbar();
@@ -823,13 +914,7 @@ void LevelLayer::onKeyPressed(engine::KeyCode key) {
         }
     } else {
         if (key == engine::KeyCode::R) {
-            if (HeroNode* h = getHero())
-                h->removeFromParent();
-            hero = nullptr;
-            addHero();
-            for (const auto& obj : *GameManager::shared()->getElements())
-                if (auto* element = dynamic_cast<BaseElementNode*>(obj.get()))
-                    element->setIsActive(true);
+            restartHero(engine::Vec2(kHeroStartX, kHeroStartY), false);
         } else if (key == engine::KeyCode::W) {
             jumpHeld = true;
             if (HeroNode* h = getHero())

@@ -6,6 +6,7 @@
 // The canvas keeps no list of its own: the block's elements are the game
 // manager's element array and the guide rectangles its test element array.
 
+#include <deque>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -57,6 +58,17 @@ class LevelLayer : public engine::Layer {
     void restoreBlock(const engine::Array* records, bool withHero);
     // Forgets the gesture in progress (its element may be gone).
     void cancelGesture();
+
+    // A new hero at `at`, running the way the one before it ran, in run mode:
+    // Shift+Space tries the block from the pointer.
+    void tryFrom(const engine::Vec2& at);
+    // The next touch on the canvas tries the block from there.
+    void armTry(bool on) { tryArmed = on; }
+    bool isTryArmed() const { return tryArmed; }
+    // Plays a route Verify found (a point a frame, and where it tapped): a
+    // hero at its start on this block, tapping on the frames the route taps.
+    void tryRoute(const std::vector<engine::Vec2>& route, const std::vector<engine::Vec2>& taps);
+    size_t pendingRouteTaps() const { return routeTaps.size(); }
 
     // The hero running on the canvas, or null.
     HeroNode* getHero() const;
@@ -153,6 +165,8 @@ class LevelLayer : public engine::Layer {
     void buildElements(const engine::Array* elements);
     // A new hero at the start point, on top of everything on the canvas.
     void addHero();
+    // The hero replaced by a new one at `at`, the elements active again.
+    void restartHero(const engine::Vec2& at, bool runsLeft);
     engine::Vec2 toCanvas(const engine::Touch* touch) const;
     BaseElementNode* elementUnder(const engine::Touch* touch) const;
     void onMouseScroll(const engine::MouseEvent& m);
@@ -189,6 +203,9 @@ class LevelLayer : public engine::Layer {
     bool groupDrag = false;
     std::vector<engine::WeakPtr<BaseElementNode>> selection;
     int gridUnits = 20;
+    bool tryArmed = false;
+    std::deque<long> routeTaps;  // frames from the route's start
+    long routeFrame = 0;
 };
 
 }  // namespace zelvor

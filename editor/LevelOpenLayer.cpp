@@ -5,6 +5,7 @@
 
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelScrollContainer.h"
+#include "editor/TextButton.h"
 #include "engine/actions/Action.h"
 #include "engine/data/UserDefault.h"
 #include "engine/data/Value.h"
@@ -146,22 +147,11 @@ void LevelOpenLayer::postInit() {
 
 void LevelOpenLayer::addButton(const std::string& text, float x, std::function<void()> action) {
     engine::Menu* menu = buttons.get();
-    if (!menu)
+    engine::MenuItem* item =
+        makeTextButton(text, engine::Size(kButtonWidth, kButtonHeight), 13, std::move(action));
+    if (!menu || !item)
         return;
-    auto* item = engine::MenuItem::create([action](engine::Ref*) { action(); });
-    if (!item)
-        return;
-    item->setContentSize(engine::Size(kButtonWidth, kButtonHeight));
-    item->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
     item->setPosition(x, 4 + kButtonHeight / 2);
-    if (auto* back = engine::ColorLayer::create(engine::Color4B(60, 60, 75, 255), kButtonWidth,
-                                                kButtonHeight))
-        item->addChild(back);
-    if (auto* label = engine::Label::createWithSystemFont(text, "Helvetica", 13)) {
-        label->setPosition(kButtonWidth / 2, kButtonHeight / 2);
-        item->addChild(label);
-    }
-    item->setName(text);
     menu->addChild(item);
 }
 

@@ -128,3 +128,28 @@ TEST(EditorVerify, SaysWhatTheValidatorSaysOfTheSameBlock) {
         fs::remove_all(dir);
     }
 }
+
+TEST(EditorVerify, TryTheRoutePlaysVerifysRouteUpTheBlock) {
+    const std::string dir = testing_support::makeTempFolder("verify");
+    const std::string script = dir + "/input.txt";
+    // Open "two-steps" (200 high), Verify, then "Try the route" in the readout
+    // panel (its row slid down while nothing is selected).
+    std::ofstream(script) << "2 touch down 860 620\n3 touch up 860 620\n"
+                             "6 touch down 860 540\n7 touch up 860 540\n"
+                             "10 key down V\n11 key up V\n"
+                             "20 touch down 872 38\n21 touch up 872 38\n";
+    const std::string trace = dir + "/trace.jsonl";
+    const ProgramRun editor =
+        run(std::string(ZELVOR_BINARY) +
+            " --headless --frames 420 --scene editor --seed 3 --window 960x640 --library '" +
+            fixture("validate_climbable.plist") + "' --writable '" + dir + "/w' --input '" +
+            script + "' --trace '" + trace + "'");
+    ASSERT_EQ(editor.status, 0) << editor.output;
+    // Standing on the top platform: its top is the block's height, the hero's
+    // middle 20 above it.
+    const std::vector<std::string> last = linesWith(trace, "{\"frame\":420,\"scene\":\"editor\"");
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NE(last[0].find("\"y\":220,"), std::string::npos) << last[0];
+    EXPECT_NE(last[0].find("\"onGround\":true"), std::string::npos) << last[0];
+    fs::remove_all(dir);
+}
