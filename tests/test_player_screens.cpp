@@ -102,14 +102,18 @@ TEST_F(RunnerE2E, ResumeGoesOnWithTheSameRun) {
 
 TEST_F(RunnerE2E, EverySettingIsKeptAcrossAStart) {
     // At 960 x 640 the card is centred: its switches at x 670, rows at 468
-    // (effects), 404 (music), 340 (reduced motion) and 276 (game speed).
+    // (effects), 404 (music), 340 (reduced motion), 276 (ghost), 212 (name,
+    // its box centred at 609) and 148 (game speed).
     const std::string taps =
         "20 touch down 40 600\n21 touch up 40 600\n"       // the gear
         "40 touch down 670 468\n41 touch up 670 468\n"     // effects off
-        "60 touch down 670 404\n61 touch up 670 404\n"     // music off
-        "80 touch down 670 340\n81 touch up 670 340\n"     // reduced motion on
-        "100 touch down 670 276\n101 touch up 670 276\n"   // 90 %
-        "120 touch down 670 276\n121 touch up 670 276\n"   // 80 %
+        "50 touch down 670 404\n51 touch up 670 404\n"     // music off
+        "60 touch down 670 340\n61 touch up 670 340\n"     // reduced motion on
+        "70 touch down 670 276\n71 touch up 670 276\n"     // no ghost
+        "80 touch down 609 212\n81 touch up 609 212\n"     // into the name box
+        "85 text  Ann_1!?\n"                               // kept: "Ann_1"
+        "100 touch down 670 148\n101 touch up 670 148\n"   // 90 %
+        "120 touch down 670 148\n121 touch up 670 148\n"   // 80 %
         "140 touch down 100 320\n141 touch up 100 320\n";  // closed
     const RunResult r =
         runHeadless(150, {"--scene", "play", "--seed", "4", "--input", script("s.txt", taps)});
@@ -124,6 +128,8 @@ TEST_F(RunnerE2E, EverySettingIsKeptAcrossAStart) {
     EXPECT_FALSE(store.getBoolForKey("musicOn", true));
     EXPECT_TRUE(store.getBoolForKey("reducedMotion", false));
     EXPECT_EQ(store.getIntegerForKey("gameSpeed", 0), 80);
+    EXPECT_FALSE(store.getBoolForKey("ghostEnabled", true));
+    EXPECT_EQ(store.getStringForKey("playerName", ""), "Ann_1");
     EXPECT_TRUE(store.getBoolForKey("enabledSounds", false)) << "the sound switch is its own";
 }
 

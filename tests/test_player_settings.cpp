@@ -9,6 +9,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/data/UserDefault.h"
 #include "game/PlayerSettings.h"
+#include "ui/SettingsLayer.h"
 
 using zelvor::PlayerSettings;
 
@@ -76,3 +77,13 @@ TEST(ReadableDate, NamesTheMonthAndRefusesWhatIsNoDate) {
 }
 
 }  // namespace
+
+TEST(PlayerName, KeepsWhatABoardTakesTrimmedAndShort) {
+    using zelvor::SettingsLayer;
+    EXPECT_EQ(SettingsLayer::playerNameFrom("  Ann  "), "Ann");
+    EXPECT_EQ(SettingsLayer::playerNameFrom("Bo<b>;DROP"), "BobDROP");
+    EXPECT_EQ(SettingsLayer::playerNameFrom("   "), "");
+    EXPECT_EQ(SettingsLayer::playerNameFrom("a-b_c d"), "a-b_c d");
+    EXPECT_EQ(SettingsLayer::playerNameFrom(std::string(30, 'x')), std::string(20, 'x'));
+    EXPECT_EQ(SettingsLayer::playerNameFrom("J\xC3\xBCrgen"), "Jrgen") << "letters a board takes";
+}

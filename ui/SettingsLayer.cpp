@@ -1,6 +1,7 @@
 #include "ui/SettingsLayer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "common/Helpers.h"
@@ -8,6 +9,7 @@
 #include "engine/director/Director.h"
 #include "engine/input/EventDispatcher.h"
 #include "engine/input/EventListener.h"
+#include "engine/scene/EditBox.h"
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
 #include "game/PlayerSettings.h"
@@ -62,11 +64,22 @@ bool SettingsLayer::init() {
         {kReducedMotionRow, "Reduced motion",
          [] { return PlayerSettings::current().reducedMotion(); },
          [](bool on) { PlayerSettings::current().setReducedMotion(on); }},
+        {kGhostRow, "Ghost of a listed run",
+         [] {
+             return engine::Director::getInstance()->getUserDefault()->getBoolForKey(kGhostKey,
+                                                                                     true);
+         },
+         [](bool on) {
+             engine::UserDefault* store = engine::Director::getInstance()->getUserDefault();
+             store->setBoolForKey(kGhostKey, on);
+             store->flush();
+         }},
     });
 
     if (auto* keys = engine::EventListenerKeyboard::create()) {
         keys->onKeyPressed = [this](engine::KeyCode key) {
-            if (key == engine::KeyCode::Escape)
+            // Escape in the name box leaves the box first.
+            if (key == engine::KeyCode::Escape && !engine::EditBox::getFocused())
                 close();
         };
         engine::Director::getInstance()
@@ -87,8 +100,12 @@ void SettingsLayer::addRows(const std::vector<SwitchRow>& switches) {
     menu->setPosition(0, 0);
     panel->addChild(menu);
 
-    // Rows from under the title band down; the game speed comes last.
-    const float top = ch - 64 * k(), rowHeight = 64 * k();
+    // Rows from under the title band down: the switches, the player's name,
+    // then the game speed and its note; closer together when there are many.
+    const int rows = static_cast<int>(switches.size()) + 2;
+    const float top = ch - 64 * k();
+    const float rowHeight =
+        std::min(64 * k(), (top - 40 * k()) / (static_cast<float>(rows) + 0.5f));
     auto rowY = [&](int i) { return trunc(top - (static_cast<float>(i) + 0.75f) * rowHeight); };
     auto addTitle = [&](const std::string& text, float y) {
         if (auto* label = ttfLabel(text, 30 * k())) {
@@ -118,6 +135,27 @@ void SettingsLayer::addRows(const std::vector<SwitchRow>& switches) {
         menu->addChild(toggle);
     }
 
+    {
+        // The name others see on the boards.
+        const float nameY = rowY(i++);
+        addTitle("Your name", nameY);
+        auto* box =
+            engine::EditBox::create(engine::Size(0.4f * cw, 40 * k()), "editor/whiteRect.png");
+        if (box) {
+            box->setName(kNameRow);
+            box->setAnchorPoint(engine::Vec2(1, 0.5f));
+            box->setPosition(0.93f * cw, nameY);
+            box->setFontColor(engine::Color3B(2, 59, 88));
+            box->setMaxLength(kMaxPlayerName);
+            box->setPlaceHolder("type a name");
+            box->setText(engine::Director::getInstance()->getUserDefault()->getStringForKey(
+                kPlayerNameKey, ""));
+            box->setOnTextChanged([](engine::EditBox* b) { storePlayerName(b->getText()); });
+            panel->addChild(box);
+            nameBox = box;
+        }
+    }
+
     const float y = rowY(i++);
     addTitle("Game speed (assist)", y);
     auto* speed = CustomMenuItemImage::create(
@@ -142,6 +180,25 @@ void SettingsLayer::addRows(const std::vector<SwitchRow>& switches) {
     }
 }
 
+std::string SettingsLayer::playerNameFrom(const std::string& typed) {
+    // Letters, digits, spaces, '-' and '_' (the boards' names), trimmed.
+    std::string name;
+    for (unsigned char c : typed)
+        if (std::isalnum(c) || c == ' ' || c == '-' || c == '_')
+            name += static_cast<char>(c);
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    return name.substr(0, kMaxPlayerName);
+}
+
+void SettingsLayer::storePlayerName(const std::string& typed) {
+    engine::UserDefault* store = engine::Director::getInstance()->getUserDefault();
+    store->setStringForKey(kPlayerNameKey, playerNameFrom(typed));
+    store->flush();
+}
+
 void SettingsLayer::clickGameSpeed(engine::Ref* sender) {
     PlayerSettings chosen = PlayerSettings::current();
     chosen.setGameSpeed(PlayerSettings::nextGameSpeed(chosen.gameSpeed()));
@@ -160,6 +217,8 @@ void SettingsLayer::showGameSpeed() {
 void SettingsLayer::close() {
     // The card may be the last owner of what the callback reaches.
     engine::RefPtr<SettingsLayer> keep(this);
+    if (engine::EditBox* box = nameBox.get(); box && box->hasFocus())
+        box->setFocus(false);
     if (onClose)
         onClose();
     removeFromParent();
