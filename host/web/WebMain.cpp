@@ -166,8 +166,8 @@ struct WebGame {
             if (fastStart < 0)
                 fastStart = first;
             // The clock is asked every few dozen frames: asking costs a call
-            // out to the page, which at every eighth frame still took a tenth
-            // of the steps' time once they were compiled at their best.
+            // out to the page, which next to a step compiled at its best is
+            // not small.
             constexpr long kFramesPerLook = 64;
             while (remaining != 0 && emscripten_get_now() / 1000.0 - now < kFastBudgetSeconds) {
                 for (long i = 0; i < kFramesPerLook && remaining != 0; ++i) {
