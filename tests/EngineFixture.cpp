@@ -92,6 +92,11 @@ void EngineFixture::touchUp(engine::Vec2 p, int id) {
     director_->queueTouch(engine::TouchPhase::Ended, id, p);
 }
 
+engine::Vec2 EngineFixture::centreOf(const engine::Node* node) {
+    const engine::Size& size = node->getContentSize();
+    return node->convertToWorldSpace(engine::Vec2(size.width / 2, size.height / 2));
+}
+
 void EngineFixture::tap(engine::Vec2 p) {
     touchDown(p);
     step();

@@ -55,6 +55,8 @@ class EngineFixture : public ::testing::Test {
     void touchUp(engine::Vec2 p, int id = 0);
     // Down, one frame, up, one frame.
     void tap(engine::Vec2 p);
+    // The middle of a node (a button) in design points: where a finger taps it.
+    static engine::Vec2 centreOf(const engine::Node* node);
     void keyDown(engine::KeyCode key);
     void keyUp(engine::KeyCode key);
 

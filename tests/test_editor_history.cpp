@@ -11,6 +11,7 @@
 #include "elements/ElementKinds.h"
 #include "engine/data/Plist.h"
 #include "engine/scene/Notice.h"
+#include "ui/CustomMenuItemImage.h"
 
 using editor_fixture::element;
 using engine::KeyCode;
@@ -319,7 +320,7 @@ TEST_F(EditorHistory, EscapeInARunStartedHereComesBackToTheBlockAndItsHistory) {
     open("other");
     press(KeyCode::F);
     const BlockSnapshot flipped = now();
-    tap(Vec2(480, 620));  // play
+    tap(centreOf(toolbar->getPlayButton()));
     step(40);
     ASSERT_EQ(find<zelvor::InterfaceLayer>(), nullptr);
     press(KeyCode::Escape);

@@ -35,11 +35,6 @@ std::string fixture(const std::string& name) {
     return std::string(ZELVOR_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
-Vec2 centreOf(const engine::Node* n) {
-    return n->convertToWorldSpace(
-        Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2));
-}
-
 // How many random numbers fn draws.
 int drawsDuring(const std::function<void()>& fn) {
     zelvor::seedRandom(4242);

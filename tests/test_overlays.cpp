@@ -46,11 +46,6 @@ std::string fixture(const std::string& name) {
     return std::string(ZELVOR_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
-Vec2 centreOf(const engine::Node* n) {
-    return n->convertToWorldSpace(
-        Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2));
-}
-
 class Recorder : public zelvor::GameObserver {
   public:
     void onJump(int speed) override { jumps.push_back(speed); }

@@ -68,11 +68,6 @@ std::vector<Skin> manySkins(int n) {
     return out;
 }
 
-Vec2 centreOf(const engine::Node* n) {
-    return n->convertToWorldSpace(
-        Vec2(n->getContentSize().width / 2, n->getContentSize().height / 2));
-}
-
 }  // namespace
 
 class Shop : public EngineFixture {
