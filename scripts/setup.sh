@@ -21,6 +21,7 @@ PACKAGES=(
   fonts-liberation fonts-play lame xvfb xauth openbox
   libcpp-httplib-dev nlohmann-json3-dev libsodium-dev libsqlite3-dev libpq-dev
   libsoci-dev libboost-dev postgresql
+  libcurl4-openssl-dev
 )
 
 ASAN=0

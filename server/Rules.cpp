@@ -1,5 +1,7 @@
 #include "server/Rules.h"
 
+#include "game/Daily.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -92,14 +94,9 @@ std::string digestHex(std::string_view bytes) {
 }
 
 uint32_t dailySeed(int year, int month, int day) {
-    char text[64];
-    std::snprintf(text, sizeof text, "zelvor daily %04d-%02d-%02d", year, month, day);
-    uint32_t h = 2166136261u;
-    for (const char* p = text; *p; ++p) {
-        h ^= static_cast<unsigned char>(*p);
-        h *= 16777619u;
-    }
-    return h;
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    return zelvor::dailySeed(text);
 }
 
 uint32_t dailySeed(long long days) {

@@ -92,7 +92,8 @@ AtomicCommitHook setAtomicCommitHook(AtomicCommitHook h) {
     return std::exchange(commitHook(), std::move(h));
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& bytes, WriteFailure* why) {
+bool writeFileAtomically(const std::string& path, const std::string& bytes, WriteFailure* why,
+                         unsigned mode) {
     if (why)
         *why = WriteFailure::None;
     if (path.empty())
@@ -123,7 +124,7 @@ bool writeFileAtomically(const std::string& path, const std::string& bytes, Writ
         ::unlink(tempPath.c_str());
         return fail(why, err);
     };
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, static_cast<mode_t>(mode));
     if (!writeAll(fd, bytes)) {
         const int err = errno;
         ::close(fd);

@@ -35,8 +35,10 @@ bool writeAll(int fd, const std::string& bytes);
 // Writes `bytes` to `path` atomically. False, with the old file left as it
 // was and `why` (if given) set, when anything fails. A target that exists and
 // is not a regular file (a device, a folder) is refused, never replaced.
+// `mode` is the new file's permission bits (0600 for a credential only its
+// owner may read).
 bool writeFileAtomically(const std::string& path, const std::string& bytes,
-                         WriteFailure* why = nullptr);
+                         WriteFailure* why = nullptr, unsigned mode = 0644);
 
 // Test seam: called between flushing the temporary file and the rename.
 // Returning false simulates a crash at that instant (the rename is skipped and

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "engine/director/Transition.h"
+#include "engine/net/HttpClient.h"
 #include "engine/scene/EditBox.h"
 #include "engine/scene/Scene.h"
 
@@ -302,6 +303,8 @@ std::string Director::getToday() const {
 void Director::step(bool render) {
     if (!animating_)
         return;
+    if (http_)
+        http_->deliver();
     using Clock = std::chrono::steady_clock;
     const bool timed = config_.timeSteps;
     const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};

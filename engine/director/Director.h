@@ -30,6 +30,7 @@ namespace engine {
 class AssetDecoder;
 class AudioDevice;
 class EditBox;
+class HttpClient;
 class RenderDevice;
 class Scene;
 
@@ -76,6 +77,11 @@ class Director {
     HostBridge* getHostBridge() { return &host_; }
     AssetDecoder* getAssetDecoder() const { return decoder_; }
     AutoreleasePool* getReleasePool() { return pool_.get(); }
+    // Requests to a server, provided by the host (plain: the host owns it and
+    // outlives the director); null when no server is set, and then nothing
+    // is ever sent. Its answers are delivered at the start of each frame.
+    HttpClient* getHttpClient() const { return http_; }
+    void setHttpClient(HttpClient* client) { http_ = client; }
 
     // --- frame timing -----------------------------------------------------
     void setAnimationInterval(double seconds) { interval_ = seconds; }
@@ -171,7 +177,9 @@ class Director {
     float getMinTouchTarget() const { return minTouchTarget_; }
 
     // --- one frame --------------------------------------------------------
-    // Runs a whole frame of getAnimationInterval() seconds (does nothing while
+    // Hands the network's answers that have come to their callbacks (a
+    // headless client waits for them here, outside the step's timing), then
+    // runs a whole frame of getAnimationInterval() seconds (does nothing while
     // the loop is stopped). With render false nothing is drawn.
     void step(bool render = true);
     // Draws the running scene (used by step and by screenshots).
@@ -200,6 +208,7 @@ class Director {
     std::unique_ptr<UserDefault> settings_;
     std::unique_ptr<AudioEngine> audio_;
     HostBridge host_;
+    HttpClient* http_ = nullptr;
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
     bool quitRequested_ = false;

@@ -1,0 +1,157 @@
+#pragma once
+// The game's side of playing together: the player it registered as, the runs
+// it sends to be proven (queued in the data folder until the server has taken
+// them), the boards and the day's climb. Everything goes through the engine's
+// HttpClient and is heard in later frames; nothing here ever waits. Screens
+// read its state every frame; none of them is told anything directly, so a
+// screen may come and go while a request is out.
+//
+// The host makes one only when a server is set; without it nothing online
+// shows and nothing is sent.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/net/HttpClient.h"
+#include "online/OnlineStore.h"
+
+namespace zelvor {
+
+// What the network did, for the runner's trace.
+struct OnlineEvent {
+    std::string action;  // "register", "submit", "status", "board", "daily", "record"
+    int status = 0;      // the HTTP status; 0 when no answer came
+    std::string detail;  // a short word or line: "queued", "verified", the error
+};
+
+enum class BoardKind { AllTime, Today };
+
+struct BoardEntry {
+    long long rank = 0;
+    std::string player;
+    std::string name;
+    long long score = 0;
+    std::string run;
+    std::string at;
+};
+
+struct BoardPage {
+    bool loading = false;
+    bool loaded = false;
+    std::string error;  // one short line when the last request failed
+    std::string date;   // Today: the day it lists
+    long long total = 0;
+    int offset = 0;
+    std::vector<BoardEntry> entries;
+    std::optional<BoardEntry> you;  // the player's own row, wherever it is
+};
+
+class OnlineClient {
+  public:
+    struct Setup {
+        std::string server;  // "http://127.0.0.1:8000", without a trailing '/'
+        std::string folder;  // the data folder
+        std::string name;    // a name given up front (--player), used without asking
+        std::string today;   // the UTC date to play ("YYYY-MM-DD"); empty: the clock's
+    };
+    // Rows on a board page.
+    static constexpr int kPageRows = 8;
+
+    OnlineClient(engine::HttpClient& http, Setup setup);
+    ~OnlineClient();
+    OnlineClient(const OnlineClient&) = delete;
+    OnlineClient& operator=(const OnlineClient&) = delete;
+
+    void setEventObserver(std::function<void(const OnlineEvent&)> fn) { observer_ = std::move(fn); }
+
+    // Reads the player and the queue, asks for the day's climb and sends what
+    // the queue holds.
+    void start();
+    // Once a frame: sends what is due again (a failed send waits a while,
+    // longer each time, or as long as the server's Retry-After says).
+    void tick();
+
+    const std::string& server() const { return setup_.server; }
+
+    // --- the player
+    bool hasPlayer() const { return player_.valid(); }
+    const std::string& playerName() const { return player_.name; }
+    const std::string& playerId() const { return player_.id; }
+    // True when an online action waits for the player to choose a name.
+    bool needsName() const { return needsName_; }
+    // Why the last name was not taken ("" when none was refused).
+    const std::string& nameError() const { return nameError_; }
+    // Registers under `name` (trimmed); what waited for a player goes on then.
+    void chooseName(const std::string& name);
+    // Called by an online action that needs a player: registers with the name
+    // given up front, or asks for one.
+    void ensurePlayer();
+
+    // --- runs
+    // Keeps the record in the queue (in the data folder) and sends it.
+    void submit(const std::string& record, RunKind kind, const std::string& date = {});
+    // One short line on what happened to the last run sent ("" before any).
+    const std::string& submissionLine() const { return line_; }
+    size_t queuedRuns() const { return queue_.runs.size(); }
+    const RunQueue& queue() const { return queue_; }
+
+    // --- the daily climb
+    // The day's date and seed: the server's once it has said, else from the
+    // clock (offline, the seed is the same function of the date).
+    const std::string& today() const { return today_; }
+    uint32_t todaySeed() const;
+
+    // --- boards
+    void requestBoard(BoardKind kind, int offset);
+    const BoardPage& board(BoardKind kind) const {
+        return kind == BoardKind::AllTime ? allTime_ : daily_;
+    }
+
+    // --- a listed run's record, for watching it
+    void requestRecord(const std::string& run);
+    // The record once it has come (then `recordRun()` is its run), else empty.
+    const std::string& record() const { return record_; }
+    const std::string& recordRun() const { return recordRun_; }
+    const std::string& recordError() const { return recordError_; }
+    bool recordLoading() const { return recordLoading_; }
+
+  private:
+    engine::HttpRequest request(const std::string& method, const std::string& path) const;
+    void report(const std::string& action, int status, const std::string& detail);
+    void send(const std::string& method, const std::string& path, std::string body,
+              std::function<void(const engine::HttpResponse&)> done, bool auth);
+    void registerPlayer(const std::string& name);
+    void sendNext();
+    void pollStatus(const std::string& run, RunKind kind, const std::string& date, int left);
+    void fetchRank(RunKind kind, const std::string& date);
+    void retryLater(const engine::HttpResponse& r);
+    void setLine(const std::string& line);
+    static std::string errorOf(const engine::HttpResponse& r);
+
+    engine::HttpClient& http_;
+    Setup setup_;
+    std::function<void(const OnlineEvent&)> observer_;
+    OnlinePlayer player_;
+    RunQueue queue_;
+    bool started_ = false;
+    bool registering_ = false;
+    bool needsName_ = false;
+    std::string nameError_;
+    bool sending_ = false;
+    long frame_ = 0;
+    long retryAt_ = 0;  // the frame a waiting queue is sent again; 0: not waiting
+    int failures_ = 0;  // in a row, for the wait before the next try
+    long pollAt_ = 0;   // a run's status asked again at this frame
+    std::function<void()> poll_;
+    std::string line_;
+    std::string today_;
+    std::optional<uint32_t> serverSeed_;
+    BoardPage allTime_, daily_;
+    std::string record_, recordRun_, recordError_;
+    bool recordLoading_ = false;
+};
+
+}  // namespace zelvor
