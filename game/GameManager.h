@@ -23,6 +23,7 @@ class PlayInterfaceLayer;
 class PlayLevelLayer;
 class GameObserver;
 class BlockVerifier;
+class OnlineClient;
 
 class GameManager : public engine::Node {
   public:
@@ -166,6 +167,11 @@ class GameManager : public engine::Node {
     // outlives every scene); null where blocks cannot be checked.
     BlockVerifier* getBlockVerifier() const { return blockVerifier; }
     void setBlockVerifier(BlockVerifier* v) { blockVerifier = v; }
+    // Playing together, provided by the host when a server is set (plain:
+    // the host owns it and outlives every scene); null otherwise, and then
+    // nothing online shows.
+    OnlineClient* getOnline() const { return online; }
+    void setOnline(OnlineClient* o) { online = o; }
     // Counts every time an element gets its collision lines: the hero's pass
     // reads its prepared lines again only when this or the array moved on.
     uint64_t getLinesRevision() const { return linesRevision; }
@@ -200,6 +206,7 @@ class GameManager : public engine::Node {
     GameObserver* observer = nullptr;
     engine::RefPtr<engine::Ref> editorSession;
     BlockVerifier* blockVerifier = nullptr;
+    OnlineClient* online = nullptr;
     uint64_t linesRevision = 0;
     std::string ratePageUrl = kBuildRatePageUrl;
     bool replay = false;

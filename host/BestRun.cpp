@@ -287,7 +287,7 @@ void RunRecorder::attach(engine::Director& director) {
     assistBest_ = director.getUserDefault()->getIntegerForKey(settings_keys::kAssistHighScore, 0);
     director.setInputObserver([this](const engine::Director::InputEvent& in) {
         ScriptEvent e;
-        e.frame = static_cast<long>(director_->getTotalFrames());
+        e.frame = static_cast<long>(director_->getTotalFrames()) - frameOffset_;
         switch (in.kind) {
             case engine::Director::InputEvent::Kind::Touch:
                 switch (in.phase) {
@@ -331,7 +331,7 @@ void RunRecorder::detach() {
 
 void RunRecorder::noteBackground(long frame) {
     ScriptEvent e;
-    e.frame = frame;
+    e.frame = frame - frameOffset_;
     e.kind = ScriptEvent::Kind::Background;
     events_.push_back(std::move(e));
 }
@@ -339,7 +339,27 @@ void RunRecorder::noteBackground(long frame) {
 std::string RunRecorder::recordSoFar(const engine::Director& director) const {
     RecordedRun header = header_;
     header.score = best_;
-    header.frames = static_cast<long>(director.getTotalFrames());
+    header.frames = static_cast<long>(director.getTotalFrames()) - frameOffset_;
+    return formatRecordedRun(header, events_);
+}
+
+void RunRecorder::restart(uint32_t seed) {
+    if (!director_)
+        return;
+    frameOffset_ = static_cast<long>(director_->getTotalFrames());
+    events_.clear();
+    header_.seed = seed;
+    header_.scene = StartScene::Play;
+    header_.settings = readSettings(*director_->getUserDefault());
+    best_ = director_->getUserDefault()->getIntegerForKey("highScore", 0);
+}
+
+std::string RunRecorder::tryRecord(int score) const {
+    RecordedRun header = header_;
+    header.score = score;
+    header.runStarts = std::max(0L, runStarts_ - frameOffset_);
+    header.frames = (director_ ? static_cast<long>(director_->getTotalFrames()) : 0) -
+                    frameOffset_ + kReplayTailFrames;
     return formatRecordedRun(header, events_);
 }
 
@@ -367,8 +387,9 @@ void RunRecorder::keep(engine::Director& director, const std::string& name, int 
     RecordedRun header = header_;
     header.score = score;
     header.speed = speed;
-    header.runStarts = runStarts_;
-    header.frames = static_cast<long>(director.getTotalFrames()) + kReplayTailFrames;
+    header.runStarts = std::max(0L, runStarts_ - frameOffset_);
+    header.frames =
+        static_cast<long>(director.getTotalFrames()) - frameOffset_ + kReplayTailFrames;
     const std::string text = formatRecordedRun(header, events_);
     if (text.size() > engine::kMaxStoreBytes) {
         if (!complained_)
@@ -392,6 +413,8 @@ void RunRecorder::keep(engine::Director& director, const std::string& name, int 
         return;
     }
     engine::log(engine::LogPriority::Info, "replay", "the best run is kept in " + path);
+    if (kept_ && name == fileName_)
+        kept_(text);
 }
 
 }  // namespace zelvor::host

@@ -21,6 +21,7 @@
 // of the game over screen.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,20 @@ class RunRecorder : public FrameRecorder {
     // are the frames run until now.
     std::string recordSoFar(const engine::Director& director) const;
 
+    // The game started the play scene afresh from `seed` (the daily climb's
+    // tries, and a normal run after them): what is recorded from now on is
+    // a run of its own, as `--scene play --seed` starts it, whose first
+    // frame is the next one. Call between frames, after the new scene is made.
+    void restart(uint32_t seed);
+    // The run since its start as a record that ended now with `score` (and
+    // the game over screen's tail).
+    std::string tryRecord(int score) const;
+    // Told the text of every best run kept (to send it to be proven); not
+    // of an assisted run's.
+    void setKeptObserver(std::function<void(const std::string& text)> fn) {
+        kept_ = std::move(fn);
+    }
+
   private:
     RecordedRun header_;
     // Writes the run so far as `name` with the score it reached.
@@ -122,6 +137,8 @@ class RunRecorder : public FrameRecorder {
     long runStarts_ = 0;
     engine::Director* director_ = nullptr;
     std::vector<ScriptEvent> events_;
+    long frameOffset_ = 0;  // the frame before the recorded run's first
+    std::function<void(const std::string&)> kept_;
     int best_ = 0;
     bool complained_ = false;
 };

@@ -1,8 +1,12 @@
 #include "host/Options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <functional>
 #include <map>
+
+#include "game/Daily.h"
 
 namespace zelvor::host {
 
@@ -117,6 +121,44 @@ const std::map<std::string, ValueFlag>& valueFlags() {
         {"--replay",
          [](const std::string& v, Options& o) {
              return fileFlag("--replay", v, o.replayFile, "a recorded run's file or 'best'");
+         }},
+        {"--server",
+         [](const std::string& v, Options& o) -> std::string {
+             // Nothing but a plain http(s) address: no spaces, no control
+             // characters, no user name in it.
+             const bool scheme = v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0;
+             const bool plain = std::all_of(v.begin(), v.end(), [](unsigned char c) {
+                 return c > 0x20 && c < 0x7f && c != '@';
+             });
+             if (!scheme || !plain || v.size() > 200 || v.find("//") + 2 >= v.size())
+                 return "--server wants a server's address, http://HOST:PORT (got " + quoted(v) +
+                        ")";
+             o.server = v;
+             return {};
+         }},
+        {"--player",
+         [](const std::string& v, Options& o) -> std::string {
+             std::string name = v;
+             while (!name.empty() && name.front() == ' ')
+                 name.erase(name.begin());
+             while (!name.empty() && name.back() == ' ')
+                 name.pop_back();
+             const bool ok = !name.empty() && name.size() <= 20 &&
+                             std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                                 return std::isalnum(c) || c == ' ' || c == '-' || c == '_';
+                             });
+             if (!ok)
+                 return "--player wants a name of 1 to 20 letters, digits, spaces, - or _ (got " +
+                        quoted(v) + ")";
+             o.player = name;
+             return {};
+         }},
+        {"--today",
+         [](const std::string& v, Options& o) -> std::string {
+             if (!isDate(v))
+                 return "--today wants a date, YYYY-MM-DD (got " + quoted(v) + ")";
+             o.today = v;
+             return {};
          }},
     };
     return flags;
@@ -259,6 +301,10 @@ std::string helpText(const std::string& program) {
            "  --replay FILE      play a recorded run exactly as it went: its seed, window,\n"
            "                     scene and input; 'best' is the best run, kept as\n"
            "                     best-run.txt in the writable folder\n"
+           "  --server URL       play online with the server at URL (http://HOST:PORT);\n"
+           "                     kept for the next start           default the stored one\n"
+           "  --player NAME      the online player's name, without asking\n"
+           "  --today DATE       the day whose daily climb is played (YYYY-MM-DD, UTC)\n"
            "  --summary          one JSON line on stdout at exit\n"
            "  --draw-every-frame headless: draw every frame with the software renderer (for\n"
            "                     the summary's timing), not only the last\n"

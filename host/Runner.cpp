@@ -401,6 +401,7 @@ void LocalRun::start(const RunSetup& setup, engine::Director& director, HostSess
     startScene(director, setup.options.scene);
     recorder_ = recordRun(setup, director, seed);
     session.setRecorder(recorder_.get());
+    online_ = OnlineHost::start(setup, director, session, recorder_.get(), waitForVerify);
     if (setup.options.autopilot) {
         Autopilot& pilot = pilot_.emplace();
         session.setAutopilot([&pilot](engine::Director& d) { pilot.onFrame(d); });
@@ -409,6 +410,7 @@ void LocalRun::start(const RunSetup& setup, engine::Director& director, HostSess
 
 void LocalRun::stop(HostSession& session) {
     session.detach();
+    online_.reset();
     GameManager::shared()->setBlockVerifier(nullptr);
     verifier_.reset();
 }

@@ -14,6 +14,7 @@
 #include "engine/data/Value.h"
 #include "host/BestRun.h"
 #include "host/InputScript.h"
+#include "host/OnlineHost.h"
 #include "host/Options.h"
 #include "host/Session.h"
 #include "host/Trace.h"
@@ -95,6 +96,7 @@ class LocalRun {
   private:
     std::unique_ptr<ProcessVerifier> verifier_;
     std::unique_ptr<RunRecorder> recorder_;
+    std::unique_ptr<OnlineHost> online_;
     std::optional<Autopilot> pilot_;
 };
 

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <ctime>
 
+#include "common/Helpers.h"
 #include "engine/core/Log.h"
 #include "engine/data/Json.h"
+#include "engine/director/Director.h"
 #include "game/Daily.h"
+#include "play/PlayInterfaceLayer.h"
 
 namespace zelvor {
 
@@ -284,7 +287,45 @@ void OnlineClient::retryLater(const engine::HttpResponse& r) {
     retryAt_ = frame_ + wait;
 }
 
+void OnlineClient::startAfresh(uint32_t seed) {
+    engine::Director* director = engine::Director::getInstance();
+    if (!director)
+        return;
+    seedRandom(seed);
+    director->replaceScene(PlayInterfaceLayer::createScene(true));
+    if (keeper_)
+        keeper_->freshStart(seed);
+}
+
+void OnlineClient::startDailyTry() {
+    daily_mode_ = true;
+    startAfresh(todaySeed());
+}
+
+void OnlineClient::leaveDaily(uint32_t seed) {
+    daily_mode_ = false;
+    startAfresh(seed);
+}
+
+void OnlineClient::runEnded(int score) {
+    // The line is about this run from now on: empty unless it is sent.
+    line_.clear();
+    if (!daily_mode_ || !keeper_)
+        return;
+    const std::string record = keeper_->recordSoFar(score);
+    if (!record.empty())
+        submit(record, RunKind::Daily, today_);
+}
+
+void OnlineClient::bestRunKept(const std::string& record) {
+    // A daily try that set a new best is one run: it goes once.
+    if (record == lastSubmitted_)
+        return;
+    submit(record, RunKind::Best);
+}
+
 void OnlineClient::submit(const std::string& record, RunKind kind, const std::string& date) {
+    lastSubmitted_ = record;
     QueuedRun run;
     run.id = queue_.nextId++;
     run.kind = kind;

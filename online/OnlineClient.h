@@ -29,6 +29,19 @@ struct OnlineEvent {
 
 enum class BoardKind { AllTime, Today };
 
+// Where the host keeps the run being played (its recorder), so that a daily
+// try can be sent as a record of its own.
+class RunKeeper {
+  public:
+    virtual ~RunKeeper() = default;
+    // The play scene has just been started afresh from `seed`: what is kept
+    // from now on is a run of its own whose first frame is the next one.
+    virtual void freshStart(uint32_t seed) = 0;
+    // The run since its start as a record ending with `score`; "" when
+    // nothing is being kept.
+    virtual std::string recordSoFar(int score) = 0;
+};
+
 struct BoardEntry {
     long long rank = 0;
     std::string player;
@@ -98,6 +111,22 @@ class OnlineClient {
     size_t queuedRuns() const { return queue_.runs.size(); }
     const RunQueue& queue() const { return queue_; }
 
+    // --- the run being played (plain: the host owns it)
+    void setRunKeeper(RunKeeper* keeper) { keeper_ = keeper; }
+    // Starts a new play scene from `seed` at once (no transition), as the
+    // runner's `--scene play --seed` starts one.
+    void startAfresh(uint32_t seed);
+    // The day's climb: every try starts the play scene from the day's seed.
+    void startDailyTry();
+    // Back to ordinary runs, from a fresh seed.
+    void leaveDaily(uint32_t seed);
+    bool inDaily() const { return daily_mode_; }
+    // The game over of a run: a daily try is sent as its record.
+    void runEnded(int score);
+    // A best run kept by the host's recorder (sent unless it is the very
+    // record a daily try just sent).
+    void bestRunKept(const std::string& record);
+
     // --- the daily climb
     // The day's date and seed: the server's once it has said, else from the
     // clock (offline, the seed is the same function of the date).
@@ -133,6 +162,9 @@ class OnlineClient {
 
     engine::HttpClient& http_;
     Setup setup_;
+    RunKeeper* keeper_ = nullptr;
+    bool daily_mode_ = false;
+    std::string lastSubmitted_;
     std::function<void(const OnlineEvent&)> observer_;
     OnlinePlayer player_;
     RunQueue queue_;

@@ -13,11 +13,14 @@
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
 #include "game/PlayerSettings.h"
+#include "online/OnlineClient.h"
 #include "play/HeroNode.h"
 #include "play/PlayLevelLayer.h"
+#include "ui/BoardsLayer.h"
 #include "ui/CustomMenuItemImage.h"
 #include "ui/GameOverLayer.h"
 #include "ui/MainMenuLayer.h"
+#include "ui/OnlineEntries.h"
 #include "ui/QuitPromptLayer.h"
 #include "ui/SceneChange.h"
 
@@ -374,6 +377,31 @@ void PlayInterfaceLayer::onKeyPressed(engine::KeyCode key) {
             menu = m;
         else if (auto* g = dynamic_cast<GameOverLayer*>(child))
             gameOver = g;
+    }
+    BoardsLayer* boards = nullptr;
+    for (engine::Node* child : getChildren()) {
+        if (auto* b = dynamic_cast<BoardsLayer*>(child))
+            boards = b;
+    }
+    // Typing a name reaches only its box.
+    if (engine::Director::getInstance()->getFocusedEditBox())
+        return;
+    if (boards && !prompt) {
+        boards->onKeyPressed(key);
+        return;
+    }
+    if (OnlineClient* online = GameManager::shared()->getOnline(); online && !prompt) {
+        if (key == KeyCode::B && (menu || gameOver) && !(menu && menu->getResumeMode())) {
+            openBoards(this);
+            return;
+        }
+        if (key == KeyCode::C && menu && !menu->getResumeMode()) {
+            if (online->inDaily())
+                online->leaveDaily(nextRandom32());
+            else
+                online->startDailyTry();
+            return;
+        }
     }
     if (prompt) {
         if (key == KeyCode::Y)

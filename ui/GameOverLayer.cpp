@@ -13,8 +13,10 @@
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
 #include "game/PlayerSettings.h"
+#include "online/OnlineClient.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/CustomMenuItemImage.h"
+#include "ui/OnlineEntries.h"
 #include "ui/RateCardLayer.h"
 #include "ui/SceneChange.h"
 
@@ -58,6 +60,9 @@ void GameOverLayer::showBanner() {
 void GameOverLayer::addAll() {
     const float W = winSize.width, H = winSize.height;
     engine::UserDefault* settings = engine::Director::getInstance()->getUserDefault();
+    // A daily try goes to be proven as soon as it ends.
+    if (OnlineClient* online = GameManager::shared()->getOnline())
+        online->runEnded(score);
 
     // Dimmer.
     if (auto* dimmer = engine::ColorLayer::create(engine::Color4B(0, 0, 0, 0))) {
@@ -184,6 +189,7 @@ void GameOverLayer::addAll() {
             addChild(mark);
         }
     }
+    addGameOverEntries(this, score);
 }
 
 void GameOverLayer::celebrate(engine::Vec2 at) {
@@ -241,6 +247,11 @@ void GameOverLayer::clickRate(engine::Ref* sender) {
 }
 
 void GameOverLayer::clickRetry(engine::Ref* sender) {
+    // Every try of the day's climb starts on the same blocks.
+    if (OnlineClient* online = GameManager::shared()->getOnline(); online && online->inDaily()) {
+        online->startDailyTry();
+        return;
+    }
     engine::Director::getInstance()->replaceScene(
         menuTransition(1.0f, PlayInterfaceLayer::createScene(true)));
 }

@@ -15,6 +15,7 @@
 #include "play/PlayLevelLayer.h"
 #include "ui/CustomChoiseMenuItemImage.h"
 #include "ui/CustomMenuItemImage.h"
+#include "ui/OnlineEntries.h"
 #include "ui/SceneChange.h"
 #include "ui/SettingsLayer.h"
 #include "ui/Shop2HeroLayer.h"
@@ -55,6 +56,7 @@ void MainMenuLayer::postInit(bool resume) {
         addSettingsButton();
         if (!PlayerSettings::current().hintShown())
             addFirstRunHint();
+        addStartEntries(this);
     }
 }
 

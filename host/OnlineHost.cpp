@@ -1,0 +1,105 @@
+#include "host/OnlineHost.h"
+
+#include "engine/backend/curl/CurlHttpClient.h"
+#include "engine/director/Director.h"
+#include "game/GameManager.h"
+#include "host/BestRun.h"
+#include "host/Runner.h"
+#include "host/Trace.h"
+#include "online/OnlineClient.h"
+
+namespace zelvor::host {
+
+std::string onlineServer(const RunSetup& setup, engine::Director& director) {
+    if (setup.replay)
+        return {};
+    if (!setup.options.server.empty())
+        return setup.options.server;
+    return director.getUserDefault()->getStringForKey(kOnlineServerKey, "");
+}
+
+class OnlineHost::Keeper : public RunKeeper {
+  public:
+    explicit Keeper(RunRecorder* recorder) : recorder_(recorder) {}
+    void freshStart(uint32_t seed) override {
+        if (recorder_)
+            recorder_->restart(seed);
+    }
+    std::string recordSoFar(int score) override {
+        return recorder_ ? recorder_->tryRecord(score) : std::string();
+    }
+
+  private:
+    RunRecorder* recorder_;
+};
+
+std::unique_ptr<OnlineHost> OnlineHost::start(const RunSetup& setup, engine::Director& director,
+                                              HostSession& session, RunRecorder* recorder,
+                                              bool wait) {
+    const std::string server = onlineServer(setup, director);
+    if (server.empty())
+        return nullptr;
+    std::unique_ptr<OnlineHost> host(new OnlineHost());
+    host->director_ = &director;
+    host->recorder_ = recorder;
+    host->http_ = std::make_unique<engine::CurlHttpClient>(wait);
+    director.setHttpClient(host->http_.get());
+    engine::UserDefault* store = director.getUserDefault();
+    if (!setup.options.server.empty() && store->getStringForKey(kOnlineServerKey, "") != server) {
+        store->setStringForKey(kOnlineServerKey, server);
+        store->flush();
+    }
+    OnlineClient::Setup s;
+    s.server = server;
+    s.folder = director.getFileUtils()->getWritablePath();
+    s.name = !setup.options.player.empty() ? setup.options.player
+                                           : store->getStringForKey("playerName", "");
+    s.today = setup.options.today;
+    host->client_ = std::make_unique<OnlineClient>(*host->http_, s);
+    TraceWriter* trace = &session.trace();
+    if (trace->isOpen()) {
+        host->client_->setEventObserver([trace](const OnlineEvent& e) {
+            trace->writeEvent("online", ",\"action\":" + jsonString(e.action) +
+                                            ",\"status\":" + std::to_string(e.status) +
+                                            ",\"detail\":" + jsonString(e.detail));
+        });
+    }
+    host->keeper_ = std::make_unique<Keeper>(recorder);
+    host->client_->setRunKeeper(host->keeper_.get());
+    if (recorder) {
+        OnlineClient* client = host->client_.get();
+        recorder->setKeptObserver([client](const std::string& text) { client->bestRunKept(text); });
+    }
+    GameManager::shared()->setOnline(host->client_.get());
+    session.setRecorder(host.get());
+    host->client_->start();
+    return host;
+}
+
+OnlineHost::~OnlineHost() {
+    detach();
+}
+
+void OnlineHost::afterFrame(engine::Director& director) {
+    if (recorder_)
+        recorder_->afterFrame(director);
+    if (client_)
+        client_->tick();
+}
+
+void OnlineHost::detach() {
+    if (recorder_) {
+        recorder_->setKeptObserver(nullptr);
+        recorder_->detach();
+    }
+    recorder_ = nullptr;
+    if (GameManager* gm = GameManager::existing();
+        gm && client_ && gm->getOnline() == client_.get())
+        gm->setOnline(nullptr);
+    if (director_ && http_ && director_->getHttpClient() == http_.get())
+        director_->setHttpClient(nullptr);
+    director_ = nullptr;
+    client_.reset();
+}
+
+}  // namespace zelvor::host

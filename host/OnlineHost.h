@@ -1,0 +1,59 @@
+#pragma once
+// Playing together on this machine: when a server is set (--server, or the
+// one kept in the store), the run gets an HttpClient (libcurl; a headless
+// run waits for each answer before the next frame), the game's OnlineClient,
+// the best runs and daily tries sent from the recorder, and trace events for
+// what the network did. Without a server none of it exists.
+
+#include <memory>
+#include <string>
+
+#include "host/Session.h"
+
+namespace engine {
+class CurlHttpClient;
+class Director;
+}  // namespace engine
+
+namespace zelvor {
+class OnlineClient;
+}
+
+namespace zelvor::host {
+
+class RunRecorder;
+struct RunSetup;
+
+// The store's key for the server last played with.
+inline constexpr const char* kOnlineServerKey = "onlineServer";
+
+// The server to play with: --server's, else the stored one; "" for none
+// (and always for a replay, which plays offline in a folder of its own).
+std::string onlineServer(const RunSetup& setup, engine::Director& director);
+
+class OnlineHost : public FrameRecorder {
+  public:
+    // Null when no server is set. `wait`: each answer is waited for before
+    // the next frame (headless). `recorder` (may be null) is the session's
+    // recorder: this one stands in its place and passes every frame on.
+    static std::unique_ptr<OnlineHost> start(const RunSetup& setup, engine::Director& director,
+                                             HostSession& session, RunRecorder* recorder,
+                                             bool wait);
+    ~OnlineHost() override;
+
+    void afterFrame(engine::Director& director) override;
+    void detach() override;
+
+    OnlineClient* client() const { return client_.get(); }
+
+  private:
+    OnlineHost() = default;
+    class Keeper;
+    std::unique_ptr<engine::CurlHttpClient> http_;
+    std::unique_ptr<OnlineClient> client_;
+    std::unique_ptr<Keeper> keeper_;
+    RunRecorder* recorder_ = nullptr;
+    engine::Director* director_ = nullptr;
+};
+
+}  // namespace zelvor::host

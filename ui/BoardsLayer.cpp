@@ -1,0 +1,270 @@
+#include "ui/BoardsLayer.h"
+
+#include <cmath>
+#include <string>
+
+#include "common/Helpers.h"
+#include "engine/actions/Action.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Menu.h"
+#include "game/GameManager.h"
+
+namespace zelvor {
+
+namespace {
+
+const engine::Color4B kTextColor(255, 255, 255, 255);
+const engine::Color4B kDimText(150, 190, 200, 255);
+const engine::Color4B kOwnRow(255, 120, 200, 255);
+// A drag this long (points, up or down) turns a page.
+constexpr float kSwipePoints = 60;
+
+std::string grouped(long long n) {
+    std::string digits = std::to_string(n < 0 ? -n : n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
+
+OnlineClient* online() {
+    return GameManager::shared()->getOnline();
+}
+
+}  // namespace
+
+BoardsLayer* BoardsLayer::create() {
+    return engine::createAutoreleased<BoardsLayer>();
+}
+
+bool BoardsLayer::init() {
+    if (!ModalLayer::init())
+        return false;
+    winSize = engine::Director::getInstance()->getWinSize();
+    const float W = winSize.width, H = winSize.height;
+    if (auto* dim = engine::ColorLayer::create(engine::Color4B(2, 30, 45, 225)))
+        addChild(dim);
+
+    // Tabs and the close button, each a tap target around its text.
+    auto* menu = engine::Menu::create();
+    if (!menu)
+        return false;
+    menu->setPosition(0, 0);
+    addChild(menu);
+    const auto item = [&](const std::string& text, float size, engine::Vec2 at,
+                          std::function<void()> action) -> engine::Label* {
+        auto* button = engine::MenuItem::create([action](engine::Ref*) { action(); });
+        auto* label =
+            engine::Label::createWithTTF(text, kFontFile, size, engine::Size(),
+                                         engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+        if (!button || !label)
+            return nullptr;
+        const engine::Size s = label->getContentSize();
+        button->setContentSize(engine::Size(s.width + 40 * k(), s.height + 30 * k()));
+        button->setPosition(at);
+        label->setPosition(button->getContentSize().width / 2, button->getContentSize().height / 2);
+        button->addChild(label);
+        menu->addChild(button);
+        return label;
+    };
+    tabLabels[0] = item("ALL TIME", 40 * k(), engine::Vec2(0.33f * W, H - 50 * k()),
+                        [this] { showTab(BoardKind::AllTime); });
+    tabLabels[1] = item("TODAY", 40 * k(), engine::Vec2(0.67f * W, H - 50 * k()),
+                        [this] { showTab(BoardKind::Today); });
+    item("X", 40 * k(), engine::Vec2(W - 50 * k(), H - 50 * k()), [this] { close(); });
+    item("<", 40 * k(), engine::Vec2(50 * k(), 0.5f * H), [this] { turnPage(-1); });
+    item(">", 40 * k(), engine::Vec2(W - 50 * k(), 0.5f * H), [this] { turnPage(1); });
+
+    const float rowTop = H - 125 * k(), rowStep = 50 * k(), size = 30 * k();
+    for (int i = 0; i < OnlineClient::kPageRows; ++i) {
+        const float y = rowTop - static_cast<float>(i) * rowStep;
+        rows[i].rank = addText("", size, engine::Vec2(0.26f * W, y), engine::Vec2(1, 0.5f));
+        rows[i].name = addText("", size, engine::Vec2(0.3f * W, y), engine::Vec2(0, 0.5f));
+        rows[i].score = addText("", size, engine::Vec2(0.76f * W, y), engine::Vec2(1, 0.5f));
+    }
+    status = addText("", size, engine::Vec2(0.5f * W, 0.55f * H), engine::Vec2(0.5f, 0.5f));
+    you = addText("", 34 * k(), engine::Vec2(0.5f * W, 95 * k()), engine::Vec2(0.5f, 0.5f));
+    pageLabel = addText("", 20 * k(), engine::Vec2(0.5f * W, 45 * k()), engine::Vec2(0.5f, 0.5f));
+
+    // A swipe turns the page; the overlay's buttons still hear the touch.
+    auto* catcher = engine::Node::create();
+    addChild(catcher);
+    swipe = engine::EventListenerTouchOneByOne::create();
+    swipe->setSwallowTouches(false);
+    swipe->onTouchBegan = [this](engine::Touch* t) {
+        swipeStart = t->getLocation();
+        return true;
+    };
+    swipe->onTouchEnded = [this](engine::Touch* t) {
+        const float dy = t->getLocation().y - swipeStart.y;
+        if (std::fabs(dy) >= kSwipePoints * k())
+            turnPage(dy > 0 ? 1 : -1);  // pushed up: further down the board
+    };
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    events->addEventListenerWithSceneGraphPriority(swipe.get(), catcher);
+    wheel = engine::EventListenerMouse::create();
+    wheel->onMouseScroll = [this](const engine::MouseEvent& e) {
+        if (e.scroll.y != 0)
+            turnPage(e.scroll.y > 0 ? -1 : 1);  // away from the user: back up the board
+        return true;
+    };
+    events->addEventListenerWithSceneGraphPriority(wheel.get(), catcher);
+
+    scheduleUpdate();
+    showTab(BoardKind::AllTime);
+    return true;
+}
+
+BoardsLayer::~BoardsLayer() {
+    if (engine::Director* director = engine::Director::getInstance()) {
+        if (swipe)
+            director->getEventDispatcher()->removeEventListener(swipe.get());
+        if (wheel)
+            director->getEventDispatcher()->removeEventListener(wheel.get());
+    }
+}
+
+engine::Label* BoardsLayer::addText(const std::string& text, float size, engine::Vec2 at,
+                                    engine::Vec2 anchor) {
+    auto* label =
+        engine::Label::createWithTTF(text, kFontFile, size, engine::Size(),
+                                     engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+    if (!label)
+        return nullptr;
+    label->setAnchorPoint(anchor);
+    label->setPosition(at);
+    label->setTextColor(kTextColor);
+    addChild(label);
+    return label;
+}
+
+void BoardsLayer::showTab(BoardKind kind) {
+    tab = kind;
+    offset = 0;
+    if (OnlineClient* o = online()) {
+        o->ensurePlayer();
+        o->requestBoard(kind, 0);
+    }
+    refresh();
+}
+
+void BoardsLayer::turnPage(int pages) {
+    OnlineClient* o = online();
+    if (!o)
+        return;
+    const BoardPage& page = o->board(tab);
+    const int next = offset + pages * OnlineClient::kPageRows;
+    if (next < 0 || (page.loaded && next >= page.total))
+        return;
+    offset = next;
+    o->requestBoard(tab, offset);
+    refresh();
+}
+
+void BoardsLayer::close() {
+    removeFromParent();
+}
+
+void BoardsLayer::onKeyPressed(engine::KeyCode key) {
+    using engine::KeyCode;
+    switch (key) {
+        case KeyCode::Escape:
+        case KeyCode::B:
+            close();
+            break;
+        case KeyCode::PageDown:
+            turnPage(1);
+            break;
+        case KeyCode::PageUp:
+            turnPage(-1);
+            break;
+        case KeyCode::LeftArrow:
+            showTab(BoardKind::AllTime);
+            break;
+        case KeyCode::RightArrow:
+            showTab(BoardKind::Today);
+            break;
+        default:
+            break;
+    }
+}
+
+void BoardsLayer::update(float) {
+    refresh();
+}
+
+std::string BoardsLayer::rowText(int i) const {
+    const Row& row = rows[static_cast<size_t>(i)];
+    if (!row.rank || row.rank->getString().empty())
+        return {};
+    return row.rank->getString() + " " + row.name->getString() + " " + row.score->getString();
+}
+
+std::string BoardsLayer::youText() const {
+    return you ? you->getString() : std::string();
+}
+
+void BoardsLayer::refresh() {
+    OnlineClient* o = online();
+    for (int t = 0; t < 2; ++t) {
+        if (engine::Label* l = tabLabels[t].get())
+            l->setTextColor(static_cast<int>(tab) == t ? kTextColor : kDimText);
+    }
+    const BoardPage* page = o ? &o->board(tab) : nullptr;
+    // A page is shown once it is the one asked for.
+    const bool showing = page && page->loaded && page->offset == offset &&
+                         (tab == BoardKind::AllTime || page->date == o->today());
+    for (int i = 0; i < OnlineClient::kPageRows; ++i) {
+        Row& row = rows[static_cast<size_t>(i)];
+        const BoardEntry* e =
+            showing && static_cast<size_t>(i) < page->entries.size() ? &page->entries[i] : nullptr;
+        const bool own = e && o && e->player == o->playerId();
+        const engine::Color4B color = own ? kOwnRow : kTextColor;
+        const std::string texts[3] = {e ? "#" + grouped(e->rank) : "", e ? e->name : "",
+                                      e ? grouped(e->score) : ""};
+        engine::Label* labels[3] = {row.rank.get(), row.name.get(), row.score.get()};
+        for (int j = 0; j < 3; ++j) {
+            if (!labels[j])
+                continue;
+            if (labels[j]->getString() != texts[j])
+                labels[j]->setString(texts[j]);
+            labels[j]->setTextColor(color);
+        }
+    }
+    std::string line;
+    if (!o)
+        line = "Not online";
+    else if (page && !page->error.empty() && !page->loading)
+        line = page->error;
+    else if (!showing)
+        line = "Loading...";
+    else if (page->entries.empty())
+        line = tab == BoardKind::Today ? "No proven climb today yet" : "No proven runs yet";
+    if (engine::Label* s = status.get(); s && s->getString() != line)
+        s->setString(line);
+
+    std::string youLine;
+    if (o && page && page->you)
+        youLine = "You: #" + grouped(page->you->rank) + " of " + grouped(page->total);
+    else if (o && !o->hasPlayer())
+        youLine = o->needsName() ? "Choose a name to be listed" : "";
+    else if (o && showing)
+        youLine = "You: not listed yet";
+    if (engine::Label* y = you.get(); y && y->getString() != youLine) {
+        y->setString(youLine);
+        y->setTextColor(kOwnRow);
+    }
+    std::string pageLine;
+    if (showing && page->total > 0) {
+        const long long pages =
+            (page->total + OnlineClient::kPageRows - 1) / OnlineClient::kPageRows;
+        pageLine = "Page " + std::to_string(offset / OnlineClient::kPageRows + 1) + " of " +
+                   grouped(pages) + "   swipe, wheel or Page Up / Down   Esc closes";
+    }
+    if (engine::Label* p = pageLabel.get(); p && p->getString() != pageLine)
+        p->setString(pageLine);
+}
+
+}  // namespace zelvor

@@ -1,0 +1,60 @@
+#pragma once
+// The boards of proven scores over the start or game over screen: two tabs,
+// All time and Today, a page of rows with the player's own marked, and the
+// player's own place always shown ("You: #341 of 5,120"). Pages turn by a
+// swipe, the wheel, the < and > buttons or Page Up / Page Down; the Left
+// and Right arrows switch tabs; Escape or B closes it. It reads the online client's
+// boards every frame, so an answer that comes after it closed harms nothing.
+
+#include <array>
+
+#include "engine/core/RefPtr.h"
+#include "engine/input/EventListener.h"
+#include "engine/input/KeyCode.h"
+#include "engine/scene/Label.h"
+#include "online/OnlineClient.h"
+#include "ui/ModalLayer.h"
+
+namespace zelvor {
+
+class BoardsLayer : public ModalLayer {
+  public:
+    static BoardsLayer* create();
+    bool init() override;
+    ~BoardsLayer() override;
+    void anyClick(engine::Ref* sender) override {}
+    void update(float dt) override;
+
+    // The keys while it is open (the play scene hands them on).
+    void onKeyPressed(engine::KeyCode key);
+
+    void showTab(BoardKind kind);
+    void turnPage(int pages);
+    void close();
+
+    BoardKind getTab() const { return tab; }
+    int getOffset() const { return offset; }
+    // The text of row i as shown ("" for an empty row), and the footer's.
+    std::string rowText(int i) const;
+    std::string youText() const;
+
+  private:
+    engine::Label* addText(const std::string& text, float size, engine::Vec2 at,
+                           engine::Vec2 anchor);
+    void refresh();
+
+    engine::Size winSize;
+    BoardKind tab = BoardKind::AllTime;
+    int offset = 0;
+    engine::WeakPtr<engine::Label> tabLabels[2];
+    struct Row {
+        engine::WeakPtr<engine::Label> rank, name, score;
+    };
+    std::array<Row, OnlineClient::kPageRows> rows;
+    engine::WeakPtr<engine::Label> status, you, pageLabel;
+    engine::RefPtr<engine::EventListenerTouchOneByOne> swipe;
+    engine::RefPtr<engine::EventListenerMouse> wheel;
+    engine::Vec2 swipeStart;
+};
+
+}  // namespace zelvor
