@@ -188,6 +188,11 @@ void OnlineClient::start() {
 
 void OnlineClient::tick() {
     ++frame_;
+    if (freshSeed_) {
+        const uint32_t seed = *freshSeed_;
+        freshSeed_.reset();
+        makeFreshScene(seed);
+    }
     if (retryAt_ != 0 && frame_ >= retryAt_) {
         retryAt_ = 0;
         sendNext();
@@ -288,6 +293,13 @@ void OnlineClient::retryLater(const engine::HttpResponse& r) {
 }
 
 void OnlineClient::startAfresh(uint32_t seed) {
+    // Made after the frame: the scene that asked runs its last frame with
+    // the game's registry still its own, and the new one starts clean, as
+    // the runner's first scene does.
+    freshSeed_ = seed;
+}
+
+void OnlineClient::makeFreshScene(uint32_t seed) {
     engine::Director* director = engine::Director::getInstance();
     if (!director)
         return;

@@ -83,8 +83,8 @@ class OnlineClient {
     // Reads the player and the queue, asks for the day's climb and sends what
     // the queue holds.
     void start();
-    // Once a frame: sends what is due again (a failed send waits a while,
-    // longer each time, or as long as the server's Retry-After says).
+    // After every frame: starts the fresh scene asked for, and sends what is due again (a failed
+    // send waits a while, longer each time, or as long as the server's Retry-After says).
     void tick();
 
     const std::string& server() const { return setup_.server; }
@@ -113,8 +113,9 @@ class OnlineClient {
 
     // --- the run being played (plain: the host owns it)
     void setRunKeeper(RunKeeper* keeper) { keeper_ = keeper; }
-    // Starts a new play scene from `seed` at once (no transition), as the
-    // runner's `--scene play --seed` starts one.
+    // Starts a new play scene from `seed` (no transition), as the runner's
+    // `--scene play --seed` starts one: made after this frame, it runs from
+    // the next.
     void startAfresh(uint32_t seed);
     // The day's climb: every try starts the play scene from the day's seed.
     void startDailyTry();
@@ -158,12 +159,14 @@ class OnlineClient {
     void fetchRank(RunKind kind, const std::string& date);
     void retryLater(const engine::HttpResponse& r);
     void setLine(const std::string& line);
+    void makeFreshScene(uint32_t seed);
     static std::string errorOf(const engine::HttpResponse& r);
 
     engine::HttpClient& http_;
     Setup setup_;
     RunKeeper* keeper_ = nullptr;
     bool daily_mode_ = false;
+    std::optional<uint32_t> freshSeed_;
     std::string lastSubmitted_;
     std::function<void(const OnlineEvent&)> observer_;
     OnlinePlayer player_;

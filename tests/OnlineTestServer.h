@@ -31,7 +31,7 @@ class OnlineTestServer {
         using httplib::Request;
         using httplib::Response;
         server_.Post("/v1/players", [this](const Request& q, Response& r) {
-            if (fault(r))
+            if (fault(q, r))
                 return;
             std::lock_guard lock(mutex_);
             const size_t at = q.body.find("\"name\":\"");
@@ -49,7 +49,7 @@ class OnlineTestServer {
                 "application/json");
         });
         server_.Post("/v1/runs", [this](const Request& q, Response& r) {
-            if (fault(r))
+            if (fault(q, r))
                 return;
             std::lock_guard lock(mutex_);
             const std::string player = playerOf(q);
@@ -88,7 +88,7 @@ class OnlineTestServer {
             r.set_content("{\"run\":\"" + run.id + "\",\"status\":\"queued\"}", "application/json");
         });
         server_.Get(R"(/v1/runs/([a-z0-9]+))", [this](const Request& q, Response& r) {
-            if (fault(r))
+            if (fault(q, r))
                 return;
             std::lock_guard lock(mutex_);
             for (const Run& run : runs_) {
@@ -103,7 +103,7 @@ class OnlineTestServer {
             error(r, 404, "no such run");
         });
         server_.Get(R"(/v1/runs/([a-z0-9]+)/record)", [this](const Request& q, Response& r) {
-            if (fault(r))
+            if (fault(q, r))
                 return;
             std::lock_guard lock(mutex_);
             for (const Run& run : runs_) {
@@ -115,18 +115,18 @@ class OnlineTestServer {
             error(r, 404, "no such run");
         });
         server_.Get("/v1/boards/all", [this](const Request& q, Response& r) {
-            if (fault(r))
+            if (fault(q, r))
                 return;
             board(q, r, "");
         });
         server_.Get(R"(/v1/boards/daily/(\d{4}-\d{2}-\d{2}))",
                     [this](const Request& q, Response& r) {
-                        if (fault(r))
+                        if (fault(q, r))
                             return;
                         board(q, r, q.matches[1]);
                     });
-        server_.Get("/v1/daily", [this](const Request&, Response& r) {
-            if (fault(r))
+        server_.Get("/v1/daily", [this](const Request& q, Response& r) {
+            if (fault(q, r))
                 return;
             r.set_content("{\"date\":\"" + dailyDate + "\",\"seed\":" + std::to_string(dailySeed) +
                               ",\"library\":\"zelvor_levelDict.plist\"}",
@@ -153,7 +153,12 @@ class OnlineTestServer {
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     int port() const { return port_; }
 
-    void setFault(Fault f) { fault_ = f; }
+    // The fault, on every request or only on those whose path starts with `only`.
+    void setFault(Fault f, const std::string& only = {}) {
+        std::lock_guard lock(mutex_);
+        faultOnly_ = only;
+        fault_ = f;
+    }
     // A slow answer waits this long (or until the server ends).
     std::chrono::milliseconds slowFor{10000};
 
@@ -175,8 +180,13 @@ class OnlineTestServer {
     }
 
     // Plays the fault; true when the request ends there.
-    bool fault(httplib::Response& r) {
+    bool fault(const httplib::Request& q, httplib::Response& r) {
         ++requests;
+        {
+            std::lock_guard lock(mutex_);
+            if (!faultOnly_.empty() && q.path.rfind(faultOnly_, 0) != 0)
+                return false;
+        }
         switch (fault_.load()) {
             case Fault::None:
                 return false;
@@ -261,6 +271,7 @@ class OnlineTestServer {
     std::thread thread_;
     int port_ = 0;
     std::atomic<Fault> fault_{Fault::None};
+    std::string faultOnly_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool released_ = false;

@@ -1,0 +1,209 @@
+// Playing together end to end: the built game, headless, against a server
+// on 127.0.0.1. A headless run waits for each answer before its next frame,
+// so what it does is a function of its command line and the answers.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "OnlineTestServer.h"
+#include "RunnerE2E.h"
+#include "online/OnlineStore.h"
+
+namespace {
+
+using namespace runner_e2e;
+namespace fs = std::filesystem;
+using zelvor::testing::OnlineTestServer;
+
+// The thorn run of docs/runner.md: one tap, a jump, the thorn, the game over.
+const char* const kThornTap = "5 touch down 480 400\n6 touch up 480 400\n";
+
+// The trace without what the network added (its events, and the game over
+// line's notices): what the game itself did.
+std::vector<std::string> gameLines(const std::string& trace) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines(trace)) {
+        if (line.find("\"event\":\"online\"") != std::string::npos ||
+            line.find("\"event\":\"notice\",\"text\":\"Sen") != std::string::npos ||
+            line.find("\"event\":\"notice\",\"text\":\"Will") != std::string::npos) {
+            continue;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+class OnlineE2E : public RunnerE2E {
+  protected:
+    std::vector<std::string> thornRun(const std::string& trace, std::vector<std::string> more) {
+        std::vector<std::string> args = {"--scene",   "play",
+                                         "--seed",    "1",
+                                         "--library", fixture("runner_thorn.plist"),
+                                         "--input",   script("thorn.txt", kThornTap),
+                                         "--trace",   path(trace)};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+};
+
+TEST_F(OnlineE2E, AScoredRunIsProvenAndTheGameItselfPlaysAsOffline) {
+    OnlineTestServer server;
+    const RunResult offline = runHeadless(260, thornRun("offline.jsonl", {}));
+    ASSERT_EQ(offline.status, 0) << offline.err;
+    fs::remove_all(path("writable"));
+    const RunResult online =
+        runHeadless(260, thornRun("online.jsonl", {"--server", server.url(), "--player", "Ada"}));
+    ASSERT_EQ(online.status, 0) << online.err;
+
+    const std::vector<Json> trace = readTrace(path("online.jsonl"));
+    std::vector<std::string> seen;
+    for (const Json& e : events(trace, "online"))
+        seen.push_back(e["action"].text + " " +
+                       std::to_string(static_cast<int>(e["status"].number)) + " " +
+                       e["detail"].text);
+    const std::vector<std::string> expected = {"daily 200 2027-01-04", "register 201 registered",
+                                               "submit 202 queued", "status 200 verified",
+                                               "board 200 around"};
+    EXPECT_EQ(seen, expected);
+    std::vector<std::string> notices;
+    for (const Json& e : events(trace, "notice"))
+        notices.push_back(e["text"].text);
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "Sent - proven #1 of all time"),
+              notices.end());
+
+    ASSERT_EQ(server.runs().size(), 1u);
+    EXPECT_EQ(server.runs()[0].record, readFile(path("writable/best-run.txt")));
+    EXPECT_EQ(server.runs()[0].score, 4);
+    EXPECT_TRUE(zelvor::loadQueue(path("writable")).runs.empty());
+    // The network changed nothing the game did.
+    EXPECT_EQ(gameLines(readFile(path("online.jsonl"))), lines(readFile(path("offline.jsonl"))));
+}
+
+TEST_F(OnlineE2E, DailyTriesClimbTheDaysBlocksAndTheirRecordReplaysAsPlayed) {
+    OnlineTestServer server;
+    // The server does not say what day it is: the game plays the date's own seed.
+    server.setFault(OnlineTestServer::Fault::Error500, "/v1/daily");
+    // C plays the day's climb; C again leaves it, C again comes back to it.
+    const std::string input =
+        "5 key down C\n6 key up C\n30 key down C\n31 key up C\n"
+        "40 key down C\n41 key up C\n";
+    const auto blocksAfter = [](const std::vector<Json>& trace, long from, long to) {
+        std::vector<std::string> out;
+        for (const Json& e : events(trace, "block")) {
+            const long f = static_cast<long>(e["frame"].number);
+            if (f >= from && f < to)
+                out.push_back(e["name"].text + (e["mirrored"].b ? "/m" : "") + "@" +
+                              std::to_string(static_cast<int>(e["y"].number)));
+        }
+        return out;
+    };
+    const auto play = [&](const std::string& date, const std::string& trace) {
+        const RunResult r = runHeadless(
+            // A tall window: several blocks are stacked as each scene starts.
+            60, {"--window", "960x4000", "--scene", "play", "--seed", "7", "--input",
+                 script("daily.txt", input), "--trace", path(trace), "--server", server.url(),
+                 "--player", "Ada", "--today", date});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return readTrace(path(trace));
+    };
+    const std::vector<Json> day = play("2027-01-04", "day.jsonl");
+    // Each new scene runs from the frame after its key.
+    const std::vector<std::string> first = blocksAfter(day, 6, 30),
+                                   second = blocksAfter(day, 41, 61);
+    const std::vector<std::string> normal = blocksAfter(day, 31, 40);
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, normal);
+    const std::vector<Json> nextDay = play("2027-01-05", "next.jsonl");
+    EXPECT_NE(blocksAfter(nextDay, 6, 30), first);
+}
+
+TEST_F(OnlineE2E, ADailyTrysRecordIsSentAndReplaysFrameForFrame) {
+    OnlineTestServer server;
+    // C at the start screen, then the thorn run's tap, then its game over.
+    const std::string input =
+        "3 key down C\n4 key up C\n10 touch down 480 400\n11 touch up 480 400\n";
+    const RunResult r = runHeadless(
+        200, {"--scene", "play", "--seed", "5", "--library", fixture("runner_thorn.plist"),
+              "--input", script("daily.txt", input), "--trace", path("live.jsonl"), "--server",
+              server.url(), "--player", "Ada", "--today", "2027-01-04"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_GE(server.runs().size(), 1u);
+    const std::string record = server.runs()[0].record;
+    EXPECT_NE(record.find("# seed: " + std::to_string(1u)), std::string::npos) << record;
+    writeFile(path("daily-run.txt"), record);
+    const RunResult replay = run({"--replay", path("daily-run.txt"), "--headless", "--library",
+                                  fixture("runner_thorn.plist"), "--resources",
+                                  ZELVOR_TEST_RESOURCES, "--trace", path("replay.jsonl")});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    // C in frame 3 starts the try's scene after that frame; it runs from
+    // frame 4: the replay's frame F is the live run's F + 3.
+    const auto live = frameLines(readTrace(path("live.jsonl")));
+    const auto again = frameLines(readTrace(path("replay.jsonl")));
+    ASSERT_GT(again.size(), 100u);
+    int compared = 0;
+    for (const auto& [frame, line] : again) {
+        const auto it = live.find(frame + 3);
+        if (it == live.end())
+            break;
+        EXPECT_EQ(it->second["hero"]["x"].number, line["hero"]["x"].number) << frame;
+        EXPECT_EQ(it->second["hero"]["y"].number, line["hero"]["y"].number) << frame;
+        EXPECT_EQ(it->second["hero"]["dead"].b, line["hero"]["dead"].b) << frame;
+        EXPECT_EQ(it->second["score"].number, line["score"].number) << frame;
+        ++compared;
+    }
+    EXPECT_GT(compared, 150);
+}
+
+TEST_F(OnlineE2E, AGameKilledBeforeItsRunIsSentSendsItAtTheNextStartOnce) {
+    OnlineTestServer server;
+    server.slowFor = std::chrono::milliseconds(60000);
+    server.setFault(OnlineTestServer::Fault::Slow, "/v1/runs");
+    // The run ends, the game keeps it in its queue and sends it; the server
+    // is slow to answer, and the game is killed while it waits.
+    std::vector<std::string> args = {ZELVOR_BINARY, "--headless",     "--frames",
+                                     "400",         "--resources",    ZELVOR_TEST_RESOURCES,
+                                     "--writable",  path("writable"), "--server",
+                                     server.url(),  "--player",       "Ada"};
+    for (const std::string& a : thornRun("killed.jsonl", {}))
+        args.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ZELVOR_BINARY, nullptr, nullptr, argv.data(), environ), 0);
+    const auto started = std::chrono::steady_clock::now();
+    while (server.requests.load() < 3 &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // The POST is in: the game waits for its answer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(zelvor::loadQueue(path("writable")).runs.size(), 1u);
+
+    server.setFault(OnlineTestServer::Fault::None);
+    for (int start = 0; start < 2; ++start) {
+        const RunResult again =
+            runHeadless(5, {"--scene", "play", "--server", server.url(), "--seed", "2"});
+        ASSERT_EQ(again.status, 0) << again.err;
+    }
+    ASSERT_EQ(server.runs().size(), 1u);
+    EXPECT_EQ(server.runs()[0].score, 4);
+    EXPECT_TRUE(zelvor::loadQueue(path("writable")).runs.empty());
+}
+
+}  // namespace
