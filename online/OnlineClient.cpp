@@ -9,6 +9,7 @@
 #include "engine/director/Director.h"
 #include "game/Daily.h"
 #include "play/PlayInterfaceLayer.h"
+#include "play/PlayLevelLayer.h"
 
 namespace zelvor {
 
@@ -304,6 +305,7 @@ void OnlineClient::makeFreshScene(uint32_t seed) {
     if (!director)
         return;
     seedRandom(seed);
+    PlayLevelLayer::startSharedCountsAfresh();
     director->replaceScene(PlayInterfaceLayer::createScene(true));
     if (keeper_)
         keeper_->freshStart(seed);

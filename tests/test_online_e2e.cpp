@@ -16,6 +16,7 @@
 
 #include "OnlineTestServer.h"
 #include "RunnerE2E.h"
+#include "game/Daily.h"
 #include "online/OnlineStore.h"
 
 namespace {
@@ -123,6 +124,13 @@ TEST_F(OnlineE2E, DailyTriesClimbTheDaysBlocksAndTheirRecordReplaysAsPlayed) {
     ASSERT_GE(first.size(), 3u);
     EXPECT_EQ(first, second);
     EXPECT_NE(first, normal);
+    // The blocks a fresh game started from the day's seed stacks: what the
+    // server replays.
+    const RunResult fresh = runHeadless(
+        25, {"--window", "960x4000", "--scene", "play", "--seed",
+             std::to_string(zelvor::dailySeed("2027-01-04")), "--trace", path("fresh.jsonl")});
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(blocksAfter(readTrace(path("fresh.jsonl")), 1, 25), first);
     const std::vector<Json> nextDay = play("2027-01-05", "next.jsonl");
     EXPECT_NE(blocksAfter(nextDay, 6, 30), first);
 }
@@ -203,6 +211,80 @@ TEST_F(OnlineE2E, AGameKilledBeforeItsRunIsSentSendsItAtTheNextStartOnce) {
     }
     ASSERT_EQ(server.runs().size(), 1u);
     EXPECT_EQ(server.runs()[0].score, 4);
+    EXPECT_TRUE(zelvor::loadQueue(path("writable")).runs.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The real server (build/zelvor_server) on a free port of 127.0.0.1, with a
+// SQLite file of the test's own and the thorn library as the one it holds.
+class RealServer {
+  public:
+    explicit RealServer(const std::string& dir) {
+        const std::string out = dir + "server-out.txt";
+        std::vector<std::string> args = {std::string(ZELVOR_BUILD_DIR) + "/zelvor_server",
+                                         "--port",
+                                         "0",
+                                         "--db",
+                                         "sqlite:" + dir + "server.db",
+                                         "--resources",
+                                         ZELVOR_TEST_RESOURCES,
+                                         "--library",
+                                         fixture("runner_thorn.plist")};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        // "zelvor_server: listening on http://127.0.0.1:PORT (...)"
+        const auto started = std::chrono::steady_clock::now();
+        while (pid_ && url_.empty() &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(20)) {
+            const std::string text = readFile(out);
+            const size_t at = text.find("http://127.0.0.1:");
+            const size_t end = at == std::string::npos ? at : text.find(' ', at);
+            if (end != std::string::npos)
+                url_ = text.substr(at, end - at);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~RealServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& url() const { return url_; }
+
+  private:
+    pid_t pid_ = 0;
+    std::string url_;
+};
+
+TEST_F(OnlineE2E, TheRealServerProvesTheRunAndRanksIt) {
+    if (!fs::exists(std::string(ZELVOR_BUILD_DIR) + "/zelvor_server"))
+        GTEST_SKIP() << "built without the server";
+    RealServer server(path(""));
+    ASSERT_FALSE(server.url().empty()) << "build/zelvor_server did not start";
+    const RunResult r =
+        runHeadless(400, thornRun("real.jsonl", {"--server", server.url(), "--player", "Ada"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Json> trace = readTrace(path("real.jsonl"));
+    std::vector<std::string> notices;
+    for (const Json& e : events(trace, "notice"))
+        notices.push_back(e["text"].text);
+    EXPECT_NE(std::find(notices.begin(), notices.end(), "Sent - proven #1 of all time"),
+              notices.end())
+        << readFile(path("real.jsonl"));
     EXPECT_TRUE(zelvor::loadQueue(path("writable")).runs.empty());
 }
 
