@@ -13,6 +13,7 @@
 #include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
+#include "engine/data/Json.h"
 #include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
@@ -159,36 +160,7 @@ std::string shortestDoubleText(double value) {
 }
 
 std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char esc[8];
-                    std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                    out += esc;
-                } else {
-                    out += ch;
-                }
-        }
-    }
-    return out + "\"";
+    return engine::jsonQuoted(text);
 }
 
 // --- frame lines -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "engine/data/Json.h"
 #include "engine/director/Director.h"
 #include "game/Daily.h"
+#include "play/HeroNode.h"
 #include "play/PlayInterfaceLayer.h"
 #include "play/PlayLevelLayer.h"
 
@@ -74,17 +75,6 @@ std::string shortLine(const std::string& text) {
     return out;
 }
 
-std::string groupedNumber(long long n) {
-    std::string digits = std::to_string(n < 0 ? -n : n);
-    std::string out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return n < 0 ? "-" + out : out;
-}
-
 bool readEntry(const engine::JsonValue& v, BoardEntry& e) {
     if (!v.isObject())
         return false;
@@ -100,7 +90,38 @@ bool readEntry(const engine::JsonValue& v, BoardEntry& e) {
     return true;
 }
 
+// The row of `player` in a board's answer, if it is there; `total` (if
+// given) gets the board's length.
+std::optional<BoardEntry> ownRow(const engine::HttpResponse& r, const std::string& player,
+                                 long long* total = nullptr) {
+    if (r.status != 200)
+        return std::nullopt;
+    const auto body = engine::JsonValue::parse(r.body);
+    const engine::JsonValue* entries = body ? body->find("entries") : nullptr;
+    if (!entries)
+        return std::nullopt;
+    if (const auto t = body->integer("total"); t && total)
+        *total = *t;
+    for (const engine::JsonValue& v : entries->items()) {
+        BoardEntry e;
+        if (readEntry(v, e) && e.player == player)
+            return e;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::string groupedNumber(long long n) {
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return n < 0 ? "-" + out : out;
+}
 
 OnlineClient::OnlineClient(engine::HttpClient& http, Setup setup)
     : http_(http), setup_(std::move(setup)) {
@@ -305,7 +326,10 @@ void OnlineClient::makeFreshScene(uint32_t seed) {
     if (!director)
         return;
     seedRandom(seed);
-    PlayLevelLayer::startSharedCountsAfresh();
+    // The counts every play level and hero share start where a new
+    // process starts them: the try plays as the runner's first scene does.
+    PlayLevelLayer::resetMaintenanceCounter();
+    HeroNode::resetDustCounter();
     director->replaceScene(PlayInterfaceLayer::createScene(true));
     if (keeper_)
         keeper_->freshStart(seed);
@@ -484,20 +508,9 @@ void OnlineClient::fetchRank(RunKind kind, const std::string& date) {
         "GET", path, {},
         [this, daily](const engine::HttpResponse& r) {
             report("board", r.status, r.status == 200 ? "around" : errorOf(r));
-            if (r.status != 200)
-                return;
-            auto body = engine::JsonValue::parse(r.body);
-            const engine::JsonValue* entries = body ? body->find("entries") : nullptr;
-            if (!entries)
-                return;
-            for (const engine::JsonValue& v : entries->items()) {
-                BoardEntry e;
-                if (readEntry(v, e) && e.player == player_.id) {
-                    setLine("Sent - proven #" + groupedNumber(e.rank) +
-                            (daily ? " today" : " of all time"));
-                    return;
-                }
-            }
+            if (const auto own = ownRow(r, player_.id))
+                setLine("Sent - proven #" + groupedNumber(own->rank) +
+                        (daily ? " today" : " of all time"));
         },
         false);
 }
@@ -552,19 +565,11 @@ void OnlineClient::requestBoard(BoardKind kind, int offset) {
         send(
             "GET", base + "?around=" + player_.id, {},
             [this, kind](const engine::HttpResponse& r) {
-                if (r.status != 200)
-                    return;
-                auto body = engine::JsonValue::parse(r.body);
-                const engine::JsonValue* entries = body ? body->find("entries") : nullptr;
-                if (!entries)
-                    return;
                 BoardPage& p = kind == BoardKind::AllTime ? allTime_ : daily_;
-                if (const auto total = body->integer("total"))
-                    p.total = std::max(p.total, *total);
-                for (const engine::JsonValue& v : entries->items()) {
-                    BoardEntry e;
-                    if (readEntry(v, e) && e.player == player_.id)
-                        p.you = e;
+                long long total = 0;
+                if (const auto own = ownRow(r, player_.id, &total)) {
+                    p.you = own;
+                    p.total = std::max(p.total, total);
                 }
             },
             false);

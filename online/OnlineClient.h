@@ -62,6 +62,9 @@ struct BoardPage {
     std::optional<BoardEntry> you;  // the player's own row, wherever it is
 };
 
+// 5120 as "5,120".
+std::string groupedNumber(long long n);
+
 class OnlineClient {
   public:
     struct Setup {

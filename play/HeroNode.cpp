@@ -96,10 +96,6 @@ bool HeroNode::goToLeft() const {
     return speedX < 0;
 }
 
-void HeroNode::resetDustCount() {
-    dustCounter = 0;
-}
-
 int HeroNode::getRotation90(int angle) {
     // Same result as adding or subtracting 360 one turn at a time, without
     // looping over the thousands of turns a rolling disc piles up.

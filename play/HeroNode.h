@@ -52,8 +52,6 @@ class HeroNode : public engine::Node {
     void stopRight();
     bool goToLeft() const;
     // The nearest multiple of 90 degrees, 0 to 360 (360 stays 360).
-    // The dust count every hero shares, back to its start (a fresh start).
-    static void resetDustCount();
     static int getRotation90(int angle);
     // End of a teleport travel: the hero shows again and moves on its own.
     void endTeleport();

@@ -19,16 +19,6 @@ const engine::Color4B kOwnRow(255, 120, 200, 255);
 // A drag this long (points, up or down) turns a page.
 constexpr float kSwipePoints = 60;
 
-std::string grouped(long long n) {
-    std::string digits = std::to_string(n < 0 ? -n : n), out;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0)
-            out += ',';
-        out += digits[i];
-    }
-    return n < 0 ? "-" + out : out;
-}
-
 OnlineClient* online() {
     return GameManager::shared()->getOnline();
 }
@@ -222,8 +212,8 @@ void BoardsLayer::refresh() {
             showing && static_cast<size_t>(i) < page->entries.size() ? &page->entries[i] : nullptr;
         const bool own = e && o && e->player == o->playerId();
         const engine::Color4B color = own ? kOwnRow : kTextColor;
-        const std::string texts[3] = {e ? "#" + grouped(e->rank) : "", e ? e->name : "",
-                                      e ? grouped(e->score) : ""};
+        const std::string texts[3] = {e ? "#" + groupedNumber(e->rank) : "", e ? e->name : "",
+                                      e ? groupedNumber(e->score) : ""};
         engine::Label* labels[3] = {row.rank.get(), row.name.get(), row.score.get()};
         for (int j = 0; j < 3; ++j) {
             if (!labels[j])
@@ -247,7 +237,7 @@ void BoardsLayer::refresh() {
 
     std::string youLine;
     if (o && page && page->you)
-        youLine = "You: #" + grouped(page->you->rank) + " of " + grouped(page->total);
+        youLine = "You: #" + groupedNumber(page->you->rank) + " of " + groupedNumber(page->total);
     else if (o && !o->hasPlayer())
         youLine = o->needsName() ? "Choose a name to be listed" : "";
     else if (o && showing)
@@ -261,7 +251,7 @@ void BoardsLayer::refresh() {
         const long long pages =
             (page->total + OnlineClient::kPageRows - 1) / OnlineClient::kPageRows;
         pageLine = "Page " + std::to_string(offset / OnlineClient::kPageRows + 1) + " of " +
-                   grouped(pages) + "   swipe, wheel or Page Up / Down   Esc closes";
+                   groupedNumber(pages) + "   swipe, wheel or Page Up / Down   Esc closes";
     }
     if (engine::Label* p = pageLabel.get(); p && p->getString() != pageLine)
         p->setString(pageLine);

@@ -55,8 +55,8 @@ class JsonValue {
     std::map<std::string, JsonValue> members_;
 };
 
-// A JSON string literal for `text` (UTF-8 passed through, control characters
-// escaped).
+// A JSON string literal for `text`: quotes, backslashes and control
+// characters (and DEL) escaped, UTF-8 passed through.
 std::string jsonQuoted(std::string_view text);
 
 }  // namespace engine

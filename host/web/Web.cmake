@@ -33,10 +33,16 @@ file(GLOB_RECURSE WEB_ENGINE_SRC CONFIGURE_DEPENDS
 add_library(zelvor_engine STATIC ${WEB_ENGINE_SRC})
 target_include_directories(zelvor_engine PUBLIC ${CMAKE_SOURCE_DIR})
 target_include_directories(zelvor_engine SYSTEM PRIVATE "${ZELVOR_STB_INCLUDE}")
+# nlohmann-json (header only) from Debian, on its own: /usr/include as a whole
+# would bring the system's C library in over emscripten's.
+set(ZELVOR_JSON_INCLUDE "${CMAKE_BINARY_DIR}/json-include")
+file(MAKE_DIRECTORY "${ZELVOR_JSON_INCLUDE}")
+file(CREATE_LINK /usr/include/nlohmann "${ZELVOR_JSON_INCLUDE}/nlohmann" SYMBOLIC)
+target_include_directories(zelvor_engine SYSTEM PRIVATE "${ZELVOR_JSON_INCLUDE}")
 target_link_libraries(zelvor_engine PUBLIC zelvor_warnings PRIVATE pugixml_web)
 
 file(GLOB_RECURSE WEB_GAME_SRC CONFIGURE_DEPENDS
-  common/*.cpp app/*.cpp game/*.cpp elements/*.cpp play/*.cpp ui/*.cpp editor/*.cpp)
+  common/*.cpp app/*.cpp game/*.cpp elements/*.cpp play/*.cpp ui/*.cpp editor/*.cpp online/*.cpp)
 add_library(zelvor_game STATIC ${WEB_GAME_SRC})
 target_link_libraries(zelvor_game PUBLIC zelvor_engine)
 target_compile_definitions(zelvor_game PRIVATE ZELVOR_RATE_PAGE_URL="${ZELVOR_RATE_PAGE_URL}")
