@@ -158,6 +158,7 @@ void HeroNode::setMotion(const Motion& m) {
 }
 
 void HeroNode::update(float) {
+    ++updateCount;
     const float kk = k();
     const float halfW = getContentSize().width / 2;
     const float halfH = getContentSize().height / 2;

@@ -88,6 +88,9 @@ class HeroNode : public engine::Node {
     engine::Vec2 getDownHit() const { return downHit; }
     engine::Vec2 getTeleportTarget() const { return teleportTarget; }
     engine::Vec2 getPlatformDelta() const { return platformDelta; }
+    // The frames the hero has moved in (its update ran): what a ghost
+    // counts its path by.
+    uint32_t getUpdateCount() const { return updateCount; }
     engine::Sprite* getSprite() const { return sprite.get(); }
     engine::Node* getTrail() const { return trail.get(); }
     bool getSnapsRotation() const { return snapsRotation; }
@@ -139,6 +142,7 @@ class HeroNode : public engine::Node {
     bool downProbeHit(BaseElementNode* element, int lineType, const engine::Vec2& hit,
                       engine::Vec2& result);
 
+    uint32_t updateCount = 0;
     engine::RefPtr<engine::Sprite> sprite;
     bool isDead = false;
     bool snapsRotation = true;

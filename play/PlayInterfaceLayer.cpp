@@ -13,6 +13,7 @@
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
 #include "game/PlayerSettings.h"
+#include "online/Ghost.h"
 #include "online/OnlineClient.h"
 #include "play/HeroNode.h"
 #include "play/PlayLevelLayer.h"
@@ -388,6 +389,10 @@ void PlayInterfaceLayer::onKeyPressed(engine::KeyCode key) {
         return;
     if (boards && !prompt) {
         boards->onKeyPressed(key);
+        return;
+    }
+    if (key == KeyCode::G && !prompt) {
+        toggleGhost();
         return;
     }
     if (OnlineClient* online = GameManager::shared()->getOnline(); online && !prompt) {

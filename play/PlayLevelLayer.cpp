@@ -1,5 +1,7 @@
 #include "play/PlayLevelLayer.h"
 
+#include "online/Ghost.h"
+
 #include <algorithm>
 
 #include "common/Helpers.h"
@@ -75,6 +77,8 @@ bool PlayLevelLayer::init() {
         hero->setJumpObserver(this);
         addChild(hero.get(), kHeroZ);
     }
+    // A see-through hero beside ours; it never touches the game.
+    GhostNode::attachTo(this, hero.get());
 
     scheduleUpdate();
 

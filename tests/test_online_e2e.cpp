@@ -17,6 +17,7 @@
 #include "OnlineTestServer.h"
 #include "RunnerE2E.h"
 #include "game/Daily.h"
+#include "online/Ghost.h"
 #include "online/OnlineStore.h"
 
 namespace {
@@ -286,6 +287,61 @@ TEST_F(OnlineE2E, TheRealServerProvesTheRunAndRanksIt) {
               notices.end())
         << readFile(path("real.jsonl"));
     EXPECT_TRUE(zelvor::loadQueue(path("writable")).runs.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnlineE2E, TheGhostRunsTheReplayedHerosPathAndChangesNothing) {
+    // The thorn run sets a best: its path is kept as the next run's ghost.
+    const RunResult first = runHeadless(150, thornRun("first.jsonl", {}));
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::optional<zelvor::GhostPath> ghost =
+        zelvor::parseGhost(readFile(path("writable/best-ghost.txt")));
+    ASSERT_TRUE(ghost);
+    // The path is the replayed hero's, frame for frame, while it lives.
+    const RunResult replay = run({"--replay", "best", "--headless", "--writable", path("writable"),
+                                  "--library", fixture("runner_thorn.plist"), "--resources",
+                                  ZELVOR_TEST_RESOURCES, "--trace", path("replay.jsonl")});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    std::vector<engine::Vec2> replayed;
+    for (const auto& [frame, line] : frameLines(readTrace(path("replay.jsonl")))) {
+        const Json& hero = line["hero"];
+        if (hero.isNull() || hero["dead"].b)
+            break;
+        replayed.emplace_back(static_cast<float>(hero["x"].number),
+                              static_cast<float>(hero["y"].number));
+    }
+    ASSERT_GT(replayed.size(), 60u);
+    ASSERT_EQ(ghost->points.size(), replayed.size());
+    for (size_t i = 0; i < replayed.size(); ++i) {
+        EXPECT_EQ(ghost->points[i].x, replayed[i].x) << i;
+        EXPECT_EQ(ghost->points[i].y, replayed[i].y) << i;
+    }
+
+    // Four tries, the later ones raced by the first's ghost: shown or
+    // hidden (the stored switch), the game plays the same, byte for byte.
+    const auto tries = [&](const std::string& name, bool ghostOn) {
+        const std::string folder = path("tries-" + name);
+        fs::create_directories(folder);
+        if (!ghostOn) {
+            writeFile(folder + "/UserDefault.xml",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                      "<key>ghostEnabled</key><string>false</string></dict></plist>\n");
+        }
+        const RunResult r = run(
+            {"--headless", "--frames", "215", "--resources", ZELVOR_TEST_RESOURCES, "--writable",
+             folder, "--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+             "--input", std::string(ZELVOR_SOURCE_DIR) + "/tests/golden/retries.txt", "--trace",
+             path(name + ".jsonl"), "--screenshot", path(name + ".png")});
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    tries("on", true);
+    tries("off", false);
+    EXPECT_EQ(readFile(path("on.jsonl")), readFile(path("off.jsonl")));
+    // ... and the ghost is there to see in the second try.
+    EXPECT_NE(readFile(path("on.png")), readFile(path("off.png")));
 }
 
 }  // namespace

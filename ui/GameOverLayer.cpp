@@ -13,6 +13,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
 #include "game/PlayerSettings.h"
+#include "online/Ghost.h"
 #include "online/OnlineClient.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/CustomMenuItemImage.h"
@@ -112,7 +113,11 @@ void GameOverLayer::addAll() {
     const int stored = chosen.bestScore();
     int best = stored;
     engine::Color3B scoreColor = kPanelTextColor;
-    if (chosen.recordScore(score, engine::Director::getInstance()->getToday())) {
+    const bool recorded = chosen.recordScore(score, engine::Director::getInstance()->getToday());
+    // A new best's path is the next run's ghost.
+    if (GhostNode* ghost = GhostNode::of(GameManager::shared()->getPlayLevelLayer()))
+        ghost->runEnded(recorded);
+    if (recorded) {
         best = score;
         scoreColor = kHighlightColor;
         // A first score ever sets the best; beating one is the news.

@@ -1,0 +1,189 @@
+#include "online/Ghost.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include "engine/actions/Action.h"
+#include "engine/core/Log.h"
+#include "engine/data/AtomicFile.h"
+#include "engine/director/Director.h"
+#include "game/GameManager.h"
+#include "play/HeroNode.h"
+#include "play/PlayLevelLayer.h"
+
+namespace zelvor {
+
+namespace {
+
+// See-through: the player's own hero stays the one to watch.
+constexpr uint8_t kGhostOpacity = 90;
+// Under the hero, over the blocks.
+constexpr int kGhostZ = 99;
+
+// An action that calls its function once every frame, after the frame's
+// updates (actions step after the scheduler).
+class EveryFrame : public engine::Action {
+  public:
+    explicit EveryFrame(std::function<void()> fn) : fn_(std::move(fn)) {}
+    void step(float) override {
+        if (fn_)
+            fn_();
+    }
+    bool isDone() const override { return false; }
+
+  private:
+    std::function<void()> fn_;
+};
+
+// The path chosen with "Race this"; empty: the player's own best.
+GhostPath& chosenPath() {
+    static GhostPath chosen;
+    return chosen;
+}
+
+std::optional<GhostPath> ownBest() {
+    engine::Director* director = engine::Director::getInstance();
+    if (!director)
+        return std::nullopt;
+    std::string text;
+    const std::string path = director->getFileUtils()->getWritablePath() + kBestGhostFile;
+    if (engine::readRegularFile(path, text, engine::kMaxStoreBytes * 4) != engine::ReadResult::Ok)
+        return std::nullopt;
+    return parseGhost(text);
+}
+
+}  // namespace
+
+std::string formatGhost(const GhostPath& path) {
+    std::string out = "zelvor ghost 1\n";
+    char line[64];
+    for (const engine::Vec2& p : path.points) {
+        std::snprintf(line, sizeof line, "%.9g %.9g\n", static_cast<double>(p.x),
+                      static_cast<double>(p.y));
+        out += line;
+    }
+    return out;
+}
+
+std::optional<GhostPath> parseGhost(std::string_view text) {
+    constexpr std::string_view kHeader = "zelvor ghost 1\n";
+    if (text.substr(0, kHeader.size()) != kHeader)
+        return std::nullopt;
+    GhostPath path;
+    size_t at = kHeader.size();
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos || path.points.size() >= kMaxGhostFrames)
+            return std::nullopt;
+        float x = 0, y = 0;
+        const auto a = std::from_chars(line.data(), line.data() + space, x);
+        const auto b = std::from_chars(line.data() + space + 1, line.data() + line.size(), y);
+        if (a.ec != std::errc() || b.ec != std::errc() || a.ptr != line.data() + space ||
+            b.ptr != line.data() + line.size()) {
+            return std::nullopt;
+        }
+        path.points.emplace_back(x, y);
+    }
+    return path;
+}
+
+bool ghostEnabled() {
+    engine::Director* director = engine::Director::getInstance();
+    return director && director->getUserDefault()->getBoolForKey(kGhostSettingKey, true);
+}
+
+void toggleGhost() {
+    engine::Director* director = engine::Director::getInstance();
+    if (!director)
+        return;
+    engine::UserDefault* store = director->getUserDefault();
+    store->setBoolForKey(kGhostSettingKey, !ghostEnabled());
+    store->flush();
+}
+
+void GhostNode::raceThis(GhostPath path) {
+    chosenPath() = std::move(path);
+}
+
+GhostNode* GhostNode::attachTo(PlayLevelLayer* level, HeroNode* hero) {
+    if (!level || !hero)
+        return nullptr;
+    auto* ghost = engine::createAutoreleased<GhostNode>();
+    if (!ghost || !ghost->initWithHero(hero))
+        return nullptr;
+    level->addChild(ghost, kGhostZ);
+    return ghost;
+}
+
+bool GhostNode::initWithHero(HeroNode* hero) {
+    hero_ = hero;
+    if (!chosenPath().points.empty())
+        shown_ = chosenPath();
+    else if (auto best = ownBest())
+        shown_ = std::move(*best);
+    if (!shown_.points.empty()) {
+        GameManager* gm = GameManager::shared();
+        if (engine::Sprite* image = engine::Sprite::create(gm->getCurrentSkinFilename())) {
+            image->setOpacity(kGhostOpacity);
+            if (engine::Sprite* own = hero->getSprite())
+                image->setPosition(own->getPosition());
+            addChild(image);
+            image_ = image;
+        }
+    }
+    setVisible(false);
+    auto* every = new EveryFrame([this] { step(); });
+    every->autorelease();
+    runAction(every);
+    return true;
+}
+
+bool GhostNode::isShowing() const {
+    return isVisible();
+}
+
+void GhostNode::step() {
+    HeroNode* hero = hero_.get();
+    if (!hero)
+        return;
+    const uint32_t updates = hero->getUpdateCount();
+    // Only frames the hero moved in count: a pause holds both still.
+    if (updates != seenUpdates_) {
+        seenUpdates_ = updates;
+        if (!hero->getIsDead() && recorded_.points.size() < kMaxGhostFrames)
+            recorded_.points.push_back(hero->getPosition());
+    }
+    const size_t index = seenUpdates_ == 0 ? 0 : seenUpdates_ - 1;
+    const bool show =
+        image_ && ghostEnabled() && !hero->getIsDead() && index < shown_.points.size();
+    setVisible(show);
+    if (show)
+        setPosition(shown_.points[index]);
+}
+
+GhostNode* GhostNode::of(PlayLevelLayer* level) {
+    if (!level)
+        return nullptr;
+    for (engine::Node* child : level->getChildren()) {
+        if (auto* ghost = dynamic_cast<GhostNode*>(child))
+            return ghost;
+    }
+    return nullptr;
+}
+
+void GhostNode::runEnded(bool newBest) {
+    if (!newBest || recorded_.points.empty())
+        return;
+    engine::Director* director = engine::Director::getInstance();
+    if (!director)
+        return;
+    if (!director->getFileUtils()->writeWritableFile(kBestGhostFile, formatGhost(recorded_)))
+        engine::log(engine::LogPriority::Warn, "ghost", "cannot keep the best run's ghost");
+}
+
+}  // namespace zelvor
