@@ -1,7 +1,8 @@
 #include "online/Ghost.h"
 
-#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/actions/Action.h"
 #include "engine/core/Log.h"
@@ -80,11 +81,15 @@ std::optional<GhostPath> parseGhost(std::string_view text) {
         const size_t space = line.find(' ');
         if (space == std::string_view::npos || path.points.size() >= kMaxGhostFrames)
             return std::nullopt;
-        float x = 0, y = 0;
-        const auto a = std::from_chars(line.data(), line.data() + space, x);
-        const auto b = std::from_chars(line.data() + space + 1, line.data() + line.size(), y);
-        if (a.ec != std::errc() || b.ec != std::errc() || a.ptr != line.data() + space ||
-            b.ptr != line.data() + line.size()) {
+        // strtof (not from_chars: not every standard library has it for
+        // floats); the game never changes the C locale's decimal point.
+        const std::string xs(line.substr(0, space)), ys(line.substr(space + 1));
+        char* xEnd = nullptr;
+        char* yEnd = nullptr;
+        const float x = std::strtof(xs.c_str(), &xEnd);
+        const float y = std::strtof(ys.c_str(), &yEnd);
+        if (xs.empty() || ys.empty() || xs[0] == ' ' || ys[0] == ' ' || *xEnd != '\0' ||
+            *yEnd != '\0' || !std::isfinite(x) || !std::isfinite(y)) {
             return std::nullopt;
         }
         path.points.emplace_back(x, y);

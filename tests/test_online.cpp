@@ -16,6 +16,7 @@
 #include "engine/data/AtomicFile.h"
 #include "engine/data/Json.h"
 #include "game/Daily.h"
+#include "online/Ghost.h"
 #include "online/OnlineClient.h"
 #include "online/OnlineStore.h"
 
@@ -331,6 +332,27 @@ TEST_F(OnlineClientTest, ARefusedRunLeavesTheQueueAndAskedNamesAreChecked) {
     EXPECT_EQ(c->playerName(), "Bo");
     EXPECT_EQ(c->submissionLine(), "Not listed: not this server's simulation");
     EXPECT_EQ(c->queuedRuns(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OnlineGhost, APathReadsBackAsWrittenAndABadOneNotAtAll) {
+    zelvor::GhostPath path;
+    path.points = {{453, 19.5f}, {456.25f, 20}, {-3.0e-7f, 1234567.9f}};
+    const std::optional<zelvor::GhostPath> back = zelvor::parseGhost(zelvor::formatGhost(path));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->points.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back->points[i].x, path.points[i].x);
+        EXPECT_EQ(back->points[i].y, path.points[i].y);
+    }
+    for (const char* bad :
+         {"", "zelvor ghost 2\n", "zelvor ghost 1\n1 2", "zelvor ghost 1\n1\n",
+          "zelvor ghost 1\n1 2x\n", "zelvor ghost 1\nnan 2\n", "zelvor ghost 1\n1  2\n"}) {
+        EXPECT_FALSE(zelvor::parseGhost(bad)) << bad;
+    }
 }
 
 }  // namespace
