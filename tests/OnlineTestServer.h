@@ -132,6 +132,9 @@ class OnlineTestServer {
                               ",\"library\":\"zelvor_levelDict.plist\"}",
                           "application/json");
         });
+        // One request per connection: a game still holding one open when
+        // the server ends does not keep its thread waiting.
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // stop() only ends a loop that has started.

@@ -177,8 +177,17 @@ void CurlHttpClient::progress(int waitMs) {
     auto* multi = static_cast<CURLM*>(multi_);
     if (!multi)
         return;
-    if (waitMs > 0)
-        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    if (waitMs > 0) {
+        // Not past the moment libcurl next has work of its own (a
+        // connection to start, a timeout): waiting on no socket at all would
+        // sleep the whole time.
+        long due = -1;
+        curl_multi_timeout(multi, &due);
+        if (due >= 0 && due < waitMs)
+            waitMs = static_cast<int>(due);
+        if (waitMs > 0)
+            curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
+    }
     int running = 0;
     curl_multi_perform(multi, &running);
     int left = 0;

@@ -1,0 +1,138 @@
+// The screens playing together adds, in a running engine against the test
+// server on 127.0.0.1: the boards over the start screen, their pages and the
+// player's own row, and nothing at all without a server.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "EngineFixture.h"
+#include "OnlineTestServer.h"
+#include "engine/backend/curl/CurlHttpClient.h"
+#include "engine/scene/Label.h"
+#include "game/GameManager.h"
+#include "online/OnlineClient.h"
+#include "play/PlayInterfaceLayer.h"
+#include "ui/BoardsLayer.h"
+
+namespace {
+
+using testing_support::EngineFixture;
+using zelvor::testing::OnlineTestServer;
+
+std::string record(int score, int n) {
+    return "# zelvor best run: score " + std::to_string(score) + "\n# seed: " + std::to_string(n) +
+           "\n# simulation: 1\n5 touch down 480 400\n6 touch up 480 400\n";
+}
+
+class OnlineScreens : public EngineFixture {
+  protected:
+    void TearDown() override {
+        if (zelvor::GameManager* gm = zelvor::GameManager::existing())
+            gm->setOnline(nullptr);
+        if (director())
+            director()->setHttpClient(nullptr);
+        client_.reset();
+        http_.reset();
+        EngineFixture::TearDown();
+    }
+
+    // The game's client, as the host makes it when a server is set.
+    zelvor::OnlineClient& goOnline(const std::string& url, const std::string& folder,
+                                   const std::string& name) {
+        http_ = std::make_unique<engine::CurlHttpClient>(true);
+        director()->setHttpClient(http_.get());
+        client_ = std::make_unique<zelvor::OnlineClient>(
+            *http_, zelvor::OnlineClient::Setup{url, folder, name, "2027-01-04"});
+        zelvor::GameManager::shared()->setOnline(client_.get());
+        client_->start();
+        return *client_;
+    }
+    // Frames as a host runs them: the frame, then the client's turn.
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            step();
+            if (client_)
+                client_->tick();
+        }
+    }
+    bool hasLabel(const std::string& text) {
+        return findNode([&](engine::Node* n) {
+                   auto* l = dynamic_cast<engine::Label*>(n);
+                   return l && l->getString() == text;
+               }) != nullptr;
+    }
+
+    std::unique_ptr<engine::CurlHttpClient> http_;
+    std::unique_ptr<zelvor::OnlineClient> client_;
+};
+
+TEST_F(OnlineScreens, TheBoardsShowTheProvenRunsInPagesWithThePlayersOwnRow) {
+    OnlineTestServer server;
+    // Ten other players' runs, sent as other games would send them.
+    for (int i = 1; i <= 10; ++i) {
+        const std::string folder = testing_support::makeTempFolder("other");
+        engine::CurlHttpClient http(true);
+        zelvor::OnlineClient other(http, {server.url(), folder, "P" + std::to_string(i), ""});
+        other.start();
+        other.submit(record(100 - 2 * i, i), zelvor::RunKind::Best);
+        for (int f = 0; f < 6; ++f) {
+            http.deliver();
+            other.tick();
+        }
+    }
+    boot();
+    zelvor::OnlineClient& client = goOnline(server.url(), writable(), "Ada");
+    client.submit(record(91, 99), zelvor::RunKind::Best);
+    runScene(zelvor::PlayInterfaceLayer::createScene(true));
+    frames(8);
+    EXPECT_TRUE(hasLabel("BOARDS (B)"));
+    EXPECT_TRUE(hasLabel("DAILY CLIMB (C)"));
+
+    keyDown(engine::KeyCode::B);
+    keyUp(engine::KeyCode::B);
+    frames(3);
+    auto* boards = find<zelvor::BoardsLayer>();
+    ASSERT_NE(boards, nullptr);
+    EXPECT_EQ(boards->rowText(0), "#1 P1 98");
+    EXPECT_EQ(boards->rowText(4), "#5 Ada 91");  // after 98, 96, 94 and 92
+    EXPECT_EQ(boards->youText(), "You: #5 of 11");
+
+    keyDown(engine::KeyCode::PageDown);
+    frames(2);
+    EXPECT_EQ(boards->getOffset(), 8);
+    EXPECT_EQ(boards->rowText(0), "#9 P8 84");
+    EXPECT_EQ(boards->rowText(3), "");
+    EXPECT_EQ(boards->youText(), "You: #5 of 11") << "the player's row stays shown";
+    keyDown(engine::KeyCode::PageDown);  // past the last page: stays
+    frames(2);
+    EXPECT_EQ(boards->getOffset(), 8);
+
+    keyDown(engine::KeyCode::RightArrow);  // Today: no daily run yet
+    frames(2);
+    EXPECT_EQ(boards->getTab(), zelvor::BoardKind::Today);
+    EXPECT_EQ(boards->rowText(0), "");
+    EXPECT_TRUE(hasLabel("No proven climb today yet"));
+
+    keyDown(engine::KeyCode::Escape);
+    frames(1);
+    EXPECT_EQ(find<zelvor::BoardsLayer>(), nullptr);
+    EXPECT_EQ(find<zelvor::BoardsLayer>(), nullptr) << "Escape closed the boards, nothing else";
+}
+
+TEST_F(OnlineScreens, WithoutAServerNothingOnlineShowsOrOpens) {
+    boot();
+    runScene(zelvor::PlayInterfaceLayer::createScene(true));
+    frames(3);
+    EXPECT_FALSE(hasLabel("BOARDS (B)"));
+    EXPECT_FALSE(hasLabel("DAILY CLIMB (C)"));
+    for (engine::KeyCode key : {engine::KeyCode::B, engine::KeyCode::C}) {
+        keyDown(key);
+        keyUp(key);
+        frames(2);
+    }
+    EXPECT_EQ(find<zelvor::BoardsLayer>(), nullptr);
+}
+
+}  // namespace
