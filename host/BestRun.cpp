@@ -352,6 +352,7 @@ void RunRecorder::restart(uint32_t seed) {
     header_.scene = StartScene::Play;
     header_.settings = readSettings(*director_->getUserDefault());
     best_ = director_->getUserDefault()->getIntegerForKey("highScore", 0);
+    assistBest_ = director_->getUserDefault()->getIntegerForKey(settings_keys::kAssistHighScore, 0);
 }
 
 std::string RunRecorder::tryRecord(int score) const {
@@ -388,8 +389,7 @@ void RunRecorder::keep(engine::Director& director, const std::string& name, int 
     header.score = score;
     header.speed = speed;
     header.runStarts = std::max(0L, runStarts_ - frameOffset_);
-    header.frames =
-        static_cast<long>(director.getTotalFrames()) - frameOffset_ + kReplayTailFrames;
+    header.frames = static_cast<long>(director.getTotalFrames()) - frameOffset_ + kReplayTailFrames;
     const std::string text = formatRecordedRun(header, events_);
     if (text.size() > engine::kMaxStoreBytes) {
         if (!complained_)
