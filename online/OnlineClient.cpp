@@ -19,9 +19,11 @@ namespace {
 // Frames (1/60 s) a failed send waits before the next try: 5 s, doubling up to 5 min.
 constexpr long kFirstRetryFrames = 5 * 60;
 constexpr long kLongestRetryFrames = 5 * 60 * 60;
-// A queued run's status is asked every second, this many times.
-constexpr int kStatusPolls = 30;
-constexpr long kStatusPollFrames = 60;
+// A queued run's status is asked after a second, then twice as long each
+// time up to half a minute, this many times (about seven minutes in all).
+constexpr int kStatusPolls = 18;
+constexpr long kFirstStatusPollFrames = 60;
+constexpr long kLongestStatusPollFrames = 30 * 60;
 
 constexpr double kTimeoutSeconds = 10;
 
@@ -490,7 +492,9 @@ void OnlineClient::pollStatus(const std::string& run, RunKind kind, const std::s
             }
             if (left > 1) {
                 poll_ = [this, run, kind, date, left] { pollStatus(run, kind, date, left - 1); };
-                pollAt_ = frame_ + kStatusPollFrames;
+                const int asked = kStatusPolls - left;
+                pollAt_ = frame_ + std::min(kLongestStatusPollFrames,
+                                            kFirstStatusPollFrames << std::min(asked, 10));
             } else {
                 setLine("Sent - being checked");
             }
