@@ -31,6 +31,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/DirectorInput.h"
 #include "engine/director/FrameClock.h"
+#include "engine/scene/EditBox.h"
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
 #include "game/PlayerSettings.h"
@@ -440,6 +441,82 @@ EMSCRIPTEN_KEEPALIVE const char* zelvor_buttons(WebGame* g) {
         collectButtons(*scene, false, out);
     out += "]";
     return out.c_str();
+}
+
+namespace {
+
+// The box a text field over it edits: the focused one, else the first shown.
+engine::EditBox* editBox(engine::Node& node) {
+    if (!node.isVisible())
+        return nullptr;
+    if (auto* box = dynamic_cast<engine::EditBox*>(&node))
+        return box;
+    for (engine::Node* child : node.getChildren()) {
+        if (engine::EditBox* box = editBox(*child))
+            return box;
+    }
+    return nullptr;
+}
+
+engine::EditBox* pageEditBox(WebGame& g) {
+    if (engine::EditBox* focused = engine::EditBox::getFocused(); focused && focused->isVisible())
+        return focused;
+    engine::Scene* scene = g.director->getRunningScene();
+    return scene ? editBox(*scene) : nullptr;
+}
+
+}  // namespace
+
+// The text box the page lays a real text field over (so that a phone opens
+// its keyboard): which 0..3 its x, y, width, height in design points (y up),
+// 4 whether it has the focus; width 0 when there is none.
+EMSCRIPTEN_KEEPALIVE double zelvor_edit_box(WebGame* g, int which) {
+    engine::EditBox* box = pageEditBox(*g);
+    if (!box || !box->getParent())
+        return 0;
+    const engine::Rect r = box->getBoundingBox();
+    const engine::Vec2 a = box->getParent()->convertToWorldSpace(r.origin);
+    const engine::Vec2 b =
+        box->getParent()->convertToWorldSpace(engine::Vec2(r.getMaxX(), r.getMaxY()));
+    switch (which) {
+        case 0:
+            return std::min(a.x, b.x);
+        case 1:
+            return std::min(a.y, b.y);
+        case 2:
+            return std::abs(b.x - a.x);
+        case 3:
+            return std::abs(b.y - a.y);
+        case 4:
+            return box->hasFocus() ? 1 : 0;
+    }
+    return 0;
+}
+
+// The box's text, for the field over it.
+EMSCRIPTEN_KEEPALIVE const char* zelvor_edit_text(WebGame* g) {
+    static std::string text;
+    engine::EditBox* box = pageEditBox(*g);
+    text = box ? box->getText() : std::string();
+    return text.c_str();
+}
+
+// The field over the box took or lost the focus: so does the box.
+EMSCRIPTEN_KEEPALIVE void zelvor_edit_focus(WebGame* g, int focused) {
+    if (engine::EditBox* box = pageEditBox(*g); box && box->hasFocus() != (focused != 0))
+        box->setFocus(focused != 0);
+}
+
+// The field's whole text, typed into the focused box as the user's own edit.
+EMSCRIPTEN_KEEPALIVE void zelvor_edit_replace(WebGame* g, const char* utf8) {
+    engine::EditBox* box = engine::EditBox::getFocused();
+    if (!box)
+        return;
+    box->selectAll();
+    if (*utf8)
+        box->insertText(utf8);
+    else
+        box->deleteBackward();
 }
 
 // Where the player is (host/Reframe.h's RunState), for the page's manners.

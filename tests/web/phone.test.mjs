@@ -148,3 +148,25 @@ test('a run keeps the screen awake until it pauses or ends, and its end buzzes o
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('naming a block by touch: a tap on the name box focuses a real text field, and what is typed is the name', async () => {
+  const {page, errors, tap} = await phonePage('scene=editor&trace=1&sw=0', SHAPES[1]);
+  await waitFrames(page, 10);
+  const box = await page.evaluate(() => document.getElementById('text-field').getBoundingClientRect().toJSON());
+  assert.ok(box.width > 0 && box.height >= 44, `the field over the name box: ${JSON.stringify(box)}`);
+  await tap(box.left + box.width / 2, box.top + box.height / 2);
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text-field', {timeout: 5000});
+  await page.waitForFunction(() => window.Module._zelvor_edit_box(window.Module.zelvorGame, 4) === 1, {timeout: 5000});
+  await page.keyboard.type('phone block');
+  const text = () => page.evaluate(() => window.Module.UTF8ToString(window.Module._zelvor_edit_text(window.Module.zelvorGame)));
+  await page.waitForFunction(() => window.Module.UTF8ToString(window.Module._zelvor_edit_text(window.Module.zelvorGame)) === 'phone block', {timeout: 5000});
+  await page.keyboard.press('Backspace');
+  await page.keyboard.press('Backspace');
+  assert.equal(await text(), 'phone blo');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.activeElement.id !== 'text-field', {timeout: 5000});
+  assert.equal(await page.evaluate(() => window.Module._zelvor_edit_box(window.Module.zelvorGame, 4)), 0);
+  assert.equal(await text(), 'phone blo');
+  assert.deepEqual(errors, []);
+  await page.close();
+});

@@ -169,8 +169,52 @@
     runState = now;
     keepAwake(now === RUNNING);
   }
+  // Naming by touch: a real text field lies over the game's text box (the
+  // focused one, else the one shown), so a tap on it opens the phone's
+  // keyboard; what is typed there is the box's text.
+  var field = document.getElementById('text-field');
+  function followTextBox() {
+    var w = Module._zelvor_edit_box(game, 2);
+    field.classList.toggle('shown', w > 0);
+    if (!(w > 0)) {
+      if (document.activeElement === field) field.blur();
+      return;
+    }
+    var r = canvas.getBoundingClientRect(), per = r.width / frame[0];
+    var x = Module._zelvor_edit_box(game, 0), y = Module._zelvor_edit_box(game, 1);
+    var h = Module._zelvor_edit_box(game, 3);
+    field.style.left = (r.left + x * per) + 'px';
+    field.style.top = (r.bottom - (y + h) * per) + 'px';
+    field.style.width = (w * per) + 'px';
+    field.style.height = Math.max(h * per, 44) + 'px';
+    var focused = Module._zelvor_edit_box(game, 4) === 1;
+    if (document.activeElement !== field) field.value = Module.UTF8ToString(Module._zelvor_edit_text(game));
+    if (focused && document.activeElement !== field) field.focus({preventScroll: true});
+    else if (!focused && document.activeElement === field) field.blur();
+  }
+  field.addEventListener('focus', function() {
+    if (game) Module._zelvor_edit_focus(game, 1);
+  });
+  field.addEventListener('blur', function() {
+    if (game) Module._zelvor_edit_focus(game, 0);
+  });
+  field.addEventListener('input', function() {
+    if (game) Module.ccall('zelvor_edit_replace', null, ['number', 'string'], [game, field.value]);
+  });
+  field.addEventListener('keydown', function(e) {
+    if (e.key === 'Enter' || e.key === 'Escape') {
+      e.preventDefault();
+      if (game) {
+        Module.ccall('zelvor_key', null, ['number', 'string', 'number'], [game, e.key === 'Enter' ? 'ENTER' : 'ESC', 1]);
+        Module.ccall('zelvor_key', null, ['number', 'string', 'number'], [game, e.key === 'Enter' ? 'ENTER' : 'ESC', 0]);
+      }
+      field.blur();
+    }
+  });
+
   function followFrame() {
     if (game) {
+      followTextBox();
       var w = Module._zelvor_frame_size(game, 0), h = Module._zelvor_frame_size(game, 1);
       if (w !== frame[0] || h !== frame[1]) {
         frame = [w, h];
@@ -416,6 +460,7 @@
   }
   function key(pressed) {
     return function(e) {
+      if (e.target === field) return;  // the field's own input goes to the box
       if (pressed) unlockAudio();
       var name = keyName(e);
       // F is the editor's own key; elsewhere it is full screen.
