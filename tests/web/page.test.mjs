@@ -305,6 +305,9 @@ test('the editor page makes an element by a mouse drag and saves a block it open
   await page.mouse.click(860, 20);
   await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 30);
   await page.mouse.click(740, 65);  // the picker's search box
+  // The page's text field comes over the focused box and takes the typing.
+  await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text-field' &&
+    document.activeElement.getBoundingClientRect().top > 40, {timeout: 10000});
   await page.keyboard.type('webblock');
   await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 30);
   await page.mouse.click(660, 100);  // its first row
