@@ -259,6 +259,7 @@ TEST_F(GameManagerTest, FailedWriteLeavesTheOldFile) {
         SCOPED_TRACE(w.what);
         const std::string before = game_fixture::readText(w.path);
         int attempts = 0;
+        settleSaves();  // the writer thread reads the hook: none of its saves in flight
         engine::AtomicWriteHook old = engine::setAtomicWriteHook([&](const std::string&) {
             ++attempts;
             return false;  // the process dies between writing and renaming
