@@ -34,14 +34,12 @@ class OnlineHost::Keeper : public RunKeeper {
 };
 
 std::unique_ptr<OnlineHost> OnlineHost::start(const RunSetup& setup, engine::Director& director,
-                                              HostSession& session, RunRecorder* recorder,
                                               bool wait) {
     const std::string server = onlineServer(setup, director);
     if (server.empty())
         return nullptr;
     std::unique_ptr<OnlineHost> host(new OnlineHost());
     host->director_ = &director;
-    host->recorder_ = recorder;
     host->http_ = std::make_unique<engine::CurlHttpClient>(wait);
     director.setHttpClient(host->http_.get());
     engine::UserDefault* store = director.getUserDefault();
@@ -56,24 +54,28 @@ std::unique_ptr<OnlineHost> OnlineHost::start(const RunSetup& setup, engine::Dir
                                            : store->getStringForKey("playerName", "");
     s.today = setup.options.today;
     host->client_ = std::make_unique<OnlineClient>(*host->http_, s);
+    GameManager::shared()->setOnline(host->client_.get());
+    return host;
+}
+
+void OnlineHost::keepRuns(HostSession& session, RunRecorder* recorder) {
+    recorder_ = recorder;
     TraceWriter* trace = &session.trace();
     if (trace->isOpen()) {
-        host->client_->setEventObserver([trace](const OnlineEvent& e) {
+        client_->setEventObserver([trace](const OnlineEvent& e) {
             trace->writeEvent("online", ",\"action\":" + jsonString(e.action) +
                                             ",\"status\":" + std::to_string(e.status) +
                                             ",\"detail\":" + jsonString(e.detail));
         });
     }
-    host->keeper_ = std::make_unique<Keeper>(recorder);
-    host->client_->setRunKeeper(host->keeper_.get());
+    keeper_ = std::make_unique<Keeper>(recorder);
+    client_->setRunKeeper(keeper_.get());
     if (recorder) {
-        OnlineClient* client = host->client_.get();
+        OnlineClient* client = client_.get();
         recorder->setKeptObserver([client](const std::string& text) { client->bestRunKept(text); });
     }
-    GameManager::shared()->setOnline(host->client_.get());
-    session.setRecorder(host.get());
-    host->client_->start();
-    return host;
+    session.setRecorder(this);
+    client_->start();
 }
 
 OnlineHost::~OnlineHost() {

@@ -34,11 +34,14 @@ std::string onlineServer(const RunSetup& setup, engine::Director& director);
 class OnlineHost : public FrameRecorder {
   public:
     // Null when no server is set. `wait`: each answer is waited for before
-    // the next frame (headless). `recorder` (may be null) is the session's
-    // recorder: this one stands in its place and passes every frame on.
+    // the next frame (headless). Made before the first scene, so that its
+    // start screen shows what is online.
     static std::unique_ptr<OnlineHost> start(const RunSetup& setup, engine::Director& director,
-                                             HostSession& session, RunRecorder* recorder,
                                              bool wait);
+    // Sends the runs `recorder` (may be null) keeps, and hears the trace of
+    // `session`: this stands in the session for the recorder and passes
+    // every frame on to it.
+    void keepRuns(HostSession& session, RunRecorder* recorder);
     ~OnlineHost() override;
 
     void afterFrame(engine::Director& director) override;

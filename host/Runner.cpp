@@ -398,10 +398,13 @@ void LocalRun::start(const RunSetup& setup, engine::Director& director, HostSess
         std::make_unique<ProcessVerifier>(ownProgramPath(nullptr), setup.resources, waitForVerify);
     manager->setBlockVerifier(verifier_.get());
     useLibrary(setup);
+    // Before the first scene: its start screen shows what is online.
+    online_ = OnlineHost::start(setup, director, waitForVerify);
     startScene(director, setup.options.scene);
     recorder_ = recordRun(setup, director, seed);
     session.setRecorder(recorder_.get());
-    online_ = OnlineHost::start(setup, director, session, recorder_.get(), waitForVerify);
+    if (online_)
+        online_->keepRuns(session, recorder_.get());
     if (setup.options.autopilot) {
         Autopilot& pilot = pilot_.emplace();
         session.setAutopilot([&pilot](engine::Director& d) { pilot.onFrame(d); });

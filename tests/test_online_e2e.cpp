@@ -347,3 +347,24 @@ TEST_F(OnlineE2E, TheGhostRunsTheReplayedHerosPathAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OnlineE2E, TheFirstStartScreensBoardsEntryOpensTheBoards) {
+    OnlineTestServer server;
+    // A tap on "BOARDS (B)" at the bottom of the start screen (960 x 640).
+    const RunResult r = runHeadless(
+        20, {"--scene", "play", "--seed", "1", "--library", fixture("runner_thorn.plist"),
+             "--input", script("tap.txt", "5 touch down 620 45\n6 touch up 620 45\n"), "--trace",
+             path("boards.jsonl"), "--server", server.url(), "--player", "Ada"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> boards;
+    for (const Json& e : events(readTrace(path("boards.jsonl")), "online"))
+        if (e["action"].text == "board")
+            boards.push_back(e["detail"].text);
+    EXPECT_EQ(boards, std::vector<std::string>{"0 rows"});
+    // ... and the hero never heard the tap: it runs on, no jump.
+    EXPECT_TRUE(events(readTrace(path("boards.jsonl")), "jump").empty());
+}
+
+}  // namespace
