@@ -144,15 +144,26 @@ PostgresCluster::PostgresCluster() {
         error_ = "initdb failed: " + out;
         return;
     }
-    if (!run({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-l", folder_ + "/log", "-w", "-t", "60",
-              "-o",
-              "-k " + folder_ + " -p " + std::to_string(port_) +
-                  " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300",
-              "start"},
-             &out)) {
+    // The port was free when asked, but another test may take it before
+    // PostgreSQL binds it: then again on another one.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (attempt > 0)
+            port_ = freePort();
+        if (run({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-l", folder_ + "/log", "-w", "-t",
+                 "60", "-o",
+                 "-k " + folder_ + " -p " + std::to_string(port_) +
+                     " -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=300"
+                     " -c shared_buffers=16MB",
+                 "start"},
+                &out)) {
+            error_.clear();
+            break;
+        }
         error_ = "pg_ctl start failed: " + out + readFile(folder_ + "/log");
-        return;
+        run({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"});
     }
+    if (!error_.empty())
+        return;
     started_ = true;
 }
 

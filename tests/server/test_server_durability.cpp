@@ -85,7 +85,9 @@ TEST_P(ServerDurability, RunsAnsweredForSurviveKillsAndAreVerifiedOnce) {
                                             "--rate-address", "1000000"};
     startServer(flags);
     ASSERT_NE(api_, nullptr);
-    const int port = servers_.back()->port();
+    // Restarted on the same port while it can be had; on another one when
+    // something else took it meanwhile (the clients follow).
+    std::atomic<int> port{servers_.back()->port()};
     std::vector<std::pair<std::string, std::string>> players;
     for (int c = 0; c < clients; ++c)
         players.push_back(newPlayer(api(), "Client " + std::to_string(c)));
@@ -96,14 +98,19 @@ TEST_P(ServerDurability, RunsAnsweredForSurviveKillsAndAreVerifiedOnce) {
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
-            Api client(port);
+            int at = port;
+            auto client = std::make_unique<Api>(at);
             for (long i; (i = next.fetch_add(1)) < runs;) {
                 const std::string body = copyOf(record, i);
                 // Sent until answered: a server killed mid-request is asked
                 // again, and the same record is the same run.
                 for (int attempt = 0; attempt < 2000; ++attempt) {
+                    if (port != at) {
+                        at = port;
+                        client = std::make_unique<Api>(at);
+                    }
                     const Reply r =
-                        client.post("/v1/runs", body, players[size_t(c)].second, "text/plain");
+                        client->post("/v1/runs", body, players[size_t(c)].second, "text/plain");
                     if (r.status == 202 || r.status == 200) {
                         std::lock_guard<std::mutex> lock(mutex);
                         answered.insert(r.js()["run"].get<std::string>());
@@ -121,14 +128,15 @@ TEST_P(ServerDurability, RunsAnsweredForSurviveKillsAndAreVerifiedOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 400));
         servers_.back()->kill(SIGKILL);
         EXPECT_EQ(servers_.back()->wait(), 128 + SIGKILL);
-        std::vector<std::string> again = flags;
-        again.insert(again.end(), {"--port", std::to_string(port)});
         std::string error;
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
             auto restarted = std::make_unique<ServerProcess>();
             std::vector<std::string> all = {"--db", db_};
-            all.insert(all.end(), again.begin(), again.end());
-            if (restarted->start(all, error) && restarted->port() == port) {
+            all.insert(all.end(), flags.begin(), flags.end());
+            all.insert(all.end(), {"--port", attempt < 10 ? std::to_string(port) : "0"});
+            if (restarted->start(all, error) && restarted->port() > 0) {
+                port = restarted->port();
+                api_ = std::make_unique<Api>(port);
                 servers_.back() = std::move(restarted);
                 error.clear();
                 break;
