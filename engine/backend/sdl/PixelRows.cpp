@@ -207,33 +207,38 @@ ZELVOR_AVX2 __m256i blendHalf8(__m256i s16, __m256i d16) {
                             _mm256_srli_epi16(_mm256_mullo_epi16(d16, ia), 8));
 }
 
+// Eight texels blended over eight pixels; clear texels leave their pixel,
+// opaque ones replace it.
+ZELVOR_AVX2 __m256i blendBlock8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a32 = _mm256_srli_epi32(s, 24);
+    const __m256i none = _mm256_cmpeq_epi32(a32, zero);
+    const __m256i full = _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255));
+    const __m256i lo = blendHalf8(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+    const __m256i hi = blendHalf8(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+    __m256i out = _mm256_packus_epi16(lo, hi);
+    out = _mm256_blendv_epi8(out, d, none);
+    return _mm256_blendv_epi8(out, s, full);
+}
+
 template <bool Over>
 ZELVOR_AVX2 int blend8(uint32_t* dst, const uint32_t* src, int i, int n, uint32_t under) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i opaque = _mm256_set1_epi32(255);
+    const __m256i allClear = _mm256_setzero_si256();
+    const __m256i allOpaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i below = _mm256_set1_epi32(static_cast<int>(under));
     for (; i + 8 <= n; i += 8) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
         const __m256i d =
             Over ? below : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-        const __m256i a32 = _mm256_srli_epi32(s, 24);
-        const __m256i none = _mm256_cmpeq_epi32(a32, zero);
-        const __m256i full = _mm256_cmpeq_epi32(a32, opaque);
-        if (_mm256_movemask_epi8(none) == -1) {
+        // Eight clear texels leave the pixels, eight opaque ones replace them.
+        const __m256i alpha = _mm256_and_si256(s, allOpaque);
+        if (_mm256_testc_si256(allClear, alpha)) {
             if (Over)
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), d);
             continue;
         }
-        if (_mm256_movemask_epi8(full) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
-            continue;
-        }
-        const __m256i lo = blendHalf8(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = blendHalf8(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
-        __m256i out = _mm256_packus_epi16(lo, hi);
-        out = _mm256_blendv_epi8(out, d, none);
-        out = _mm256_blendv_epi8(out, s, full);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
+        const bool opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, allOpaque)) == -1;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), opaque ? s : blendBlock8(s, d));
     }
     if (i < n) {
         // The last few pixels, eight lanes of which only theirs are read and
@@ -243,15 +248,7 @@ ZELVOR_AVX2 int blend8(uint32_t* dst, const uint32_t* src, int i, int n, uint32_
         const __m256i s = _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), mask);
         const __m256i d =
             Over ? below : _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), mask);
-        const __m256i a32 = _mm256_srli_epi32(s, 24);
-        const __m256i none = _mm256_cmpeq_epi32(a32, zero);
-        const __m256i full = _mm256_cmpeq_epi32(a32, opaque);
-        const __m256i lo = blendHalf8(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = blendHalf8(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
-        __m256i out = _mm256_packus_epi16(lo, hi);
-        out = _mm256_blendv_epi8(out, d, none);
-        out = _mm256_blendv_epi8(out, s, full);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, out);
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), mask, blendBlock8(s, d));
         i = n;
     }
     return i;
