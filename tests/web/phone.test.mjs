@@ -170,3 +170,28 @@ test('naming a block by touch: a tap on the name box focuses a real text field, 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+test('the editor by touch: a finger draws an element, the page\'s undo and redo take it back and again', async () => {
+  const {page, errors, touch, tap} = await phonePage('scene=editor&trace=1&sw=0', SHAPES[1]);
+  await waitFrames(page, 10);
+  const elements = () => page.evaluate(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements);
+  assert.equal(await elements(), 0);
+  const box = await canvasBox(page);
+  const at = (u, v) => ({x: box.left + u * box.width, y: box.top + v * box.height});
+  await touch('touchStart', [at(0.3, 0.6)]);
+  for (let i = 1; i <= 8; i++) await touch('touchMove', [at(0.3 + 0.02 * i, 0.6)]);
+  await touch('touchEnd', []);
+  await page.waitForFunction(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements === 1, {timeout: 10000});
+  const undo = await page.evaluate(() => document.getElementById('undo').getBoundingClientRect().toJSON());
+  const redo = await page.evaluate(() => document.getElementById('redo').getBoundingClientRect().toJSON());
+  for (const b of [undo, redo]) {
+    assert.ok(b.width >= 44 && b.height >= 44);
+    assert.ok(b.right <= box.left || b.left >= box.right || b.bottom <= box.top || b.top >= box.bottom, 'off the picture');
+  }
+  await tap(undo.left + undo.width / 2, undo.top + undo.height / 2);
+  await page.waitForFunction(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements === 0, {timeout: 10000});
+  await tap(redo.left + redo.width / 2, redo.top + redo.height / 2);
+  await page.waitForFunction(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements === 1, {timeout: 10000});
+  assert.deepEqual(errors, []);
+  await page.close();
+});

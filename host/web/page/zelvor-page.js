@@ -105,6 +105,18 @@
       button.style.top = place[1] + 'px';
     }
 
+    // The editor's undo and redo, in the free space: upright under the
+    // picture, on its side at the left's top.
+    var keys = document.getElementById('editor-keys');
+    var sideRoom = left - safe.left, underRoom = vh - safe.bottom - (top + cssH);
+    var keysShown = scene === 'editor' && (sideRoom >= 52 || underRoom >= 52);
+    keys.classList.toggle('shown', keysShown);
+    if (keysShown) {
+      keys.style.flexDirection = sideRoom >= 52 ? 'column' : 'row';
+      keys.style.left = (sideRoom >= 52 ? safe.left + Math.floor((sideRoom - 44) / 2) : safe.left + 4) + 'px';
+      keys.style.top = (sideRoom >= 52 ? top + 4 : top + cssH + 4) + 'px';
+    }
+
     // Upright, with the free space above and below: say so there.
     var free = top - safe.top, under = vh - safe.bottom - (top + cssH);
     var upright = vh > vw && params.get('window') === null;
@@ -481,6 +493,17 @@
     canvas.focus();
   });
   document.addEventListener('fullscreenchange', layout);
+  // Ctrl+Z and Ctrl+Y for a finger.
+  function pressCombo(letter) {
+    if (!game) return;
+    var send = function(name, down) { Module.ccall('zelvor_key', null, ['number', 'string', 'number'], [game, name, down]); };
+    send('CTRL', 1);
+    send(letter, 1);
+    send(letter, 0);
+    send('CTRL', 0);
+  }
+  document.getElementById('undo').addEventListener('click', function() { pressCombo('Z'); });
+  document.getElementById('redo').addEventListener('click', function() { pressCombo('Y'); });
 
   document.addEventListener('visibilitychange', function() {
     var visible = document.visibilityState !== 'hidden';
