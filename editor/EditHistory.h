@@ -71,7 +71,7 @@ class EditHistory {
 
 // A change the picker made to the library, kept so that it can be undone.
 struct LibraryChange {
-    enum class Kind { Rename, Delete } kind = Kind::Rename;
+    enum class Kind { Rename, Delete, Import } kind = Kind::Rename;
     std::string from, to;                      // a rename
     size_t index = 0;                          // a deletion: where the block stood
     engine::RefPtr<engine::Dictionary> block;  // and what it was

@@ -126,6 +126,15 @@ bool InterfaceLayer::undoLibraryChange() {
         }
         return libraryChanged("Named " + quoted(change.from) + " again");
     }
+    if (change.kind == LibraryChange::Kind::Import) {
+        engine::Array* blocks = libraryBlocks();
+        engine::Dictionary* block =
+            GameManager::getObjectForTypeAndName(gm->getDataDict(), "blocks", change.to);
+        if (!blocks || !block)
+            return false;
+        blocks->removeObject(block);
+        return libraryChanged("Took \"" + change.to + "\" out again");
+    }
     engine::Array* blocks = libraryBlocks();
     if (!blocks || !change.block ||
         GameManager::getObjectForTypeAndName(gm->getDataDict(), "blocks", change.from))

@@ -111,6 +111,16 @@ class InterfaceLayer : public engine::Layer {
     bool deleteLibraryBlock(const std::string& name);
     // The picker's Undo and Ctrl+Z while it is open: the last rename or deletion.
     bool undoLibraryChange();
+    // Writes the library block `name` to `path` as a block library holding
+    // that one block; "" when written, else why not (one line).
+    std::string exportLibraryBlock(const std::string& name, const std::string& path);
+    // Reads a block file as any library from elsewhere is read, and adds its
+    // block to the library under its name (cut as the name box would, made
+    // unique with " (2)" and on); false, with a one-line notice, for a file
+    // that is not one good block. Undone like a deletion.
+    bool importBlockFile(const std::string& path);
+    static constexpr const char* kBlockFileSuffix = ".zelvor-block";
+    static constexpr size_t kBlockFileLimit = 256 * 1024;
     // The open picker, if any.
     LevelOpenLayer* getPicker() const;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelScrollContainer.h"
@@ -142,6 +143,14 @@ void LevelOpenLayer::postInit() {
             if (InterfaceLayer* toolbar = picker->getToolbar())
                 toolbar->undoLibraryChange();
     });
+    addButton("Export", 24 + kButtonWidth * 3.5f, [self] {
+        if (LevelOpenLayer* picker = self.get())
+            picker->beginExport();
+    });
+    addButton("Import", 30 + kButtonWidth * 4.5f, [self] {
+        if (LevelOpenLayer* picker = self.get())
+            picker->beginImport();
+    });
     refresh();
 }
 
@@ -242,50 +251,110 @@ void LevelOpenLayer::showMarked(int index) {
 }
 
 void LevelOpenLayer::beginRename() {
-    engine::ColorLayer* inner = innerArea.get();
     const std::string name = markedName();
-    if (!inner || name.empty()) {
+    if (name.empty()) {
         if (InterfaceLayer* toolbar = getToolbar())
             toolbar->showNotice("Rest the pointer on a block first");
         return;
     }
+    renaming = name;
+    beginEntry(Entry::Rename, name);
+}
+
+namespace {
+
+// Where a path typed into the picker starts: the folder the game was started from.
+std::string startFolder() {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string() : here.string() + "/";
+}
+
+}  // namespace
+
+void LevelOpenLayer::beginExport() {
+    const std::string name = markedName();
+    if (name.empty()) {
+        if (InterfaceLayer* toolbar = getToolbar())
+            toolbar->showNotice("Rest the pointer on a block first");
+        return;
+    }
+    renaming = name;
+    // A file name from the block's, without folder separators.
+    std::string file = engine::utf8Prefix(name, kShownNameChars);
+    std::replace(file.begin(), file.end(), '/', '-');
+    beginEntry(Entry::Export, startFolder() + file + InterfaceLayer::kBlockFileSuffix);
+}
+
+void LevelOpenLayer::beginImport() {
+    renaming.clear();
+    beginEntry(Entry::Import, startFolder());
+}
+
+void LevelOpenLayer::beginEntry(Entry what, const std::string& text) {
+    engine::ColorLayer* inner = innerArea.get();
+    if (!inner)
+        return;
     if (engine::EditBox* old = renameBox.get())
         old->removeFromParent();
     auto* box = engine::EditBox::create(engine::Size(inner->getContentSize().width - 12, 22),
                                         "editor/whiteRect.png");
     if (!box)
         return;
-    renaming = name;
+    entering = what;
     box->setAnchorPoint(engine::Vec2(0, 0.5f));
     box->setPosition(6, kButtonHeight + 8 + 12);
     box->setFontColor(engine::Color3B(70, 70, 70));
-    box->setMaxLength(static_cast<int>(kShownNameChars));
-    box->setText(name);
+    // A name is what the name box takes; a path may be longer.
+    box->setMaxLength(what == Entry::Rename ? static_cast<int>(kShownNameChars) : 4096);
+    box->setText(text);
     engine::WeakPtr<LevelOpenLayer> self(this);
     box->setOnFocusChanged([self](engine::EditBox* b) {
         if (LevelOpenLayer* picker = self.get(); picker && !b->hasFocus())
-            picker->finishRename();
+            picker->finishEntry();
     });
     inner->addChild(box, 10);
     renameBox = box;
     if (engine::Label* line = nameLine.get())
         line->setVisible(false);
     box->setFocus(true);
-    box->selectAll();
+    if (what == Entry::Rename)
+        box->selectAll();
 }
 
-void LevelOpenLayer::finishRename() {
+void LevelOpenLayer::finishEntry() {
     engine::RefPtr<engine::EditBox> box(renameBox.get());
     if (!box)
         return;
+    const Entry what = entering;
     const std::string from = renaming;
-    const std::string to = box->getText();
+    const std::string text = box->getText();
+    entering = Entry::None;
     renaming.clear();
     box->removeFromParent();
     if (engine::Label* line = nameLine.get())
         line->setVisible(true);
-    if (InterfaceLayer* toolbar = getToolbar(); toolbar && !from.empty() && to != from)
-        toolbar->renameLibraryBlock(from, to);
+    InterfaceLayer* toolbar = getToolbar();
+    if (!toolbar)
+        return;
+    switch (what) {
+        case Entry::Rename:
+            if (!from.empty() && text != from)
+                toolbar->renameLibraryBlock(from, text);
+            break;
+        case Entry::Export:
+            if (const std::string why = toolbar->exportLibraryBlock(from, text); why.empty())
+                toolbar->showNotice("Exported \"" + engine::utf8Prefix(from, kShownNameChars) +
+                                    "\"");
+            else
+                toolbar->showNotice(why, engine::Color3B(255, 120, 110));
+            break;
+        case Entry::Import:
+            toolbar->importBlockFile(text);
+            break;
+        case Entry::None:
+            break;
+    }
 }
 
 void LevelOpenLayer::clickDelete() {

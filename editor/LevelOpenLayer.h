@@ -42,6 +42,10 @@ class LevelOpenLayer : public ModalLayer {
     // whose name is in the name box); Rename turns the name line into a box.
     void beginRename();
     void clickDelete();
+    // Export writes the marked block to a file and Import reads one: both ask
+    // for the path in the line's box, starting from the current folder.
+    void beginExport();
+    void beginImport();
     // The marked block's name; empty when none.
     std::string markedName() const;
 
@@ -67,11 +71,15 @@ class LevelOpenLayer : public ModalLayer {
     InterfaceLayer* getToolbar() const;
     void addButton(const std::string& text, float x, std::function<void()> action);
     void showMarked(int index);
-    void finishRename();
+    enum class Entry { None, Rename, Export, Import };
+    // The name line turned into a box holding `text`, for `what`.
+    void beginEntry(Entry what, const std::string& text);
+    void finishEntry();
 
     engine::Size panelSize;
     std::string search;
-    std::string renaming;  // the block being renamed
+    Entry entering = Entry::None;
+    std::string renaming;  // the block being renamed or exported
     engine::WeakPtr<engine::ColorLayer> innerArea;
     engine::WeakPtr<LevelScrollContainer> container;
     engine::WeakPtr<engine::EditBox> searchBox;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -496,6 +497,9 @@ class BlockPickerStudio : public BlockPicker {
                 out.push_back(b->stringForKey("name")->getString());
         return out;
     }
+    static void writeFile(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
     Vec2 searchBox() const { return picker->getSearchBox()->convertToWorldSpace(Vec2(20, 10)); }
 
     LevelOpenLayer* picker = nullptr;
@@ -577,4 +581,77 @@ TEST_F(BlockPickerStudio, DeleteAsksFirstAndUndoPutsTheBlockBackInItsPlace) {
     EXPECT_EQ(writtenNames()[1], "block 01");
     clickButton("Undo");
     EXPECT_EQ(notices.back(), "No change of the library to undo");
+}
+
+TEST_F(BlockPickerStudio, ExportThenImportGivesTheSameBlockUnderAFreeName) {
+    const std::string file = writable() + "tower.zelvor-block";
+    hover(inList(list->getRowHeight() * 2.5f));
+    clickButton("Export");
+    ASSERT_NE(picker->getRenameBox(), nullptr);
+    EXPECT_NE(picker->getRenameBox()->getText().find("block 02.zelvor-block"), std::string::npos);
+    // The path typed over what the box offers.
+    picker->getRenameBox()->setText(file);
+    press(engine::KeyCode::Enter);
+    EXPECT_EQ(notices.back(), "Exported \"block 02\"");
+    engine::RefPtr<engine::Dictionary> written(engine::readPlistFile(file));
+    ASSERT_EQ(written->arrayForKey("blocks")->count(), 1u);
+
+    clickButton("Import");
+    picker->getRenameBox()->setText(file);
+    press(engine::KeyCode::Enter);
+    ASSERT_EQ(shownNames().size(), 31u);
+    EXPECT_EQ(shownNames().back(), "block 02 (2)");
+    auto record = [this](const std::string& name) {
+        engine::Dictionary* b = gm()->getObjectForTypeAndName(gm()->getDataDict(), "blocks", name);
+        EXPECT_NE(b, nullptr) << name;
+        return b ? zelvor::BlockSnapshot::fromRecords("", b->arrayForKey("elements")).elements
+                 : std::vector<zelvor::BlockSnapshot::Element>{};
+    };
+    EXPECT_EQ(record("block 02 (2)"), record("block 02"));
+    engine::Dictionary* imported =
+        gm()->getObjectForTypeAndName(gm()->getDataDict(), "blocks", "block 02 (2)");
+    EXPECT_EQ(imported->stringForKey("downType")->getString(), "left");
+    EXPECT_EQ(imported->stringForKey("upType")->getString(), "left");
+    EXPECT_EQ(writtenNames().size(), 31u);
+    // Undone like any change of the library.
+    clickButton("Undo");
+    EXPECT_EQ(shownNames().size(), 30u);
+}
+
+TEST_F(BlockPickerStudio, AHostileBlockFileGetsOneLineAndChangesNothing) {
+    const std::string one =
+        "<plist><dict><key>blocks</key><array><dict><key>name</key><string>a</string>"
+        "<key>elements</key><array/><key>downType</key><string>left</string>"
+        "<key>upType</key><string>left</string></dict>";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string says;
+    } cases[] = {
+        {"junk", std::string("\x00\xff\x13 not xml at all", 18), "not a readable block file"},
+        {"no blocks", "<plist><dict><key>x</key><string>1</string></dict></plist>",
+         "no \"blocks\" array in it"},
+        {"two", one + "<dict><key>name</key><string>b</string></dict></array></dict></plist>",
+         "it holds 2 blocks, not one"},
+        {"no types",
+         "<plist><dict><key>blocks</key><array><dict><key>name</key><string>a</string>"
+         "<key>elements</key><array/></dict></array></dict></plist>",
+         "its block has no border types"},
+        {"huge", std::string(300 * 1024, ' '), "larger than"},
+    };
+    const std::vector<std::string> before = writtenNames();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = writable() + c.name + std::string(".zelvor-block");
+        writeFile(file, c.text);
+        clickButton("Import");
+        picker->getRenameBox()->setText(file);
+        press(engine::KeyCode::Enter);
+        EXPECT_EQ(notices.back().rfind(std::string(c.name) + ".zelvor-block: ", 0), 0u)
+            << notices.back();
+        EXPECT_NE(notices.back().find(c.says), std::string::npos) << notices.back();
+        EXPECT_EQ(notices.back().find('\n'), std::string::npos);
+        EXPECT_EQ(shownNames().size(), 30u);
+    }
+    EXPECT_EQ(writtenNames(), before);
 }
