@@ -42,6 +42,36 @@ constexpr const char* kStartTap =
     "5 touch down 480 400\n"
     "6 touch up 480 400\n";
 
+TEST_F(DesktopGame, AWindowRunWritesTheTraceAHeadlessRunWrites) {
+    // Both run their frames through the same host session: the same seed
+    // and input give the same bytes, the launch's scene included.
+    const std::string input = std::string(kStartTap) +
+                              "40 touch down 480 400\n"
+                              "41 touch up 480 400\n"
+                              "90 key down W\n"
+                              "91 key up W\n";
+    for (const std::string scene : {"splash", "play"}) {
+        SCOPED_TRACE(scene);
+        const std::vector<std::string> args = {"--scene",   scene,
+                                               "--seed",    "3",
+                                               "--library", fixture("runner_thorn.plist"),
+                                               "--input",   script("in.txt", input)};
+        std::vector<std::string> headless = args;
+        headless.insert(headless.end(), {"--trace", path("h.jsonl")});
+        ASSERT_EQ(runHeadless(120, headless).status, 0);
+        std::vector<std::string> window = {"--frames",     "120",          "--window",
+                                           "960x640",      "--resources",  ZELVOR_TEST_RESOURCES,
+                                           "--writable",   path("window"), "--trace",
+                                           path("w.jsonl")};
+        window.insert(window.end(), args.begin(), args.end());
+        const RunResult r = run(window, {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string want = readFile(path("h.jsonl"));
+        EXPECT_GT(want.size(), 0u);
+        EXPECT_EQ(readFile(path("w.jsonl")), want);
+    }
+}
+
 TEST_F(DesktopGame, ADeadHeroNeverJumps) {
     // Dies on the thorn at frame 74; then W, a tap and a held finger on the
     // game over overlay (clear of its two buttons).
