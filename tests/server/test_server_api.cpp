@@ -245,6 +245,11 @@ TEST_P(ServerApi, RecordsTheServerCannotProveAreRefusedAtOnce) {
             EXPECT_NE(r.body.find("too large"), std::string::npos) << r.body;
         }
     }
+    // Nothing is inflated: a compressed body could be any size once read.
+    const Reply gzip =
+        rawPost(servers_.back()->port(), "/v1/runs", token, 100, 100, "Content-Encoding: gzip\r\n");
+    EXPECT_EQ(gzip.status, 400) << gzip.body;
+    EXPECT_NE(gzip.body.find("Content-Encoding"), std::string::npos) << gzip.body;
     EXPECT_EQ(api().get("/v1/health").js()["queued"], 0);
 }
 
