@@ -208,6 +208,47 @@ TEST_F(SceneGraph, MenuItemSelectedWhileFingerOnItActivatedOnlyWhenReleasedOnIt)
     EXPECT_EQ(log, "susua!");
 }
 
+TEST_F(SceneGraph, AMinimumTouchTargetGrowsSmallItemsAroundTheirCentres) {
+    // Two 20-point items 40 points apart (centres at x 100 and 140) and one
+    // large one far off.
+    std::string pressed;
+    auto item = [&](const char* name, float x, float size) {
+        MenuItem* m = MenuItem::create([&pressed, name](Ref*) { pressed += name; });
+        m->setContentSize({size, size});
+        m->setPosition(x, 100);
+        return m;
+    };
+    Menu* menu = Menu::create(item("a", 100, 20), item("b", 140, 20), item("c", 400, 100));
+    menu->setPosition(0, 0);
+    scene()->addChild(menu);
+    auto tap = [&](float x, float y) {
+        pressed.clear();
+        touchDown({x, y});
+        touchUp({x, y});
+        step();
+        return pressed;
+    };
+    struct Case {
+        float target, x, y;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, 100, 100, "a"},   // on the picture
+        {0, 115, 100, ""},    // beside it: only the pictures count
+        {44, 115, 100, "a"},  // within a's target, nearer a
+        {44, 126, 100, "b"},  // within both, nearer b
+        {44, 100, 121, "a"},  // above, within half a target
+        {44, 100, 123, ""},   // past half a target
+        {44, 360, 100, "c"},  // a large item is hit on its picture as before
+        {44, 345, 100, ""},   // and not beyond it
+    };
+    for (const Case& c : cases) {
+        director()->setMinTouchTarget(c.target);
+        EXPECT_EQ(tap(c.x, c.y), c.expected) << c.target << " at " << c.x << "," << c.y;
+    }
+    director()->setMinTouchTarget(0);
+}
+
 TEST_F(SceneGraph, FrontMostOneByOneListenerIsAskedFirst) {
     std::vector<std::string> asked;
     auto make = [&](const std::string& name, Node* node, bool claim) {
