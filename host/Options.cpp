@@ -239,6 +239,17 @@ OptionsResult parseOptions(const std::vector<std::string>& args) {
                 inlineValue = arg.substr(eq + 1);
             }
         }
+        if (name == "--export-block") {
+            // Two values: the block's name and the file to write.
+            if (inlineValue || i + 2 >= args.size() || args[i + 1].empty() || args[i + 2].empty()) {
+                result.error = "--export-block needs a block name and a file (see --help)";
+                return result;
+            }
+            o.exportBlockName = args[i + 1];
+            o.exportBlockFile = args[i + 2];
+            i += 2;
+            continue;
+        }
         if (auto it = switchFlags().find(name); it != switchFlags().end()) {
             if (inlineValue) {
                 result.error = name + " takes no value (got " + quoted(arg) + ")";
@@ -312,6 +323,8 @@ std::string helpText(const std::string& program) {
            "                     scripted input of the same frame)\n"
            "  --verbose          debug and info lines on stderr (default: warnings and\n"
            "                     errors only)\n"
+           "  --export-block NAME FILE  write the block NAME of the editor's library to FILE\n"
+           "                     (a .zelvor-block file the editor imports), and exit\n"
            "  --version          the version, and exit\n"
            "  --help             this text\n"
            "\n"

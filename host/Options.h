@@ -32,9 +32,11 @@ struct Options {
     std::string traceFile;
     std::string screenshotFile;
     std::string replayFile;  // a recorded run to play; "best" is the kept best run
-    std::string server;      // the online server's address; empty: the stored one, if any
-    std::string player;      // the online player's name, given without asking
-    std::string today;       // the daily climb's date; empty: the clock's
+    // --export-block NAME FILE: write that block to the file and stop.
+    std::string exportBlockName, exportBlockFile;
+    std::string server;  // the online server's address; empty: the stored one, if any
+    std::string player;  // the online player's name, given without asking
+    std::string today;   // the daily climb's date; empty: the clock's
     bool summary = false;
     bool drawEveryFrame = false;  // headless: draw (and time) every frame, not only the last
     bool autopilot = false;       // taps chosen by the climbing search, as a player would

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/data/FileUtils.h"
 #include "host/Desktop.h"
+#include "host/ExportBlock.h"
 #include "host/Options.h"
 #include "host/Runner.h"
 #include "host/VerifyProcess.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zelvor: %s\n", error.c_str());
         return 2;
     }
+    if (!setup.options.exportBlockName.empty())
+        return zelvor::host::exportBlock(setup, stdout, stderr);
     if (setup.options.headless)
         return zelvor::host::runHeadless(setup, stdout, stderr);
     return zelvor::host::runWindow(setup, stdout, stderr);

@@ -379,3 +379,35 @@ TEST_F(EditorSelectionRunner, SelectDuplicateNudgeUndoAndSaveByScript) {
               (Records{rec("rect", 100, 100, 200, 160), rec("rect", 300, 100, 400, 160),
                        rec("rect", 140, 120, 240, 180), rec("rect", 340, 120, 440, 180)}));
 }
+
+TEST_F(EditorSelectionRunner, ExportBlockWritesOneBlockOfTheLibraryOrSaysWhyNot) {
+    const std::string file = path("steps.zelvor-block");
+    runner_e2e::RunResult r = run({"--export-block", "first-steps", file, "--resources",
+                                   ZELVOR_TEST_RESOURCES, "--writable", path("writable")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    {
+        engine::AutoreleasePool pool;
+        bool ok = false;
+        engine::RefPtr<engine::Dictionary> written = engine::readPlistFile(file, &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(written->arrayForKey("blocks")->count(), 1u);
+        engine::RefPtr<engine::Dictionary> shipped = engine::readPlistFile(
+            std::string(ZELVOR_TEST_RESOURCES) + "/plists/zelvor_levelDict.plist", &ok);
+        engine::Dictionary* block =
+            zelvor::GameManager::getObjectForTypeAndName(shipped.get(), "blocks", "first-steps");
+        ASSERT_NE(block, nullptr);
+        auto* one =
+            static_cast<engine::Dictionary*>(written->arrayForKey("blocks")->getObjectAtIndex(0));
+        EXPECT_EQ(BlockSnapshot::fromRecords("", one->arrayForKey("elements")).elements,
+                  BlockSnapshot::fromRecords("", block->arrayForKey("elements")).elements);
+        EXPECT_EQ(one->stringForKey("upType")->getString(),
+                  block->stringForKey("upType")->getString());
+    }
+    r = run({"--export-block", "no such block", file, "--resources", ZELVOR_TEST_RESOURCES,
+             "--writable", path("writable")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "zelvor: --export-block: no block called 'no such block' in the library\n");
+    r = run({"--export-block", "first-steps"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("--export-block needs a block name and a file"), std::string::npos);
+}
