@@ -365,8 +365,13 @@ TEST_F(Overlays, RateAsksTheHostAndTheOverlayStays) {
     ASSERT_NE(card, nullptr);
     EXPECT_NE(labelWithText(zelvor::RateCardLayer::kThanks, card), nullptr);
     EXPECT_EQ(findByName(zelvor::RateCardLayer::kOpenPageName, card), nullptr);
+    tap(centreOf(card));
+    EXPECT_EQ(find<zelvor::RateCardLayer>(), nullptr) << "a tap on it goes on";
+    tap(centreOf(gameOverButtons()[0]));
+    step(kSlideFrames);
+    ASSERT_NE(find<zelvor::RateCardLayer>(), nullptr);
     tap({20, 600});
-    EXPECT_EQ(find<zelvor::RateCardLayer>(), nullptr) << "a tap beside it closes it";
+    EXPECT_EQ(find<zelvor::RateCardLayer>(), nullptr) << "and so does one beside it";
     EXPECT_NE(find<GameOverLayer>(), nullptr);
 
     // A build that names a page offers it; the platform opens it.
@@ -385,7 +390,7 @@ TEST_F(Overlays, RateAsksTheHostAndTheOverlayStays) {
     tap(centreOf(open));
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/rate-zelvor"});
     EXPECT_EQ(find<zelvor::RateCardLayer>(), nullptr);
-    EXPECT_EQ(hostCalls("rateGame"), 2);
+    EXPECT_EQ(hostCalls("rateGame"), 3);
     director()->getHostBridge()->setUrlOpener(nullptr);
 }
 

@@ -61,7 +61,7 @@ void ModalLayer::addDimmer(uint8_t opacity, float seconds) {
     }
 }
 
-engine::Sprite* ModalLayer::addCard(const std::string& image) {
+engine::Sprite* ModalLayer::addCard(const std::string& image, std::function<void()> onCardTap) {
     engine::Sprite* card = engine::Sprite::create(image);
     if (!card)
         return nullptr;
@@ -72,7 +72,10 @@ engine::Sprite* ModalLayer::addCard(const std::string& image) {
     addChild(card);
     card->runAction(engine::EaseBackOut::create(engine::ScaleTo::create(0.3f, fit)));
     // A tap on the card is no tap beside it.
-    if (auto* cardTaps = engine::MenuItem::create([](engine::Ref*) {})) {
+    if (auto* cardTaps = engine::MenuItem::create([tapped = std::move(onCardTap)](engine::Ref*) {
+            if (tapped)
+                tapped();
+        })) {
         cardTaps->setContentSize(card->getContentSize());
         cardTaps->setPosition(0.5f * card->getContentSize().width,
                               0.5f * card->getContentSize().height);

@@ -3,6 +3,7 @@
 // under the overlay's own buttons takes every tap, so nothing beneath the
 // overlay sees it, and hands taps outside those buttons to anyClick().
 
+#include <functional>
 #include <string>
 
 #include "engine/scene/Label.h"
@@ -31,8 +32,9 @@ class ModalLayer : public engine::Layer {
     void addDimmer(uint8_t opacity, float seconds);
     // A card in the window's middle that pops in (the quit question, the
     // thanks for rating, the settings), shrunk to fit a short window, added;
-    // its own taps stay its own. Null when the image is missing.
-    engine::Sprite* addCard(const std::string& image);
+    // its own taps stay its own (`onCardTap` hears them, when given). Null
+    // when the image is missing.
+    engine::Sprite* addCard(const std::string& image, std::function<void()> onCardTap = nullptr);
 
   private:
     engine::Size winSize;

@@ -17,7 +17,8 @@ bool RateCardLayer::init() {
     if (!ModalLayer::init())
         return false;
     addDimmer(120, 0.2f);
-    engine::Sprite* card = addCard("menus/scoreBkg.png");
+    // A tap on the card goes on too ("Tap anywhere").
+    engine::Sprite* card = addCard("menus/scoreBkg.png", [this] { removeFromParent(); });
     if (!card)
         return true;
     const engine::Size size = card->getContentSize();
@@ -26,15 +27,24 @@ bool RateCardLayer::init() {
         !page.empty() && engine::Director::getInstance()->getHostBridge()->canOpenUrl();
 
     auto* thanks =
-        engine::Label::createWithTTF(kThanks, kFontFile, 34 * k(), engine::Size(),
+        engine::Label::createWithTTF(kThanks, kFontFile, 28 * k(), engine::Size(),
                                      engine::TextHAlignment::Left, engine::TextVAlignment::Top);
     if (thanks) {
         thanks->setTextColor(engine::Color4B(2, 59, 88, 255));
-        thanks->setPosition(0.5f * size.width, (canOpen ? 0.55f : 0.45f) * size.height);
+        // Above the card's dotted rule.
+        thanks->setPosition(0.5f * size.width, 0.58f * size.height);
         card->addChild(thanks);
     }
-    if (!canOpen)
+    if (!canOpen) {
+        if (auto* more = engine::Label::createWithTTF("Tap anywhere to go on", kFontFile, 20 * k(),
+                                                      engine::Size(), engine::TextHAlignment::Left,
+                                                      engine::TextVAlignment::Top)) {
+            more->setTextColor(engine::Color4B(2, 59, 88, 170));
+            more->setPosition(0.5f * size.width, 0.25f * size.height);
+            card->addChild(more);
+        }
         return true;
+    }
     auto* open = CustomMenuItemImage::create(
         "menus/buttonOpenPage.png", [this](engine::Ref* sender) { clickOpenPage(sender); });
     if (auto* menu = engine::Menu::create(); menu && open) {

@@ -1,7 +1,7 @@
 #pragma once
 // The answer to the game over card's RATE: a small card thanking the player
 // and, where the build names a page for ratings, a button that opens it. A
-// tap beside the card closes it.
+// tap anywhere but on its button closes it.
 
 #include <string>
 
