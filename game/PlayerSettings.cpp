@@ -51,6 +51,15 @@ void PlayerSettings::setReducedMotion(bool on) {
     store_.flush();
 }
 
+bool PlayerSettings::vibrationOn() const {
+    return store_.getBoolForKey(kVibrationOn, true);
+}
+
+void PlayerSettings::setVibrationOn(bool on) {
+    store_.setBoolForKey(kVibrationOn, on);
+    store_.flush();
+}
+
 int PlayerSettings::gameSpeedIn(const engine::UserDefault& store) {
     const int stored = store.getIntegerForKey(kGameSpeed, kNormalSpeed);
     for (int speed : kGameSpeeds)

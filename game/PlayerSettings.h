@@ -48,6 +48,8 @@ class PlayerSettings {
     void setMusicOn(bool on);
     bool reducedMotion() const;
     void setReducedMotion(bool on);
+    bool vibrationOn() const;
+    void setVibrationOn(bool on);
     // One of kGameSpeeds; anything else in the store reads as 100.
     int gameSpeed() const { return gameSpeedIn(store_); }
     static int gameSpeedIn(const engine::UserDefault& store);

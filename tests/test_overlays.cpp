@@ -734,3 +734,22 @@ TEST_F(Overlays, AReplaySaysSoInTheCornerAndWhose) {
     startScene(true);
     EXPECT_EQ(findByName(PlayInterfaceLayer::kReplayMarkName), nullptr) << "a run of one's own";
 }
+
+TEST_F(Overlays, VibrationIsOfferedOnlyWhereTheDeviceVibrates) {
+    for (bool can : {false, true}) {
+        SCOPED_TRACE(can);
+        director()->setCanVibrate(can);
+        startScene(true);
+        step(kSlideFrames);
+        find<MainMenuLayer>()->clickSettings(nullptr);
+        zelvor::SettingsLayer* card = find<zelvor::SettingsLayer>();
+        ASSERT_NE(card, nullptr);
+        engine::Node* row = findByName(zelvor::SettingsLayer::kVibrationRow, card);
+        EXPECT_EQ(row != nullptr, can);
+        if (row) {
+            tap(centreOf(row));
+            EXPECT_FALSE(settings()->getBoolForKey("vibrationOn", true));
+        }
+    }
+    director()->setCanVibrate(false);
+}

@@ -13,6 +13,7 @@
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
 #include "game/PlayerSettings.h"
+#include "online/OnlineClient.h"
 #include "ui/CustomChoiseMenuItemImage.h"
 #include "ui/CustomMenuItemImage.h"
 
@@ -64,6 +65,9 @@ bool SettingsLayer::init() {
         {kReducedMotionRow, "Reduced motion",
          [] { return PlayerSettings::current().reducedMotion(); },
          [](bool on) { PlayerSettings::current().setReducedMotion(on); }},
+        {kVibrationRow, "Vibration", [] { return PlayerSettings::current().vibrationOn(); },
+         [](bool on) { PlayerSettings::current().setVibrationOn(on); },
+         engine::Director::getInstance()->canVibrate()},
         {kGhostRow, "Ghost of a listed run",
          [] {
              return engine::Director::getInstance()->getUserDefault()->getBoolForKey(kGhostKey,
@@ -73,7 +77,8 @@ bool SettingsLayer::init() {
              engine::UserDefault* store = engine::Director::getInstance()->getUserDefault();
              store->setBoolForKey(kGhostKey, on);
              store->flush();
-         }},
+         },
+         true},
     });
 
     if (auto* keys = engine::EventListenerKeyboard::create()) {
@@ -102,7 +107,9 @@ void SettingsLayer::addRows(const std::vector<SwitchRow>& switches) {
 
     // Rows from under the title band down: the switches, the player's name,
     // then the game speed and its note; closer together when there are many.
-    const int rows = static_cast<int>(switches.size()) + 2;
+    int rows = 2;
+    for (const SwitchRow& row : switches)
+        rows += row.shown ? 1 : 0;
     const float top = ch - 64 * k();
     const float rowHeight =
         std::min(64 * k(), (top - 40 * k()) / (static_cast<float>(rows) + 0.5f));
@@ -117,6 +124,8 @@ void SettingsLayer::addRows(const std::vector<SwitchRow>& switches) {
     };
     int i = 0;
     for (const SwitchRow& row : switches) {
+        if (!row.shown)
+            continue;
         const float y = rowY(i++);
         addTitle(row.title, y);
         auto set = row.set;
@@ -151,6 +160,20 @@ void SettingsLayer::addRows(const std::vector<SwitchRow>& switches) {
             box->setText(engine::Director::getInstance()->getUserDefault()->getStringForKey(
                 kPlayerNameKey, ""));
             box->setOnTextChanged([](engine::EditBox* b) { storePlayerName(b->getText()); });
+            // Online, a name is the player's listing: it is taken when typed
+            // and then stays (the boards know the player by it).
+            OnlineClient* online = GameManager::shared()->getOnline();
+            if (online && online->hasPlayer()) {
+                box->setText(online->playerName());
+                box->setFocus(false);
+            } else if (online) {
+                box->setOnFocusChanged([](engine::EditBox* b) {
+                    OnlineClient* client = GameManager::shared()->getOnline();
+                    const std::string name = playerNameFrom(b->getText());
+                    if (!b->hasFocus() && client && !client->hasPlayer() && !name.empty())
+                        client->chooseName(name);
+                });
+            }
             panel->addChild(box);
             nameBox = box;
         }

@@ -33,6 +33,7 @@ class SettingsLayer : public ModalLayer {
     static constexpr const char* kReducedMotionRow = "reducedMotion";
     static constexpr const char* kGameSpeedRow = "gameSpeed";
     static constexpr const char* kGhostRow = "ghost";
+    static constexpr const char* kVibrationRow = "vibration";
     static constexpr const char* kNameRow = "name";
     // The online game's stored choices: racing a listed run's ghost, and the
     // name shown on the boards (1 to 20 letters, digits, spaces, '-', '_').
@@ -53,6 +54,7 @@ class SettingsLayer : public ModalLayer {
         const char* title;
         std::function<bool()> get;
         std::function<void(bool)> set;
+        bool shown = true;  // a choice this device has
     };
     void addRows(const std::vector<SwitchRow>& switches);
     void showGameSpeed();

@@ -170,6 +170,10 @@ class Director {
     // game then offers no way to quit.
     void setCanQuit(bool can) { canQuit_ = can; }
     bool canQuit() const { return canQuit_; }
+    // Whether the device can vibrate (a phone's browser): only then does a
+    // vibration setting mean anything.
+    void setCanVibrate(bool can) { canVibrate_ = can; }
+    bool canVibrate() const { return canVibrate_; }
     // The smallest touch target the host wants, in design points (a
     // finger's width on its screen); buttons are hit that far around their
     // centre even where their picture is smaller. 0: only the pictures.
@@ -213,6 +217,7 @@ class Director {
     bool animating_ = true;
     bool quitRequested_ = false;
     bool canQuit_ = true;
+    bool canVibrate_ = false;
     float minTouchTarget_ = 0;
     unsigned long frames_done_ = 0;
     double lastUpdateSeconds_ = 0;

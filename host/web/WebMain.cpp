@@ -49,6 +49,7 @@ extern "C" {
 void zelvor_storage_sync();
 void zelvor_host_call(const char* method);
 int zelvor_open_url(const char* url);
+int zelvor_can_vibrate();
 void zelvor_trace_line(const char* line);
 void zelvor_page_ready(void* game);
 void zelvor_page_error(const char* message);
@@ -295,6 +296,8 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
         1.0f));
     registerHostMethods(director);
     director.setCanQuit(false);  // a page cannot close itself
+    // The page vibrates at a run's end where the device can.
+    director.setCanVibrate(zelvor_can_vibrate() != 0);
     g.sink = std::make_unique<engine::DirectorInput>(director);
     g.input = std::make_unique<engine::WebInput>(*g.sink, *director.getView());
     if (trace)

@@ -336,6 +336,10 @@ mergeInto(LibraryManager.library, {
     return opened === null ? 0 : 1;
   },
 
+  zelvor_can_vibrate: function() {
+    return typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function' ? 1 : 0;
+  },
+
   zelvor_trace_line: function(line) {
     (window.zelvorTrace = window.zelvorTrace || []).push(UTF8ToString(line));
   },
