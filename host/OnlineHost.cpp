@@ -49,7 +49,7 @@ std::unique_ptr<OnlineHost> OnlineHost::start(const RunSetup& setup, engine::Dir
     }
     OnlineClient::Setup s;
     s.server = server;
-    s.folder = director.getFileUtils()->getWritablePath();
+    s.files = director.getFileUtils();
     s.name = !setup.options.player.empty() ? setup.options.player
                                            : store->getStringForKey("playerName", "");
     s.today = setup.options.today;

@@ -5,6 +5,7 @@
 
 #include "common/Helpers.h"
 #include "engine/core/Log.h"
+#include "engine/data/FileUtils.h"
 #include "engine/data/Json.h"
 #include "engine/director/Director.h"
 #include "game/Daily.h"
@@ -178,11 +179,11 @@ void OnlineClient::start() {
     if (started_)
         return;
     started_ = true;
-    player_ = loadPlayer(setup_.folder);
+    player_ = loadPlayer(setup_.files->getWritablePath());
     // A player of another server is no player here.
     if (player_.valid() && player_.server != setup_.server)
         player_ = OnlinePlayer();
-    queue_ = loadQueue(setup_.folder);
+    queue_ = loadQueue(setup_.files->getWritablePath());
 
     send(
         "GET", "/v1/daily", {},
@@ -276,7 +277,7 @@ void OnlineClient::registerPlayer(const std::string& name) {
                                 [](unsigned char c) { return c > 0x20 && c < 0x7f; });
                 if (p.valid() && tokenOk && p.id.find_first_of("\r\n") == std::string::npos) {
                     player_ = p;
-                    if (!savePlayer(setup_.folder, player_))
+                    if (!savePlayer(*setup_.files, player_))
                         engine::log(engine::LogPriority::Warn, "online",
                                     "cannot keep the player in the data folder");
                     report("register", r.status, "registered");
@@ -379,7 +380,7 @@ void OnlineClient::submit(const std::string& record, RunKind kind, const std::st
     queue_.runs.push_back(std::move(run));
     while (queue_.runs.size() > kMaxQueuedRuns)
         queue_.runs.erase(queue_.runs.begin());
-    if (!saveQueue(setup_.folder, queue_))
+    if (!saveQueue(*setup_.files, queue_))
         engine::log(engine::LogPriority::Warn, "online", "cannot keep the run to send later");
     setLine("Sending...");
     if (!sending_ && retryAt_ == 0)
@@ -418,7 +419,7 @@ void OnlineClient::sendNext() {
                     kind = at->kind;
                     date = at->date;
                     queue_.runs.erase(at);
-                    if (!saveQueue(setup_.folder, queue_))
+                    if (!saveQueue(*setup_.files, queue_))
                         engine::log(engine::LogPriority::Warn, "online",
                                     "cannot take the sent run out of the queue");
                 }
@@ -432,7 +433,7 @@ void OnlineClient::sendNext() {
                 // The server does not know our token (a new server, a wiped
                 // database): register again, then send.
                 report("submit", r.status, errorOf(r));
-                forgetPlayer(setup_.folder);
+                forgetPlayer(*setup_.files);
                 player_ = OnlinePlayer();
                 setLine("Will send later");
                 ensurePlayer();
@@ -446,7 +447,7 @@ void OnlineClient::sendNext() {
                             "the server refused a run: " + why);
                 if (at != queue_.runs.end()) {
                     queue_.runs.erase(at);
-                    saveQueue(setup_.folder, queue_);
+                    saveQueue(*setup_.files, queue_);
                 }
                 setLine(shortLine("Not listed: " + why));
                 sendNext();

@@ -69,9 +69,11 @@ class OnlineClient {
   public:
     struct Setup {
         std::string server;  // "http://127.0.0.1:8000", without a trailing '/'
-        std::string folder;  // the data folder
-        std::string name;    // a name given up front (--player), used without asking
-        std::string today;   // the UTC date to play ("YYYY-MM-DD"); empty: the clock's
+        // The data folder's keeper: the player and the queue are read from
+        // its folder and written through it (never while another game holds it).
+        const engine::FileUtils* files = nullptr;
+        std::string name;   // a name given up front (--player), used without asking
+        std::string today;  // the UTC date to play ("YYYY-MM-DD"); empty: the clock's
     };
     // Rows on a board page.
     static constexpr int kPageRows = 8;

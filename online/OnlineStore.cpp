@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
+#include "engine/data/FileUtils.h"
 
 namespace zelvor {
 
@@ -93,7 +94,7 @@ OnlinePlayer loadPlayer(const std::string& folder) {
     return p;
 }
 
-bool savePlayer(const std::string& folder, const OnlinePlayer& player) {
+bool savePlayer(const engine::FileUtils& files, const OnlinePlayer& player) {
     if (!player.valid() || !oneLine(player.server) || !oneLine(player.id) ||
         !oneLine(player.token) || !oneLine(player.name)) {
         return false;
@@ -101,11 +102,13 @@ bool savePlayer(const std::string& folder, const OnlinePlayer& player) {
     const std::string text = "zelvor online player 1\nserver " + player.server + "\nplayer " +
                              player.id + "\ntoken " + player.token + "\nname " + player.name + "\n";
     // The token is the player's only credential: for its owner's eyes alone.
-    return engine::writeFileAtomically(pathIn(folder, kPlayerFile), text, nullptr, 0600);
+    return files.writeWritableFile(kPlayerFile, text, nullptr, 0600);
 }
 
-bool forgetPlayer(const std::string& folder) {
-    const std::string path = pathIn(folder, kPlayerFile);
+bool forgetPlayer(const engine::FileUtils& files) {
+    if (files.isWritableReadOnly())
+        return false;
+    const std::string path = pathIn(files.getWritablePath(), kPlayerFile);
     std::string text;
     if (!readStoreFile(path, text))
         return true;
@@ -174,7 +177,7 @@ RunQueue loadQueue(const std::string& folder) {
     return queue;
 }
 
-bool saveQueue(const std::string& folder, const RunQueue& queue) {
+bool saveQueue(const engine::FileUtils& files, const RunQueue& queue) {
     std::string text = "zelvor online queue 1\nnext " + std::to_string(queue.nextId) + "\n";
     for (const QueuedRun& run : queue.runs) {
         const std::string date =
@@ -184,7 +187,7 @@ bool saveQueue(const std::string& folder, const RunQueue& queue) {
         text += "run " + std::to_string(run.id) + " " + runKindName(run.kind) + " " + date + " " +
                 std::to_string(run.record.size()) + "\n" + run.record + "\n";
     }
-    return engine::writeFileAtomically(pathIn(folder, kQueueFile), text);
+    return files.writeWritableFile(kQueueFile, text);
 }
 
 }  // namespace zelvor

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace engine {
+class FileUtils;
+}
+
 namespace zelvor {
 
 inline constexpr const char* kPlayerFile = "online-player.txt";
@@ -24,11 +28,13 @@ struct OnlinePlayer {
     bool valid() const { return !server.empty() && !id.empty() && !token.empty(); }
 };
 
-// Empty when there is no file (or it was damaged: then kept aside).
+// Read from the data folder `folder`: empty when there is no file (or it
+// was damaged: then kept aside). Written through `files`, the data folder's
+// one way in, so a folder another game holds is never written.
 OnlinePlayer loadPlayer(const std::string& folder);
-bool savePlayer(const std::string& folder, const OnlinePlayer& player);
+bool savePlayer(const engine::FileUtils& files, const OnlinePlayer& player);
 // The player is forgotten (the server no longer knows its token).
-bool forgetPlayer(const std::string& folder);
+bool forgetPlayer(const engine::FileUtils& files);
 
 enum class RunKind { Best, Daily };
 const char* runKindName(RunKind kind);
@@ -46,6 +52,6 @@ struct RunQueue {
 };
 
 RunQueue loadQueue(const std::string& folder);
-bool saveQueue(const std::string& folder, const RunQueue& queue);
+bool saveQueue(const engine::FileUtils& files, const RunQueue& queue);
 
 }  // namespace zelvor

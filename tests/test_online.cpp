@@ -14,6 +14,7 @@
 #include "OnlineTestServer.h"
 #include "engine/backend/curl/CurlHttpClient.h"
 #include "engine/data/AtomicFile.h"
+#include "engine/data/FileUtils.h"
 #include "engine/data/Json.h"
 #include "game/Daily.h"
 #include "online/Ghost.h"
@@ -164,11 +165,13 @@ TEST(OnlineHttp, AWindowsClientNeverWaitsOnASlowServer) {
 
 TEST(OnlineStore, TheQueueKeepsAnyRecordBytesAndADamagedOneIsKeptAside) {
     const std::string folder = testing_support::makeTempFolder("online-store");
+    engine::FileUtils files;
+    files.setWritablePath(folder);
     zelvor::RunQueue queue;
     queue.nextId = 7;
     queue.runs.push_back({5, zelvor::RunKind::Best, "", "# a\nrun 1 best - 3\n5 touch down 1 2\n"});
     queue.runs.push_back({6, zelvor::RunKind::Daily, "2027-01-04", std::string("\0\n\n", 3)});
-    ASSERT_TRUE(zelvor::saveQueue(folder, queue));
+    ASSERT_TRUE(zelvor::saveQueue(files, queue));
     const zelvor::RunQueue back = zelvor::loadQueue(folder);
     ASSERT_EQ(back.runs.size(), 2u);
     EXPECT_EQ(back.nextId, 7u);
@@ -188,8 +191,10 @@ TEST(OnlineStore, TheQueueKeepsAnyRecordBytesAndADamagedOneIsKeptAside) {
 
 TEST(OnlineStore, ThePlayersTokenIsForItsOwnerAlone) {
     const std::string folder = testing_support::makeTempFolder("online-player");
+    engine::FileUtils files;
+    files.setWritablePath(folder);
     zelvor::OnlinePlayer p{"http://127.0.0.1:1", "p1", "secret-token", "Ada"};
-    ASSERT_TRUE(zelvor::savePlayer(folder, p));
+    ASSERT_TRUE(zelvor::savePlayer(files, p));
     struct stat st {};
     ASSERT_EQ(::stat((folder + "/" + zelvor::kPlayerFile).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -198,7 +203,30 @@ TEST(OnlineStore, ThePlayersTokenIsForItsOwnerAlone) {
     EXPECT_EQ(back.name, "Ada");
     // A name with a line break would forge another line: refused.
     p.name = "Ada\ntoken x";
-    EXPECT_FALSE(zelvor::savePlayer(folder, p));
+    EXPECT_FALSE(zelvor::savePlayer(files, p));
+    fs::remove_all(folder);
+}
+
+// A second game on a folder the first one holds writes nothing of its
+// online life either: not the player, not the queue, not a forgotten player.
+TEST(OnlineStore, AFolderAnotherGameHoldsIsNotWritten) {
+    const std::string folder = testing_support::makeTempFolder("online-held");
+    engine::FileUtils first;
+    first.setWritablePath(folder);
+    zelvor::RunQueue queue;
+    queue.runs.push_back({1, zelvor::RunKind::Best, "", "# a\n"});
+    ASSERT_TRUE(zelvor::saveQueue(first, queue));
+    const std::string before = readFile(folder + "/" + zelvor::kQueueFile);
+
+    engine::FileUtils second;
+    second.setWritablePath(folder);
+    ASSERT_TRUE(second.isWritableReadOnly());
+    queue.runs.push_back({2, zelvor::RunKind::Best, "", "# b\n"});
+    EXPECT_FALSE(zelvor::saveQueue(second, queue));
+    EXPECT_FALSE(zelvor::savePlayer(second, {"http://127.0.0.1:1", "p1", "token", "Ada"}));
+    EXPECT_FALSE(zelvor::forgetPlayer(second));
+    EXPECT_EQ(readFile(folder + "/" + zelvor::kQueueFile), before);
+    EXPECT_FALSE(fs::exists(folder + "/" + zelvor::kPlayerFile));
     fs::remove_all(folder);
 }
 
@@ -206,13 +234,16 @@ TEST(OnlineStore, ThePlayersTokenIsForItsOwnerAlone) {
 
 class OnlineClientTest : public ::testing::Test {
   protected:
-    void SetUp() override { folder_ = testing_support::makeTempFolder("online-client"); }
+    void SetUp() override {
+        folder_ = testing_support::makeTempFolder("online-client");
+        files_.setWritablePath(folder_);
+    }
     void TearDown() override { fs::remove_all(folder_); }
 
     std::unique_ptr<zelvor::OnlineClient> client(const std::string& url, engine::HttpClient& http,
                                                  const std::string& name = "Ada") {
         auto c = std::make_unique<zelvor::OnlineClient>(
-            http, zelvor::OnlineClient::Setup{url, folder_, name, "2027-01-04"});
+            http, zelvor::OnlineClient::Setup{url, &files_, name, "2027-01-04"});
         c->setEventObserver([this](const zelvor::OnlineEvent& e) {
             events_.push_back(e.action + " " + std::to_string(e.status) + " " + e.detail);
         });
@@ -230,6 +261,7 @@ class OnlineClientTest : public ::testing::Test {
                "\n# seed: 1\n# simulation: 1\n5 touch down 480 400\n6 touch up 480 400\n";
     }
     std::string folder_;
+    engine::FileUtils files_;
     std::vector<std::string> events_;
 };
 

@@ -10,6 +10,7 @@
 #include "EngineFixture.h"
 #include "OnlineTestServer.h"
 #include "engine/backend/curl/CurlHttpClient.h"
+#include "engine/data/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "game/GameManager.h"
 #include "online/OnlineClient.h"
@@ -39,12 +40,12 @@ class OnlineScreens : public EngineFixture {
     }
 
     // The game's client, as the host makes it when a server is set.
-    zelvor::OnlineClient& goOnline(const std::string& url, const std::string& folder,
-                                   const std::string& name) {
+    zelvor::OnlineClient& goOnline(const std::string& url, const std::string& name) {
         http_ = std::make_unique<engine::CurlHttpClient>(true);
         director()->setHttpClient(http_.get());
         client_ = std::make_unique<zelvor::OnlineClient>(
-            *http_, zelvor::OnlineClient::Setup{url, folder, name, "2027-01-04"});
+            *http_,
+            zelvor::OnlineClient::Setup{url, director()->getFileUtils(), name, "2027-01-04"});
         zelvor::GameManager::shared()->setOnline(client_.get());
         client_->start();
         return *client_;
@@ -73,8 +74,10 @@ TEST_F(OnlineScreens, TheBoardsShowTheProvenRunsInPagesWithThePlayersOwnRow) {
     // Ten other players' runs, sent as other games would send them.
     for (int i = 1; i <= 10; ++i) {
         const std::string folder = testing_support::makeTempFolder("other");
+        engine::FileUtils files;
+        files.setWritablePath(folder);
         engine::CurlHttpClient http(true);
-        zelvor::OnlineClient other(http, {server.url(), folder, "P" + std::to_string(i), ""});
+        zelvor::OnlineClient other(http, {server.url(), &files, "P" + std::to_string(i), ""});
         other.start();
         other.submit(record(100 - 2 * i, i), zelvor::RunKind::Best);
         for (int f = 0; f < 6; ++f) {
@@ -83,7 +86,7 @@ TEST_F(OnlineScreens, TheBoardsShowTheProvenRunsInPagesWithThePlayersOwnRow) {
         }
     }
     boot();
-    zelvor::OnlineClient& client = goOnline(server.url(), writable(), "Ada");
+    zelvor::OnlineClient& client = goOnline(server.url(), "Ada");
     client.submit(record(91, 99), zelvor::RunKind::Best);
     runScene(zelvor::PlayInterfaceLayer::createScene(true));
     frames(8);

@@ -137,13 +137,13 @@ void FileUtils::setWritablePath(const std::string& path) {
 }
 
 bool FileUtils::writeWritableFile(const std::string& name, const std::string& bytes,
-                                  WriteFailure* why) const {
+                                  WriteFailure* why, unsigned mode) const {
     if (readOnly_ || writable_.empty() || !isSafeRelativeName(name)) {
         if (why)
             *why = readOnly_ ? readOnlyWhy_ : WriteFailure::Other;
         return false;
     }
-    return writeFileAtomically(writable_ + name, bytes, why);
+    return writeFileAtomically(writable_ + name, bytes, why, mode);
 }
 
 std::string FileUtils::defaultResourceRoot(const std::string& built, const char* argv0) {

@@ -55,8 +55,9 @@ class FileUtils {
     // The one way into the writable folder: replaces the file `name` there
     // by `bytes`, atomically (writeFileAtomically). While the folder is
     // read-only nothing is written and the result is false, `why` the reason.
+    // `mode` as writeFileAtomically's (0600 for a credential).
     bool writeWritableFile(const std::string& name, const std::string& bytes,
-                           WriteFailure* why = nullptr) const;
+                           WriteFailure* why = nullptr, unsigned mode = 0644) const;
 
     // True when the name stays inside whatever folder it is looked up in.
     static bool isSafeRelativeName(const std::string& name);
