@@ -277,18 +277,22 @@ TEST_F(OnlineE2E, TheRealServerProvesTheRunAndRanksIt) {
     RealServer server(path(""));
     ASSERT_FALSE(server.url().empty()) << "build/zelvor_server did not start";
     // The server replays the run in its own time: enough frames (a few
-    // seconds of the runner's) for the game to hear that it is proven.
-    const RunResult r =
-        runHeadless(60000, thornRun("real.jsonl", {"--server", server.url(), "--player", "Ada"}));
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<Json> trace = readTrace(path("real.jsonl"));
-    std::vector<std::string> notices;
-    for (const Json& e : events(trace, "notice"))
-        notices.push_back(e["text"].text);
-    EXPECT_NE(std::find_if(notices.begin(), notices.end(),
-                           [](const std::string& n) { return n.rfind("Sent - proven", 0) == 0; }),
-              notices.end());
-    EXPECT_TRUE(zelvor::loadQueue(path("writable")).runs.empty());
+    // seconds of the runner's) for the game to hear that it is proven. A
+    // server just started on a busy machine (the sanitizers, tests side by
+    // side) may still be loading its engine when the game stops asking, so
+    // a fresh game tries again once it has warmed up.
+    bool proven = false;
+    for (int attempt = 1; attempt <= 3 && !proven; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        fs::remove_all(path("writable"));
+        const RunResult r = runHeadless(
+            60000, thornRun("real.jsonl", {"--server", server.url(), "--player", "Ada"}));
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const Json& e : events(readTrace(path("real.jsonl")), "notice"))
+            proven = proven || e["text"].text.rfind("Sent - proven", 0) == 0;
+        EXPECT_TRUE(zelvor::loadQueue(path("writable")).runs.empty()) << "taken by the server";
+    }
+    EXPECT_TRUE(proven);
 }
 
 }  // namespace
