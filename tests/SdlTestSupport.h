@@ -118,6 +118,22 @@ inline std::string str(Color4B c) {
            std::to_string(c.a) + ")";
 }
 
+// Frame by frame, SDL's pictures and ours are the same bytes; the first few
+// pixels that differ in a frame are named.
+inline void expectSameFrames(const std::vector<Image>& sdl, const std::vector<Image>& ours, int w,
+                             int h) {
+    ASSERT_EQ(sdl.size(), ours.size());
+    for (size_t f = 0; f < sdl.size(); ++f) {
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (at(sdl[f], x, y) != at(ours[f], x, y) && differing++ < 3)
+                    ADD_FAILURE() << "frame " << f << " at " << x << "," << y << ": SDL "
+                                  << str(at(sdl[f], x, y)) << ", ours " << str(at(ours[f], x, y));
+        EXPECT_EQ(differing, 0) << "frame " << f;
+    }
+}
+
 inline ::testing::AssertionResult near(Color4B got, Color4B want, int tolerance) {
     const int d = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g),
                             std::abs(got.b - want.b), std::abs(got.a - want.a)});

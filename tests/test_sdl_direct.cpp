@@ -104,15 +104,7 @@ TEST(SdlRenderDevice, DrawingStraightIntoThePixelsMatchesSdlsBlitterExactly) {
     const std::vector<Image> sdl = frames(false), ours = frames(true);
     ASSERT_EQ(sdl.size(), 4u);
     ASSERT_EQ(ours.size(), 4u);
-    for (size_t f = 0; f < sdl.size(); ++f) {
-        int differing = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                if (at(sdl[f], x, y) != at(ours[f], x, y) && differing++ < 3)
-                    ADD_FAILURE() << "frame " << f << " at " << x << "," << y << ": SDL "
-                                  << str(at(sdl[f], x, y)) << ", ours " << str(at(ours[f], x, y));
-        EXPECT_EQ(differing, 0) << "frame " << f;
-    }
+    expectSameFrames(sdl, ours, W, H);
     // The frames differ from each other, so the comparison saw real drawing.
     EXPECT_NE(sdl[0].rgba, sdl[1].rgba);
 }

@@ -107,15 +107,7 @@ TEST(SdlRenderDevice, SmallPicturesShareAPageAndComeOutAsTheirOwnTexturesWould) 
     EXPECT_EQ(ourCalls, 1);
     ASSERT_EQ(sdl.size(), 6u);
     ASSERT_EQ(ours.size(), 6u);
-    for (size_t f = 0; f < sdl.size(); ++f) {
-        int differing = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                if (at(sdl[f], x, y) != at(ours[f], x, y) && differing++ < 3)
-                    ADD_FAILURE() << "frame " << f << " at " << x << "," << y << ": SDL "
-                                  << str(at(sdl[f], x, y)) << ", ours " << str(at(ours[f], x, y));
-        EXPECT_EQ(differing, 0) << "frame " << f;
-    }
+    expectSameFrames(sdl, ours, W, H);
     EXPECT_NE(sdl[2].rgba, sdl[3].rgba);  // the new backdrop shows
 }
 
