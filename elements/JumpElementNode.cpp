@@ -6,6 +6,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Swarm.h"
+#include "game/GameManager.h"
 
 namespace zelvor {
 
@@ -44,7 +45,8 @@ void JumpElementNode::initWithPoints(const engine::Vec2& a, const engine::Vec2& 
         backing->setOpacity(150);
         addChild(backing);
         // A quick vertical squash and release.
-        backing->runAction(engine::ScaleLoop::create({0.15f, 1, 0.5f}, {0.05f, 1, 1}));
+        if (GameManager::shared()->getShowsDecorationMotion())
+            backing->runAction(engine::ScaleLoop::create({0.15f, 1, 0.5f}, {0.05f, 1, 1}));
     }
 
     if (pad) {
@@ -63,11 +65,14 @@ void JumpElementNode::update2(float) {
     const float kk = k();
     const int size = randDU(trunc(3 * kk), trunc(10 * kk));
     const int alpha = randDU(100, 200);
-    // The pad's particles fly in one swarm over its images.
+    // The pad's particles fly in one swarm over its images; where nothing
+    // is shown the particle is drawn all the same, for the random sequence.
     engine::Swarm* swarm =
-        engine::Swarm::join(this, kParticleZ, kSwarmName, true, []() -> engine::Node* {
-            return engine::ColorLayer::create(engine::Color4B(255, 255, 255, 255), 0, 0);
-        });
+        !GameManager::shared()->getShowsDecorationMotion()
+            ? nullptr
+            : engine::Swarm::join(this, kParticleZ, kSwarmName, true, []() -> engine::Node* {
+                  return engine::ColorLayer::create(engine::Color4B(255, 255, 255, 255), 0, 0);
+              });
     const double w = getContentSize().width;
     const int x = randDU(trunc(-0.4 * w), trunc(0.3 * w));
     const float duration = static_cast<float>(randDU(2, 5)) / 10;

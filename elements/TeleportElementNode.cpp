@@ -7,6 +7,7 @@
 #include "engine/actions/Action.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/Swarm.h"
+#include "game/GameManager.h"
 
 namespace zelvor {
 
@@ -72,10 +73,11 @@ void TeleportElementNode::initWithPoints(const engine::Vec2& a, const engine::Ve
 
     // The entrance centre shrinks into its ring and jumps back; the exit
     // centre swells out of its ring and jumps back.
-    if (inCentre) {
+    const bool moving = GameManager::shared()->getShowsDecorationMotion();
+    if (inCentre && moving) {
         inCentre->runAction(engine::ScaleLoop::create({0.5f, 0.8f, 0.8f}, {0.016f, 1.5f, 1.5f}));
     }
-    if (outCentre) {
+    if (outCentre && moving) {
         outCentre->runAction(engine::ScaleLoop::create({0.5f, 1.5f, 1.5f}, {0.016f, 0.8f, 0.8f}));
     }
 
@@ -107,6 +109,10 @@ void TeleportElementNode::update2(float) {
 }
 
 engine::Swarm* TeleportElementNode::particles() {
+    // Where nothing is shown, the particles' places are drawn all the same,
+    // for the random sequence, and go nowhere.
+    if (!GameManager::shared()->getShowsDecorationMotion())
+        return nullptr;
     // Both rings' particles fly in one swarm between the rings and the centres.
     return engine::Swarm::join(this, kParticleZ, kSwarmName, false, []() -> engine::Node* {
         return createSkinSprite("_teleportParticle.png");

@@ -113,6 +113,14 @@ void HeroNode::endTeleport() {
     teleportTarget = engine::Vec2();
 }
 
+void HeroNode::revive() {
+    if (!lookahead)
+        return;
+    isDead = false;
+    if (sprite)
+        sprite->setVisible(true);
+}
+
 void HeroNode::alive() {
     if (sprite)
         sprite->setVisible(true);
@@ -208,6 +216,12 @@ void HeroNode::update(float) {
         setPosition(getPosition() + engine::Vec2(speedX, speedY));
     }
 
+    // Nothing below decides where the hero goes next.
+    if (lookahead) {
+        wasOnGround = onGround;
+        return;
+    }
+
     // Spin: a square hero turns in the air and shows a flat side on the ground.
     if (!onGround) {
         if (snapsRotation)
@@ -250,9 +264,11 @@ void HeroNode::jump(int speed) {
         return;
     const float kk = k();
     // A ring of dust around the feet; the shared counter lets every fourth through.
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; !lookahead && i < 20; ++i)
         addParticle(trunc(static_cast<float>((i - 10) * 6) * kk));
     speedY = static_cast<float>(speed);
+    if (lookahead)
+        return;
 
     GameManager* gm = GameManager::shared();
     if (GameObserver* o = gm->getObserver())
@@ -348,6 +364,7 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
     // Marked lines in array order, so their elements come in array order;
     // an element with none in reach has nothing to meet.
     const std::vector<ElementLines::Entry>& entries = prepared.entries();
+    const uint64_t revision = array->getRevision();
     size_t current = entries.size();
     bool skipping = false;
     // Held while a reaction may run: it can end the element's last owner.
@@ -369,6 +386,13 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
             const engine::SegmentFan::LineQuery q = fan.query(fanLine);
             const bool goesOn = probeLine(entry.element, !entry.ground, fan, fanLine, q,
                                           prepared.lineType(line), result);
+            if (passDisturbed && elementLinesFixed && array->getRevision() == revision) {
+                // Over fixed lines the marks still hold: the pass goes on with
+                // them as it would over the elements read afresh.
+                passDisturbed = false;
+                skipping = !goesOn;
+                continue;
+            }
             if (passDisturbed) {
                 // A reaction that reached beyond the hero may have changed the
                 // elements: the rest of the pass reads them as they are now.
@@ -540,6 +564,9 @@ void HeroNode::dead() {
     if (isDead)
         return;
     isDead = true;
+    // A look-ahead's death is only an answer for the search.
+    if (lookahead)
+        return;
     GameManager* gm = GameManager::shared();
     if (GameObserver* o = gm->getObserver())
         o->onDead();

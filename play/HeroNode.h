@@ -68,6 +68,16 @@ class HeroNode : public engine::Node {
     // runs: its pass then works its lines out again only when the array
     // changes, whatever lines other elements get meanwhile.
     void setElementLinesFixed(bool fixed) { elementLinesFixed = fixed; }
+    // A look-ahead hero: its lines are fixed as above, and it leaves out
+    // what only shows or sounds (dust, the jump's sound, the spin), which
+    // never changes where it goes. A death can be taken back (revive), so
+    // that one hero and its prepared lines serve a whole search.
+    void setLookahead(bool on) {
+        lookahead = on;
+        elementLinesFixed = on;
+    }
+    // A dead look-ahead hero alive again, to be put somewhere by setMotion.
+    void revive();
     // Plain: the world that holds the hero, which clears it before it goes.
     void setJumpObserver(JumpObserver* observer) { jumpObserver = observer; }
     // Ends the run: burst, shake, game over. Only the first call acts.
@@ -167,6 +177,7 @@ class HeroNode : public engine::Node {
     ElementLines::Marks lineMarks;  // the pass's sweep over the prepared lines
     bool passDisturbed = false;     // a reaction of this pass reached beyond the hero
     bool elementLinesFixed = false;
+    bool lookahead = false;
 };
 
 }  // namespace zelvor

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -103,28 +104,32 @@ class Hero : public EngineFixture {
     // Thirty elements of every solid kind and sloped ones, scattered over a
     // screen: their lines run past 64, the width of one word of marks.
     void addScatteredElements(std::mt19937& rng) {
+        addScatteredElements(rng, 30,
+                             {zelvor::kKindRect, zelvor::kKindLine, zelvor::kKindLineWall,
+                              zelvor::kKindRect2, zelvor::kKindJump, zelvor::kKindTeleport});
+    }
+    // `count` elements of the given kinds in turn.
+    void addScatteredElements(std::mt19937& rng, int count, const std::vector<int>& kinds) {
         std::uniform_int_distribution<int> x(0, 900), y(0, 600), size(10, 120);
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < count; ++i) {
             const Vec2 a(static_cast<float>(x(rng)), static_cast<float>(y(rng)));
             const Vec2 b = a + Vec2(static_cast<float>(size(rng)), static_cast<float>(size(rng)));
-            switch (i % 6) {
-                case 0:
-                    add(zelvor::kKindRect, a, b);
+            const int kind = kinds[static_cast<size_t>(i) % kinds.size()];
+            switch (kind) {
+                case zelvor::kKindLine:
+                    add(kind, a, Vec2(b.x, a.y));
                     break;
-                case 1:
-                    add(zelvor::kKindLine, a, Vec2(b.x, a.y));
+                case zelvor::kKindLineWall:
+                    add(kind, a, Vec2(a.x, b.y));
                     break;
-                case 2:
-                    add(zelvor::kKindLineWall, a, Vec2(a.x, b.y));
+                case zelvor::kKindJump:
+                    add(kind, a, a + Vec2(0, 40));
                     break;
-                case 3:
-                    add(zelvor::kKindRect2, a, b);
-                    break;
-                case 4:
-                    add(zelvor::kKindJump, a, a + Vec2(0, 40));
+                case zelvor::kKindTriangle:
+                    add(kind, a, a + Vec2(0, 24));
                     break;
                 default:
-                    add(zelvor::kKindTeleport, a, b);
+                    add(kind, a, b);
                     break;
             }
         }
@@ -672,6 +677,62 @@ TEST_F(Hero, ALookAheadOverFixedLinesMeetsWhatTheFullPassMeets) {
     }
     EXPECT_GT(hits, 400) << "the movements should meet lines often";
     fixed->cleanup();
+}
+
+TEST_F(Hero, ALookAheadHeroGoesWhereTheGamesHeroGoes) {
+    // Thorns and pads among the solid kinds: the pass of a look-ahead hero
+    // goes on over its marks after a death or a launch, where the game's
+    // hero reads the elements afresh, and it leaves out the dust, the sound
+    // and the spin. Frame by frame, with taps, both must move alike; a dead
+    // look-ahead hero comes back to life as it was put.
+    std::mt19937 rng(7);
+    addScatteredElements(rng, 60,
+                         {zelvor::kKindRect, zelvor::kKindLine, zelvor::kKindTriangle,
+                          zelvor::kKindJump, zelvor::kKindLineWall});
+    std::uniform_int_distribution<int> x(40, 900), y(40, 600);
+    // All of the hero's state but the sprite's turn.
+    auto whereItGoes = [](const HeroNode& h) {
+        const HeroNode::Motion m = h.getMotion();
+        return std::make_tuple(m.position, m.speedX, m.speedY, m.onGround, m.touchLeft,
+                               m.touchRight, m.touchUp, m.downHit, m.leftHit, m.rightHit, m.upHit,
+                               m.teleportTarget, m.platformDelta, h.getIsDead());
+    };
+    engine::RefPtr<HeroNode> ahead(HeroNode::create());
+    ahead->setLookahead(true);
+    HeroNode* game = nullptr;
+    std::uniform_int_distribution<int> tap(0, 9);
+    int deaths = 0, launches = 0, frames = 0;
+    for (int run = 0; run < 60; ++run) {
+        game = looseHero();
+        const Vec2 from(static_cast<float>(x(rng)), static_cast<float>(y(rng)));
+        for (HeroNode* h : {game, ahead.get()}) {
+            h->setPosition(from);
+            if (run % 2)
+                h->left();
+            else
+                h->right();
+        }
+        ahead->revive();
+        ahead->setMotion(game->getMotion());
+        ASSERT_FALSE(ahead->getIsDead());
+        for (int f = 0; f < 200 && !game->getIsDead(); ++f, ++frames) {
+            if (tap(rng) == 0) {
+                game->jump(zelvor::tapJumpSpeed());
+                ahead->jump(zelvor::tapJumpSpeed());
+            }
+            const float before = game->getSpeedY();
+            game->update(1.0f / 60);
+            ahead->update(1.0f / 60);
+            SCOPED_TRACE(::testing::Message() << "run " << run << " frame " << f);
+            ASSERT_TRUE(whereItGoes(*game) == whereItGoes(*ahead));
+            launches += game->getSpeedY() > before + 11;
+        }
+        deaths += game->getIsDead();
+    }
+    EXPECT_GT(deaths, 5) << "the heroes should die on thorns now and then";
+    EXPECT_GT(launches, 5) << "and be launched by pads";
+    EXPECT_GT(frames, 3000);
+    ahead->cleanup();
 }
 
 TEST_F(Hero, MarkingFindsExactlyTheLinesTheFanMayCross) {

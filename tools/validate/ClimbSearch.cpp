@@ -154,8 +154,7 @@ class SearchWorld {
 // One look-ahead hero and the teleport it may be travelling through. Steps
 // as a frame of the game does: the hero's update, then its actions that were
 // started before this frame. The hero is made once and put back into each
-// branch's first moment; only a death, which the game never takes back,
-// costs a new one.
+// branch's first moment, after a death too.
 class Walker {
   public:
     ~Walker() { end(); }
@@ -167,15 +166,16 @@ class Walker {
         const int spot = s.speedY < 0 ? 1 : 0;
         if (!landed_[spot] && !land(spot))
             return false;
-        if (!hero_ || hero_->getIsDead()) {
-            end();
+        if (!hero_) {
             hero_ = HeroNode::create();
             if (!hero_)
                 return false;
-            // Nothing changes the searched elements while the search runs.
-            hero_->setElementLinesFixed(true);
+            // Nothing changes the searched elements while the search runs,
+            // and nothing of the hero is seen or heard.
+            hero_->setLookahead(true);
         }
         HeroNode* hero = hero_.get();
+        hero->revive();
         hero->stopAllActions();
         teleport_ = nullptr;
         held_ = false;
