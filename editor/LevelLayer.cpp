@@ -499,10 +499,116 @@ BaseElementNode* LevelLayer::elementAt(const engine::Vec2& windowPoint) const {
     return nullptr;
 }
 
+// --- fingers ---------------------------------------------------------------------
+
 void LevelLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
-    if (touches.empty())
-        return;
-    const engine::Touch* touch = touches.front();
+    for (const engine::Touch* touch : touches) {
+        fingers.push_back({touch->getId(), touch->getLocation()});
+        if (!editMode) {
+            fingerBegan(touch);  // in run mode every finger is a jump
+        } else if (pinching || pinchOver) {
+            continue;
+        } else if (fingers.size() == 1) {
+            gestureFinger = touch->getId();
+            fingerBegan(touch);
+        } else if (fingers.size() == 2) {
+            startPinch();
+        }
+    }
+}
+
+void LevelLayer::onTouchesMoved(const std::vector<engine::Touch*>& touches) {
+    for (const engine::Touch* touch : touches) {
+        auto it = std::find_if(fingers.begin(), fingers.end(),
+                               [&](const Finger& f) { return f.id == touch->getId(); });
+        if (it == fingers.end())
+            continue;
+        it->at = touch->getLocation();
+        if (pinching) {
+            if (it - fingers.begin() < 2)
+                pinchMoved();
+        } else if (!pinchOver && touch->getId() == gestureFinger) {
+            fingerMoved(touch);
+        }
+    }
+}
+
+void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
+    for (const engine::Touch* touch : touches) {
+        auto it = std::find_if(fingers.begin(), fingers.end(),
+                               [&](const Finger& f) { return f.id == touch->getId(); });
+        if (it == fingers.end())
+            continue;
+        const bool pinchFinger = it - fingers.begin() < 2;
+        fingers.erase(it);
+        if (pinching) {
+            if (pinchFinger) {
+                pinching = false;
+                pinchOver = !fingers.empty();
+            }
+        } else if (pinchOver) {
+            pinchOver = !fingers.empty();
+        } else if (!editMode || touch->getId() == gestureFinger) {
+            gestureFinger = -1;
+            fingerEnded(touch);
+        }
+        if (fingers.empty())
+            jumpHeld = false;
+    }
+}
+
+void LevelLayer::keepBeforeGesture() {
+    beforeGesture.clear();
+    for (const auto& obj : *GameManager::shared()->getElements())
+        if (auto* e = dynamic_cast<BaseElementNode*>(obj.get()))
+            beforeGesture.push_back(
+                {engine::WeakPtr<BaseElementNode>(e), e->getPosition(), e->getContentSize()});
+    selectionBeforeGesture = selection;
+}
+
+void LevelLayer::takeBackGesture() {
+    for (const Kept& kept : beforeGesture) {
+        BaseElementNode* e = kept.element.get();
+        if (!e)
+            continue;
+        if (e->getPosition() != kept.position)
+            e->setPosition(kept.position);
+        if (e->getContentSize() != kept.size)
+            e->setContentSize(kept.size);
+    }
+    beforeGesture.clear();
+    selection = selectionBeforeGesture;
+    cancelGesture();
+}
+
+void LevelLayer::startPinch() {
+    // The first finger's drag was the start of a pinch, not an edit.
+    if (gestureFinger >= 0)
+        takeBackGesture();
+    gestureFinger = -1;
+    pinching = true;
+    pinchAnchor = convertToNodeSpace((fingers[0].at + fingers[1].at) / 2);
+    pinchStartDistance = fingers[0].at.distance(fingers[1].at);
+    pinchStartZoom = zoom;
+}
+
+void LevelLayer::pinchMoved() {
+    // Fingers closer than this say nothing about a zoom.
+    constexpr float kLeastSpread = 8;
+    // Near the width of the window the zoom settles on it.
+    constexpr float kWholeWidthDetent = 0.05f;
+    const engine::Vec2 middle = (fingers[0].at + fingers[1].at) / 2;
+    if (pinchStartDistance >= kLeastSpread) {
+        float z = pinchStartZoom * fingers[0].at.distance(fingers[1].at) / pinchStartDistance;
+        if (std::fabs(z - 1) < kWholeWidthDetent)
+            z = 1;
+        setZoom(z, middle);
+    }
+    // The block point that was under the fingers' middle stays under it.
+    scrollBy(middle - convertToWorldSpace(pinchAnchor));
+}
+
+void LevelLayer::fingerBegan(const engine::Touch* touch) {
     selectedElement = nullptr;
     gapOrigin = engine::Vec2(0, 0);
     editDrag = false;
@@ -518,6 +624,7 @@ void LevelLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
     }
     if (altHeld)
         return;
+    keepBeforeGesture();
 
     const engine::Vec2 p = toCanvas(touch);
     if (tryArmed) {
@@ -571,10 +678,9 @@ void LevelLayer::onTouchesBegan(const std::vector<engine::Touch*>& touches) {
     }
 }
 
-void LevelLayer::onTouchesMoved(const std::vector<engine::Touch*>& touches) {
-    if (touches.empty() || !editMode)
+void LevelLayer::fingerMoved(const engine::Touch* touch) {
+    if (!editMode)
         return;
-    const engine::Touch* touch = touches.front();
     const engine::Vec2 fingerMoved = touch->getLocation() - touch->getPreviousLocation();
     if (altHeld) {
         setPosition(getPosition() + engine::Vec2(0, fingerMoved.y));
@@ -626,10 +732,7 @@ std::vector<BaseElementNode*> LevelLayer::deleteTargets(const engine::Vec2& star
     return crossedBy(start, end);
 }
 
-void LevelLayer::onTouchesEnded(const std::vector<engine::Touch*>& touches) {
-    if (touches.empty())
-        return;
-    const engine::Touch* touch = touches.front();
+void LevelLayer::fingerEnded(const engine::Touch* touch) {
     if (editMode && !altHeld && editDrag) {
         dragEnd = toCanvas(touch);
         GameManager* gm = GameManager::shared();

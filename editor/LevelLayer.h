@@ -94,6 +94,10 @@ class LevelLayer : public engine::Layer {
     void scrollBy(const engine::Vec2& windowDelta);
     static constexpr float kMinZoom = 0.5f;
     static constexpr float kMaxZoom = 2.0f;
+    // Two fingers on the canvas in edit mode move and zoom the view like a
+    // photo; whatever the first finger had begun to do is taken back. Once a
+    // pinch ends, nothing edits until every finger is off the canvas.
+    bool isPinching() const { return pinching; }
 
     // Touch handlers (the all-at-once listener) and key handlers.
     void onTouchesBegan(const std::vector<engine::Touch*>& touches);
@@ -155,6 +159,16 @@ class LevelLayer : public engine::Layer {
     static constexpr float kCanvasWidth = 960;
 
   private:
+    // One finger's gesture: the editing of the handlers above.
+    void fingerBegan(const engine::Touch* touch);
+    void fingerMoved(const engine::Touch* touch);
+    void fingerEnded(const engine::Touch* touch);
+    // Where every element is and how big, as a gesture begins, so that a
+    // second finger can take the gesture back.
+    void keepBeforeGesture();
+    void takeBackGesture();
+    void startPinch();
+    void pinchMoved();
     // Every element one of whose collision lines the segment crosses.
     std::vector<BaseElementNode*> crossedBy(const engine::Vec2& a, const engine::Vec2& b) const;
     // Takes the elements out of the element list and off the canvas.
@@ -204,6 +218,25 @@ class LevelLayer : public engine::Layer {
     std::vector<engine::WeakPtr<BaseElementNode>> selection;
     int gridUnits = 20;
     bool tryArmed = false;
+    // The fingers on the canvas, in the order they came down (window points).
+    struct Finger {
+        int id;
+        engine::Vec2 at;
+    };
+    std::vector<Finger> fingers;
+    int gestureFinger = -1;  // the finger whose gesture edits, if any
+    bool pinching = false;
+    bool pinchOver = false;    // a pinch ended; wait until every finger is up
+    engine::Vec2 pinchAnchor;  // canvas units
+    float pinchStartZoom = 1;
+    float pinchStartDistance = 0;
+    struct Kept {
+        engine::WeakPtr<BaseElementNode> element;
+        engine::Vec2 position;
+        engine::Size size;
+    };
+    std::vector<Kept> beforeGesture;
+    std::vector<engine::WeakPtr<BaseElementNode>> selectionBeforeGesture;
     std::deque<long> routeTaps;  // frames from the route's start
     long routeFrame = 0;
 };

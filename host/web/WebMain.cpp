@@ -19,6 +19,7 @@
 #include "app/EntryHook.h"
 #include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
+#include "editor/LevelLayer.h"
 #include "engine/backend/web/WebAssetDecoder.h"
 #include "engine/backend/web/WebAudioDevice.h"
 #include "engine/backend/web/WebInput.h"
@@ -547,6 +548,29 @@ EMSCRIPTEN_KEEPALIVE int zelvor_frame_size(WebGame* g, int which) {
 
 EMSCRIPTEN_KEEPALIVE long zelvor_frames(WebGame* g) {
     return g->frames();
+}
+
+// For tests: the editor canvas's view, 0 its zoom, 1 and 2 its position
+// (design points); 0 outside the editor.
+EMSCRIPTEN_KEEPALIVE double zelvor_editor_view(WebGame* g, int which) {
+    engine::Scene* scene = g->director->getRunningScene();
+    if (!scene)
+        return 0;
+    for (engine::Node* child : scene->getChildren()) {
+        auto* editor = dynamic_cast<zelvor::InterfaceLayer*>(child);
+        zelvor::LevelLayer* canvas = editor ? editor->getCanvas() : nullptr;
+        if (!canvas)
+            continue;
+        switch (which) {
+            case 0:
+                return canvas->getZoom();
+            case 1:
+                return canvas->getPositionX();
+            case 2:
+                return canvas->getPositionY();
+        }
+    }
+    return 0;
 }
 
 // The game's ids of the fingers down, one bit each.

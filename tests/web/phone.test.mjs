@@ -192,6 +192,28 @@ test('the editor by touch: a finger draws an element, the page\'s undo and redo 
   await page.waitForFunction(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements === 0, {timeout: 10000});
   await tap(redo.left + redo.width / 2, redo.top + redo.height / 2);
   await page.waitForFunction(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements === 1, {timeout: 10000});
+
+  // Two fingers spread apart zoom the canvas about them, then move it; the
+  // finger that came down first draws nothing.
+  const [a, b] = [at(0.4, 0.5), at(0.6, 0.5)];
+  const [zoom0, , y0] = await page.evaluate(() => window.zelvor.editorView());
+  const per = await page.evaluate(() => window.zelvorCssPerPoint);
+  const designY = (p) => (box.bottom - p.y) / per;
+  await touch('touchStart', [{...a, id: 1}]);
+  await touch('touchStart', [{...a, id: 1}, {...b, id: 2}]);
+  for (let i = 1; i <= 8; i++) {
+    const spread = 0.1 + 0.0125 * i;
+    await touch('touchMove', [{...at(0.5 - spread, 0.5 - 0.01 * i), id: 1}, {...at(0.5 + spread, 0.5 - 0.01 * i), id: 2}]);
+  }
+  await touch('touchEnd', [{...at(0.4, 0.42), id: 1}]);
+  await touch('touchEnd', []);
+  await nextFrames(page, 5);
+  const [zoom, , y] = await page.evaluate(() => window.zelvor.editorView());
+  assert.ok(Math.abs(zoom - 2) < 0.02, `zoom ${zoom}`);
+  // The block point under the fingers' middle at the start is under it at the end.
+  const expected = designY(at(0.5, 0.42)) - (designY(at(0.5, 0.5)) - y0) * zoom / zoom0;
+  assert.ok(Math.abs(y - expected) < 2, `the canvas at ${y}, not ${expected}`);
+  assert.equal(await elements(), 1);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -362,6 +362,9 @@
       return game ? JSON.parse(Module.UTF8ToString(Module._zelvor_buttons(game))) : [];
     },
     frame: function() { return frame.slice(); },
+    editorView: function() {  // [zoom, x, y] of the editor's canvas
+      return game ? [0, 1, 2].map(function(i) { return Module._zelvor_editor_view(game, i); }) : [];
+    },
     stats: function(which) { return game ? Module._zelvor_stats(game, which) : 0; },
     readFile: function(path) {
       try { return Module.FS.readFile(path, {encoding: 'utf8'}); } catch (e) { return null; }
