@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/RefPtr.h"
 #include "engine/data/Value.h"
@@ -91,6 +92,16 @@ class EditorSession : public engine::Ref {
     bool gridShown = true;
     // The picker's renames and deletions, latest last.
     std::vector<LibraryChange> libraryChanges;
+    // Set while the editor is built again for a new window shape (a phone
+    // turned): what the next editor puts back around the block.
+    struct Relaid {
+        bool kept = false;
+        int mode = 0;
+        float zoom = 1;
+        engine::Vec2 middle;           // the canvas point in the middle of the view
+        std::vector<size_t> selected;  // in the element list's order
+    };
+    Relaid relaid;
 };
 
 }  // namespace zelvor

@@ -7,6 +7,7 @@
 #include "editor/LevelLayer.h"
 #include "editor/LevelOpenLayer.h"
 #include "editor/SketchNode.h"
+#include "elements/BaseElementNode.h"
 #include "elements/ElementKinds.h"
 #include "engine/core/Log.h"
 #include "engine/data/FileUtils.h"
@@ -95,6 +96,7 @@ bool InterfaceLayer::init() {
         gm->setEditorSession(nullptr);
         apply(session->history.current());
         recoveryChecked = true;
+        restoreRelaid();
     } else {
         session = EditorSession::create();
         session->history.reset(snapshot());
@@ -740,6 +742,58 @@ void InterfaceLayer::clickNew(engine::Ref*) {
             session->history.markSaved();
         afterChange();
     }
+}
+
+bool InterfaceLayer::canRelayout() const {
+    const LevelLayer* level = canvas.get();
+    return session && level && level->getEditMode() && level->fingersDown() == 0 && !getPicker() &&
+           !prompt.get() && !verifying && !engine::Director::getInstance()->getFocusedEditBox();
+}
+
+void InterfaceLayer::keepForRelayout() {
+    LevelLayer* level = canvas.get();
+    if (!session || !level)
+        return;
+    session->history.record(snapshot());
+    EditorSession::Relaid& kept = session->relaid;
+    kept.kept = true;
+    kept.mode = GameManager::shared()->getCurrentEditorMode();
+    kept.zoom = level->getZoom();
+    kept.middle =
+        level->convertToNodeSpace(Vec2(winSize.width / 2, (winSize.height - kBarHeight) / 2));
+    kept.selected.clear();
+    size_t i = 0;
+    for (const auto& obj : *GameManager::shared()->getElements()) {
+        auto* e = dynamic_cast<BaseElementNode*>(obj.get());
+        if (!e)
+            continue;
+        if (level->isSelected(e))
+            kept.selected.push_back(i);
+        ++i;
+    }
+    GameManager::shared()->setEditorSession(session.get());
+}
+
+void InterfaceLayer::restoreRelaid() {
+    LevelLayer* level = canvas.get();
+    if (!session || !session->relaid.kept || !level)
+        return;
+    EditorSession::Relaid kept = std::move(session->relaid);
+    session->relaid = {};
+    selectMode(kept.mode);
+    const Vec2 middle(winSize.width / 2, (winSize.height - kBarHeight) / 2);
+    level->setZoom(kept.zoom, middle);
+    // The same part of the block in the middle of the view.
+    level->scrollBy(middle - level->convertToWorldSpace(kept.middle));
+    std::vector<BaseElementNode*> all;
+    for (const auto& obj : *GameManager::shared()->getElements())
+        if (auto* e = dynamic_cast<BaseElementNode*>(obj.get()))
+            all.push_back(e);
+    std::vector<BaseElementNode*> selected;
+    for (size_t i : kept.selected)
+        if (i < all.size())
+            selected.push_back(all[i]);
+    level->setSelection(selected);
 }
 
 void InterfaceLayer::clickPlay(engine::Ref*) {

@@ -49,6 +49,15 @@ class InterfaceLayer : public engine::Layer {
     // modes without a button are ignored.
     void selectMode(int mode);
 
+    // --- a new window shape ------------------------------------------------------
+    // Whether the editor can be built again for a new shape without losing
+    // anything: the canvas in edit mode, no finger on it, no picker, question
+    // or Verify under way, no name being typed.
+    bool canRelayout() const;
+    // Hands the block, its history and the view (mode, zoom, selection) to
+    // the editor built next, which puts them back.
+    void keepForRelayout();
+
     // Shows the name in the name box and makes it the current level name.
     void setNameBlock(const std::string& name);
     std::string getNameBlock() const;
@@ -190,6 +199,8 @@ class InterfaceLayer : public engine::Layer {
     void offerRecovery();
     void ask(const std::string& question, std::function<void(bool)> answer);
 
+    // Puts back the view a relaid editor handed over.
+    void restoreRelaid();
     void addMarks();
     void addVerifyButton();
     void addSelectButton();

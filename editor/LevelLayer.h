@@ -98,6 +98,7 @@ class LevelLayer : public engine::Layer {
     // photo; whatever the first finger had begun to do is taken back. Once a
     // pinch ends, nothing edits until every finger is off the canvas.
     bool isPinching() const { return pinching; }
+    size_t fingersDown() const { return fingers.size(); }
 
     // Touch handlers (the all-at-once listener) and key handlers.
     void onTouchesBegan(const std::vector<engine::Touch*>& touches);

@@ -4,6 +4,7 @@
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/director/View.h"
+#include "game/GameManager.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/GameOverLayer.h"
 #include "ui/MainMenuLayer.h"
@@ -63,10 +64,17 @@ Reframed reframe(engine::Director& director, engine::Size frame) {
     engine::View* view = director.getView();
     if (!running || !view || dynamic_cast<engine::TransitionScene*>(running))
         return Reframed::Later;
-    if (rootLayer<InterfaceLayer>(running))
-        return Reframed::Never;
     engine::Scene* (*build)() = nullptr;
-    if (PlayInterfaceLayer* hud = rootLayer<PlayInterfaceLayer>(running)) {
+    InterfaceLayer* editor = rootLayer<InterfaceLayer>(running);
+    if (editor) {
+        // Laid out again with the block, its history and the view; a try on
+        // the canvas, a finger down, an open picker or question, a name
+        // being typed wait in the old frame.
+        if (!editor->canRelayout())
+            return Reframed::Later;
+        editor->keepForRelayout();
+        build = [] { return InterfaceLayer::createScene(); };
+    } else if (PlayInterfaceLayer* hud = rootLayer<PlayInterfaceLayer>(running)) {
         if (!atStart(*hud)) {
             hud->pauseRun(true);  // a run in progress waits, paused, in its frame
             return Reframed::Later;
@@ -84,6 +92,8 @@ Reframed reframe(engine::Director& director, engine::Size frame) {
         return Reframed::Now;
     }
     view->setFrameSize(old);
+    if (editor)
+        GameManager::shared()->setEditorSession(nullptr);  // the old editor keeps it
     return Reframed::Later;
 }
 

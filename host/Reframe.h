@@ -3,8 +3,8 @@
 // out for its frame when each screen is built, so a new frame takes effect by
 // building the screen again. That loses nothing on the start screen and in
 // the shop; a run in progress pauses and keeps its frame until it is over
-// (the game over screen is left as it is, too); the editor keeps its frame,
-// with its block.
+// (the game over screen is left as it is, too); the editor is built again
+// with its block, its history and its view once nothing is half done there.
 
 #include "engine/core/Math.h"
 
@@ -17,7 +17,6 @@ namespace zelvor::host {
 enum class Reframed {
     Now,    // the screen was built again for the new frame
     Later,  // not now (a run, a game over, a scene change under way): ask again
-    Never,  // this screen keeps its frame (the editor)
 };
 
 // Lays the running screen out for `frame` (design points, as --window) when

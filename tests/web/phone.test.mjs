@@ -171,7 +171,7 @@ test('naming a block by touch: a tap on the name box focuses a real text field, 
   await page.close();
 });
 
-test('the editor by touch: a finger draws an element, the page\'s undo and redo take it back and again', async () => {
+test('the editor by touch: a finger draws, undo and redo, two fingers zoom, and a turn keeps it all', async () => {
   const {page, errors, touch, tap} = await phonePage('scene=editor&trace=1&sw=0', SHAPES[1]);
   await waitFrames(page, 10);
   const elements = () => page.evaluate(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements);
@@ -214,6 +214,18 @@ test('the editor by touch: a finger draws an element, the page\'s undo and redo 
   const expected = designY(at(0.5, 0.42)) - (designY(at(0.5, 0.5)) - y0) * zoom / zoom0;
   assert.ok(Math.abs(y - expected) < 2, `the canvas at ${y}, not ${expected}`);
   assert.equal(await elements(), 1);
+
+  // Turned upright, the editor is laid out for the new shape with its block,
+  // its zoom and its history: undo still takes the element back.
+  const upright = SHAPES[0];
+  await page.setViewport({width: upright.width, height: upright.height, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  await page.waitForFunction(() => window.zelvor.frame()[0] === 1024, {timeout: 10000});
+  await nextFrames(page, 5);
+  assert.equal(await elements(), 1);
+  assert.ok(Math.abs((await page.evaluate(() => window.zelvor.editorView()))[0] - zoom) < 1e-4);
+  const undoUpright = await page.evaluate(() => document.getElementById('undo').getBoundingClientRect().toJSON());
+  await tap(undoUpright.left + undoUpright.width / 2, undoUpright.top + undoUpright.height / 2);
+  await page.waitForFunction(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements === 0, {timeout: 10000});
   assert.deepEqual(errors, []);
   await page.close();
 });
