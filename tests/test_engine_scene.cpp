@@ -9,6 +9,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/scene/Menu.h"
+#include "engine/scene/NodeContext.h"
 #include "engine/scene/Scene.h"
 
 using namespace engine;
@@ -458,11 +459,92 @@ TEST(NodeAlone, BuildsMovesAndLetsGoOfATreeWithoutADirector) {
     root->setScale(2);
     EXPECT_EQ(root->getChildByTag(7), child);
     EXPECT_EQ(child->convertToWorldSpace(Vec2(1, 1)), Vec2(22, 42));
-    // Without a director there is nothing to run them, but nothing breaks.
+    // Without a node context there is nothing to run them, but nothing breaks.
     child->scheduleUpdate();
     EXPECT_FALSE(child->isUpdateScheduled());
     child->removeFromParent();
     EXPECT_EQ(root->getChildrenCount(), 0u);
+}
+
+namespace {
+
+// A node that counts its per-frame updates.
+struct Counting : Node {
+    void update(float) override { ++updates; }
+    int updates = 0;
+};
+
+}  // namespace
+
+TEST(NodeAlone, RunsActionsAndSchedulesInAContextOfItsOwn) {
+    ASSERT_EQ(Director::getInstance(), nullptr);
+    AutoreleasePool pool;
+    NodeContext context;
+    RefPtr<Node> root(Node::create());
+    root->onEnter();
+    RefPtr<Counting> mover(createAutoreleased<Counting>());
+    // Started before the node joins the running tree: it waits until then.
+    mover->runAction(MoveBy::create(1.0f, Vec2(60, 0)));
+    mover->scheduleUpdate();
+    int ticks = 0;
+    mover->schedule([&](float) { ++ticks; }, 0.25f, "tick");
+    const float dt = 1.0f / 60.0f;
+    unsigned long frame = 0;
+    auto run = [&](int frames) {
+        for (int i = 0; i < frames; ++i)
+            context.runFrame(dt, ++frame);
+    };
+    run(10);
+    EXPECT_EQ(mover->getPositionX(), 0.0f);
+    EXPECT_EQ(mover->updates, 0);
+    EXPECT_EQ(ticks, 0);
+
+    root->addChild(mover.get());
+    run(30);
+    EXPECT_NEAR(mover->getPositionX(), 30.0f, 0.01f);
+    EXPECT_EQ(mover->updates, 30);
+    EXPECT_EQ(ticks, 2);
+
+    // Paused, nothing of it moves; resumed, it finishes where it was going.
+    mover->pause();
+    run(20);
+    EXPECT_NEAR(mover->getPositionX(), 30.0f, 0.01f);
+    EXPECT_EQ(mover->updates, 30);
+    mover->resume();
+    run(40);
+    EXPECT_FLOAT_EQ(mover->getPositionX(), 60.0f);
+    EXPECT_EQ(mover->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(mover->updates, 70);
+    EXPECT_EQ(ticks, 4);
+
+    // Removed with its clean-up, it leaves nothing behind in the context.
+    root->removeChild(mover.get());
+    EXPECT_FALSE(mover->isUpdateScheduled());
+    EXPECT_FALSE(mover->isScheduled("tick"));
+    run(30);
+    EXPECT_EQ(mover->updates, 70);
+    EXPECT_EQ(ticks, 4);
+    root->onExit();
+}
+
+TEST(NodeAlone, ANodeDyingInItsContextTakesItsEntriesWithIt) {
+    AutoreleasePool pool;
+    NodeContext context;
+    int calls = 0;
+    {
+        RefPtr<Node> node(Node::create());
+        node->onEnter();
+        node->schedule([&](float) { ++calls; }, 0, "every frame");
+        node->runAction(RepeatForever::create(
+            Sequence::create(DelayTime::create(0.01f), CallFunc::create([&] { ++calls; }))));
+        pool.drain();
+        context.runFrame(1.0f / 60.0f, 1);
+        EXPECT_GE(calls, 2);
+    }
+    // The node is gone: a frame must not reach it (the sanitizers watch).
+    const int before = calls;
+    context.runFrame(1.0f / 60.0f, 2);
+    EXPECT_EQ(calls, before);
 }
 
 TEST_F(SceneGraph, AChildThatHasAParentIsAMistakeNotAMove) {

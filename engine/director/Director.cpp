@@ -41,9 +41,9 @@ Director::~Director() {
     running_.reset();
     focused_ = nullptr;
     pool_->drain();
-    actions_.removeAll();
-    scheduler_.removeAll();
-    events_.removeAllEventListeners();
+    nodes_.getActionManager()->removeAll();
+    nodes_.getScheduler()->removeAll();
+    dispatcher().removeAllEventListeners();
     touches_.clear();
     frames_.removeAll();
     textures_.removeAllTextures();
@@ -114,7 +114,7 @@ void Director::setNextScene() {
         transition->cleanup();
         running_ = in;
         runningTransition_ = dynamic_cast<TransitionScene*>(in.get()) != nullptr;
-        events_.setEnabled(true);
+        dispatcher().setEnabled(true);
         if (sceneObserver_)
             sceneObserver_(in.get());
         return;
@@ -133,12 +133,12 @@ void Director::setNextScene() {
         }
         oldTransition->onExit();
         oldTransition->cleanup();
-        events_.setEnabled(true);
+        dispatcher().setEnabled(true);
     }
     if (auto* t = dynamic_cast<TransitionScene*>(next.get())) {
         running_ = next;
         runningTransition_ = true;
-        events_.setEnabled(false);
+        dispatcher().setEnabled(false);
         t->onEnter();  // enters the incoming scene, exits the outgoing one
         return;
     }
@@ -231,7 +231,7 @@ void Director::deliverInput() {
                     if (e.phase != TouchPhase::Moved)
                         touches_.erase(it);
                 }
-                events_.dispatchTouches(e.phase, {touch.get()});
+                dispatcher().dispatchTouches(e.phase, {touch.get()});
                 break;
             }
             case InputEvent::Kind::Key: {
@@ -249,7 +249,7 @@ void Director::deliverInput() {
                     }
                 }
                 if (e.key != KeyCode::Unknown)
-                    events_.dispatchKey(e.key, e.pressed);
+                    dispatcher().dispatchKey(e.key, e.pressed);
                 break;
             }
             case InputEvent::Kind::Text:
@@ -261,14 +261,14 @@ void Director::deliverInput() {
                 MouseEvent m;
                 m.location = e.point;
                 m.scroll = e.scroll;
-                events_.dispatchMouse(EventDispatcher::MousePhase::Scroll, m);
+                dispatcher().dispatchMouse(EventDispatcher::MousePhase::Scroll, m);
                 break;
             }
             case InputEvent::Kind::MouseMove: {
                 pointer_ = e.point;
                 MouseEvent m;
                 m.location = e.point;
-                events_.dispatchMouse(EventDispatcher::MousePhase::Move, m);
+                dispatcher().dispatchMouse(EventDispatcher::MousePhase::Move, m);
                 break;
             }
             case InputEvent::Kind::MouseButton: {
@@ -276,7 +276,7 @@ void Director::deliverInput() {
                 MouseEvent m;
                 m.location = e.point;
                 m.button = e.button;
-                events_.dispatchMouse(
+                dispatcher().dispatchMouse(
                     e.pressed ? EventDispatcher::MousePhase::Down : EventDispatcher::MousePhase::Up,
                     m);
                 break;
@@ -315,10 +315,7 @@ void Director::step(bool render) {
     setNextScene();
     deliverInput();
     const float dt = static_cast<float>(interval_);
-    // Actions started by this frame's updates take their first step next frame.
-    actions_.setCurrentFrame(frames_done_);
-    scheduler_.update(dt, frames_done_);
-    actions_.update(dt, frames_done_);
+    nodes_.runFrame(dt, frames_done_);
     Clock::duration drawing{};
     if (render) {
         const Clock::time_point drawStarted = timed ? Clock::now() : Clock::time_point{};

@@ -10,19 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/actions/ActionManager.h"
 #include "engine/audio/AudioEngine.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Math.h"
 #include "engine/core/RefPtr.h"
-#include "engine/core/Scheduler.h"
 #include "engine/data/FileUtils.h"
 #include "engine/data/UserDefault.h"
 #include "engine/director/HostBridge.h"
 #include "engine/director/View.h"
-#include "engine/input/EventDispatcher.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/NodeContext.h"
 #include "engine/scene/Sprite.h"
 
 namespace engine {
@@ -65,9 +63,12 @@ class Director {
     Size getFrameSize() const;
 
     // --- services ---------------------------------------------------------
-    Scheduler* getScheduler() { return &scheduler_; }
-    ActionManager* getActionManager() { return &actions_; }
-    EventDispatcher* getEventDispatcher() { return &events_; }
+    // The nodes' scheduler, action manager and input dispatcher, in the
+    // context the director owns.
+    NodeContext* getNodeContext() { return &nodes_; }
+    Scheduler* getScheduler() { return nodes_.getScheduler(); }
+    ActionManager* getActionManager() { return nodes_.getActionManager(); }
+    EventDispatcher* getEventDispatcher() { return nodes_.getEventDispatcher(); }
     Renderer* getRenderer() { return &renderer_; }
     TextureCache* getTextureCache() { return &textures_; }
     SpriteFrameCache* getSpriteFrameCache() { return &frames_; }
@@ -197,15 +198,14 @@ class Director {
   private:
     void setNextScene();
     void deliverInput();
+    EventDispatcher& dispatcher() { return *nodes_.getEventDispatcher(); }
 
     EngineConfig config_;
     AssetDecoder* decoder_;
     FileUtils files_;
     std::unique_ptr<AutoreleasePool> pool_;
     std::unique_ptr<View> view_;
-    Scheduler scheduler_;
-    ActionManager actions_;
-    EventDispatcher events_;
+    NodeContext nodes_;
     Renderer renderer_;
     TextureCache textures_;
     SpriteFrameCache frames_;

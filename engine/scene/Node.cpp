@@ -5,7 +5,7 @@
 
 #include "engine/actions/Action.h"
 #include "engine/core/Log.h"
-#include "engine/director/Director.h"
+#include "engine/scene/NodeContext.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -18,10 +18,10 @@ Node::~Node() {
     // Children outlive no parent: detach them so they never point back here.
     for (auto& child : children_)
         child->parent_ = nullptr;
-    if (Director* d = Director::getInstance()) {
-        d->getActionManager()->removeAllActionsFromTarget(this);
-        d->getScheduler()->unscheduleAllForTarget(this);
-        d->getEventDispatcher()->removeEventListenersForTarget(this);
+    if (NodeContext* c = NodeContext::current()) {
+        c->getActionManager()->removeAllActionsFromTarget(this);
+        c->getScheduler()->unscheduleAllForTarget(this);
+        c->getEventDispatcher()->removeEventListenersForTarget(this);
     }
 }
 
@@ -271,8 +271,8 @@ void Node::cleanup() {
     stopAllActions();
     unscheduleUpdate();
     unscheduleAllCallbacks();
-    if (Director* d = Director::getInstance())
-        d->getEventDispatcher()->removeEventListenersForTarget(this);
+    if (NodeContext* c = NodeContext::current())
+        c->getEventDispatcher()->removeEventListenersForTarget(this);
     std::vector<RefPtr<Node>> kids(children_.begin(), children_.end());
     for (auto& c : kids)
         c->cleanup();
@@ -295,84 +295,84 @@ Action* Node::runAction(Action* action) {
         reportMisuse(said, "actions", "an action run on a node being destroyed");
         return action;
     }
-    if (Director* d = Director::getInstance())
-        d->getActionManager()->addAction(action, this, !running_);
+    if (NodeContext* c = NodeContext::current())
+        c->getActionManager()->addAction(action, this, !running_);
     return action;
 }
 
 void Node::stopAllActions() {
-    if (Director* d = Director::getInstance())
-        d->getActionManager()->removeAllActionsFromTarget(this);
+    if (NodeContext* c = NodeContext::current())
+        c->getActionManager()->removeAllActionsFromTarget(this);
 }
 
 void Node::stopAction(Action* action) {
-    if (Director* d = Director::getInstance())
-        d->getActionManager()->removeAction(action);
+    if (NodeContext* c = NodeContext::current())
+        c->getActionManager()->removeAction(action);
 }
 
 void Node::stopActionByTag(int tag) {
-    if (Director* d = Director::getInstance())
-        d->getActionManager()->removeActionByTag(tag, this);
+    if (NodeContext* c = NodeContext::current())
+        c->getActionManager()->removeActionByTag(tag, this);
 }
 
 Action* Node::getActionByTag(int tag) const {
-    Director* d = Director::getInstance();
-    return d ? d->getActionManager()->getActionByTag(tag, this) : nullptr;
+    NodeContext* c = NodeContext::current();
+    return c ? c->getActionManager()->getActionByTag(tag, this) : nullptr;
 }
 
 size_t Node::getNumberOfRunningActions() const {
-    Director* d = Director::getInstance();
-    return d ? d->getActionManager()->getNumberOfRunningActionsInTarget(this) : 0;
+    NodeContext* c = NodeContext::current();
+    return c ? c->getActionManager()->getNumberOfRunningActionsInTarget(this) : 0;
 }
 
 // --- scheduling ------------------------------------------------------------
 
 void Node::scheduleUpdate() {
-    if (Director* d = Director::getInstance())
-        d->getScheduler()->scheduleUpdate(this, !running_);
+    if (NodeContext* c = NodeContext::current())
+        c->getScheduler()->scheduleUpdate(this, !running_);
 }
 
 void Node::unscheduleUpdate() {
-    if (Director* d = Director::getInstance())
-        d->getScheduler()->unscheduleUpdate(this);
+    if (NodeContext* c = NodeContext::current())
+        c->getScheduler()->unscheduleUpdate(this);
 }
 
 bool Node::isUpdateScheduled() const {
-    Director* d = Director::getInstance();
-    return d && d->getScheduler()->isUpdateScheduled(this);
+    NodeContext* c = NodeContext::current();
+    return c && c->getScheduler()->isUpdateScheduled(this);
 }
 
 void Node::schedule(std::function<void(float)> fn, float interval, const std::string& key) {
-    if (Director* d = Director::getInstance())
-        d->getScheduler()->schedule(std::move(fn), this, interval, key, !running_);
+    if (NodeContext* c = NodeContext::current())
+        c->getScheduler()->schedule(std::move(fn), this, interval, key, !running_);
 }
 
 void Node::unschedule(const std::string& key) {
-    if (Director* d = Director::getInstance())
-        d->getScheduler()->unschedule(key, this);
+    if (NodeContext* c = NodeContext::current())
+        c->getScheduler()->unschedule(key, this);
 }
 
 bool Node::isScheduled(const std::string& key) const {
-    Director* d = Director::getInstance();
-    return d && d->getScheduler()->isScheduled(key, this);
+    NodeContext* c = NodeContext::current();
+    return c && c->getScheduler()->isScheduled(key, this);
 }
 
 void Node::unscheduleAllCallbacks() {
-    if (Director* d = Director::getInstance())
-        d->getScheduler()->unscheduleAllForTarget(this);
+    if (NodeContext* c = NodeContext::current())
+        c->getScheduler()->unscheduleAllForTarget(this);
 }
 
 void Node::pause() {
-    if (Director* d = Director::getInstance()) {
-        d->getScheduler()->pauseTarget(this);
-        d->getActionManager()->pauseTarget(this);
+    if (NodeContext* c = NodeContext::current()) {
+        c->getScheduler()->pauseTarget(this);
+        c->getActionManager()->pauseTarget(this);
     }
 }
 
 void Node::resume() {
-    if (Director* d = Director::getInstance()) {
-        d->getScheduler()->resumeTarget(this);
-        d->getActionManager()->resumeTarget(this);
+    if (NodeContext* c = NodeContext::current()) {
+        c->getScheduler()->resumeTarget(this);
+        c->getActionManager()->resumeTarget(this);
     }
 }
 

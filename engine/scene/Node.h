@@ -8,7 +8,8 @@
 // apply to the node itself and do not cascade to children.
 //
 // Actions and schedules of a node wait while the node is not part of the
-// running scene, and start when it enters.
+// running scene, and start when it enters. They go to the current
+// NodeContext (the director's in the game); with none, they are not kept.
 
 #include <functional>
 #include <string>

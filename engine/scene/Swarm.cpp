@@ -1,6 +1,6 @@
 #include "engine/scene/Swarm.h"
 
-#include "engine/director/Director.h"
+#include "engine/scene/NodeContext.h"
 
 namespace engine {
 
@@ -8,8 +8,8 @@ namespace {
 // Actions started during a frame's updates take their first step in the
 // next frame; the swarm's pieces keep to the same frames.
 unsigned long actionFrame() {
-    Director* d = Director::getInstance();
-    return d ? d->getActionManager()->getCurrentFrame() : 0;
+    NodeContext* c = NodeContext::current();
+    return c ? c->getActionManager()->getCurrentFrame() : 0;
 }
 }  // namespace
 
