@@ -174,7 +174,9 @@ class InterfaceLayer : public engine::Layer {
     engine::Menu* getModeMenu() const { return modeMenu.get(); }
     engine::EditBox* getNameBox() const { return nameBox.get(); }
     CustomMenuItemImage* getEditButton() const { return editButton.get(); }
+    CustomMenuItemImage* getSaveButton() const { return saveButton.get(); }
     CustomMenuItemImage* getOpenButton() const { return openButton.get(); }
+    CustomMenuItemImage* getNewButton() const { return newButton.get(); }
     CustomMenuItemImage* getPlayButton() const { return playButton.get(); }
 
     // The bar's height and the name box's size.

@@ -17,6 +17,7 @@
 #include "engine/data/Value.h"
 #include "engine/scene/Scene.h"
 #include "game/GameManager.h"
+#include "ui/CustomMenuItemImage.h"
 
 namespace editor_fixture {
 
@@ -112,6 +113,10 @@ class EditorFixture : public testing_support::EngineFixture {
                 out.push_back(e);
         return out;
     }
+
+    // A tap on one of the toolbar's buttons, or into its name box.
+    void tapOn(const engine::Node* node) { tap(centreOf(node)); }
+    void tapNameBox() { tapOn(toolbar->getNameBox()); }
 
     // A canvas point in window design points, where a touch must land.
     engine::Vec2 win(engine::Vec2 canvasPoint) const {

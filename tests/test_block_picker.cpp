@@ -29,9 +29,6 @@ using zelvor::LevelOpenScrollNode;
 
 namespace {
 
-const Vec2 kOpenButton(860, 620);
-const Vec2 kFarAway(300, 100);  // outside the panel
-
 std::string blockName(int i) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "block %02d", i);
@@ -52,7 +49,7 @@ class BlockPicker : public editor_fixture::EditorFixture {
     void start(int blocks = 30) { startEditor(960, 640, libraryOf(blocks)); }
 
     LevelOpenLayer* open() {
-        tap(kOpenButton);
+        tapOn(toolbar->getOpenButton());
         auto* picker = find<LevelOpenLayer>();
         EXPECT_NE(picker, nullptr);
         list = picker ? find<LevelOpenScrollNode>(picker) : nullptr;
@@ -60,6 +57,14 @@ class BlockPicker : public editor_fixture::EditorFixture {
     }
     std::vector<engine::Node*> rows() const {
         return std::vector<engine::Node*>(list->getChildren().begin(), list->getChildren().end());
+    }
+    // A window point on the canvas, halfway between the window's left edge
+    // and the open panel: a tap there closes the picker.
+    Vec2 besideThePanel() {
+        const engine::Node* inner = find<LevelOpenLayer>()->getInnerArea();
+        const Vec2 lowerLeft = inner->convertToWorldSpace(Vec2(-LevelOpenLayer::kBorder, 0));
+        EXPECT_GT(lowerLeft.x, 100) << "no canvas left of the panel";
+        return Vec2(lowerLeft.x / 2, lowerLeft.y + inner->getContentSize().height / 2);
     }
     // A point of the visible list, in window points: `fromTop` below its top edge.
     Vec2 inList(float fromTop) const {
@@ -276,7 +281,7 @@ TEST_F(BlockPicker, ReopeningShowsTheStoredPosition) {
     dragList(inList(380), {50, 50, 50});
     step(200);  // the glide ends further on
     EXPECT_GT(list->getPositionY(), 150);
-    tap(kFarAway);
+    tap(besideThePanel());
     step();
     ASSERT_EQ(find<LevelOpenLayer>(), nullptr);
     EXPECT_EQ(levelName(), "(none)");
@@ -284,7 +289,7 @@ TEST_F(BlockPicker, ReopeningShowsTheStoredPosition) {
     open();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->getPositionY(), 150);
-    tap(kFarAway);  // taps only: the stored position stays
+    tap(besideThePanel());  // taps only: the stored position stays
     step();
     open();
     ASSERT_NE(list, nullptr);
@@ -292,7 +297,7 @@ TEST_F(BlockPicker, ReopeningShowsTheStoredPosition) {
 
     // A stored position beyond the list is clamped.
     director()->getUserDefault()->setIntegerForKey("openScrollY", 100000);
-    tap(kFarAway);
+    tap(besideThePanel());
     step();
     open();
     ASSERT_NE(list, nullptr);

@@ -18,10 +18,6 @@ using engine::KeyCode;
 using engine::Vec2;
 using zelvor::BlockSnapshot;
 
-namespace {
-const Vec2 kSave(900, 620), kNew(820, 620), kNameBox(660, 619);
-}  // namespace
-
 class EditorHistory : public editor_fixture::EditorFixture {
   protected:
     void start() {
@@ -46,7 +42,7 @@ class EditorHistory : public editor_fixture::EditorFixture {
     void undo() { chord({KeyCode::Ctrl, KeyCode::Z}); }
     void redo() { chord({KeyCode::Ctrl, KeyCode::Shift, KeyCode::Z}); }
     void typeName(const std::string& text) {
-        tap(kNameBox);
+        tapNameBox();
         director()->queueText(text);
         keyDown(KeyCode::Enter);
         step();
@@ -73,7 +69,7 @@ class EditorHistory : public editor_fixture::EditorFixture {
                 drag(Vec2(20, in(20, 300)), Vec2(20, in(20, 400)));
                 break;
             case 2:
-                tap(kNew);
+                tapOn(toolbar->getNewButton());
                 break;
             case 3:
                 open(std::uniform_int_distribution<int>(0, 1)(rng) ? "stairs" : "other");
@@ -128,7 +124,7 @@ TEST_F(EditorHistory, UndoesEveryKindOfChangeOneStepEach) {
     ASSERT_EQ(elements().size(), 5u);
     const BlockSnapshot drawn = now();
     press(KeyCode::F);
-    tap(kNew);
+    tapOn(toolbar->getNewButton());
     EXPECT_TRUE(elements().empty());
     EXPECT_EQ(toolbar->getNameBlock(), "");
 
@@ -162,7 +158,7 @@ TEST_F(EditorHistory, UndoesEveryKindOfChangeOneStepEach) {
 TEST_F(EditorHistory, TypingTheNameIsOneStepPerVisitToTheBox) {
     start();
     typeName("abc");
-    tap(kNameBox);
+    tapNameBox();
     director()->queueText("d");
     step();
     director()->queueText("e");
@@ -216,7 +212,7 @@ TEST_F(EditorHistory, SavingShowsANoticeAndTheMarkFollowsUnsavedChanges) {
     chord({KeyCode::Ctrl, KeyCode::S});
     EXPECT_EQ(notices.back(), "Saved \"mine\" \xe2\x80\x94 3 blocks");
     EXPECT_FALSE(markShown());
-    tap(kSave);  // the button says the same
+    tapOn(toolbar->getSaveButton());  // the button says the same
     EXPECT_EQ(notices.back(), "Saved \"mine\" \xe2\x80\x94 3 blocks");
     ASSERT_NE(find<engine::Notice>(), nullptr);
 

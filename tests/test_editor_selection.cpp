@@ -207,7 +207,7 @@ TEST_F(EditorSelection, PastedAndDuplicatedElementsBecomeTheSelectionAndPasteGoe
     EXPECT_EQ(selected(), (std::set<size_t>{5}));
 
     // The clipboard outlives the block: pasted into another one.
-    tap(Vec2(820, 620));  // new
+    tapOn(toolbar->getNewButton());
     chord({KeyCode::Ctrl, KeyCode::V});
     EXPECT_EQ(now(), (Records{rec("rect", 500, 320, 600, 380)}));
 }
@@ -244,7 +244,7 @@ TEST_F(EditorSelection, TheSelectionKeysLeaveANameBeingTypedAlone) {
     start();
     press(KeyCode::S);
     chord({KeyCode::Ctrl, KeyCode::A});
-    tap(Vec2(660, 619));  // into the name box
+    tapNameBox();
     press(KeyCode::Backspace);
     press(KeyCode::LeftArrow);
     EXPECT_EQ(now().size(), kStart.size());

@@ -25,10 +25,6 @@ using zelvor::CustomMenuItemImage;
 
 namespace {
 
-// At 960 × 640 with 40-point icons: the buttons' centres.
-const Vec2 kEdit(940, 620), kSave(900, 620), kOpen(860, 620), kNew(820, 620), kPlay(480, 620);
-const Vec2 kNameBox(660, 619);
-
 std::string libraryCopy(const std::string& writable) {
     return writable + "zelvor_levelDict.plist";
 }
@@ -56,7 +52,7 @@ class EditorToolbar : public editor_fixture::EditorFixture {
     }
     engine::Array* blocks() const { return gm()->getObjectForType(gm()->getDataDict(), "blocks"); }
     void typeName(const std::string& text) {
-        tap(kNameBox);
+        tapNameBox();
         director()->queueText(text);
         keyDown(KeyCode::Enter);
         step();
@@ -90,7 +86,8 @@ TEST_F(EditorToolbar, CreationLaysOutBarButtonsAndNameBox) {
     EXPECT_EQ(kids[3], toolbar->getModeMenu());
     EXPECT_EQ(kids[4], toolbar->getNameBox());
 
-    const std::vector<Vec2> mainAt = {kEdit, kSave, kOpen, kNew, kPlay};
+    // Edit, save, open, new and play at 960 × 640 with 40-point icons.
+    const std::vector<Vec2> mainAt = {{940, 620}, {900, 620}, {860, 620}, {820, 620}, {480, 620}};
     const auto& mainButtons = kids[2]->getChildren();
     ASSERT_EQ(mainButtons.size(), mainAt.size());
     for (size_t i = 0; i < mainAt.size(); ++i)
@@ -151,7 +148,7 @@ TEST_F(EditorToolbar, DigitKeysSelectModesSilentlyButtonsWithTheirSound) {
     }
 
     // A tap on a mode button does the same, with the button's sound.
-    tap(button(12)->getPosition());
+    tapOn(button(12));
     step(5);
     EXPECT_EQ(mode(), 12);
     EXPECT_EQ(greenModes(), std::vector<int>{12});
@@ -160,22 +157,22 @@ TEST_F(EditorToolbar, DigitKeysSelectModesSilentlyButtonsWithTheirSound) {
 
 TEST_F(EditorToolbar, EditButtonTogglesRunModeAndNeverCreatesAHero) {
     start();
-    tap(kEdit);
+    tapOn(toolbar->getEditButton());
     EXPECT_FALSE(toolbar->getCanvas()->getEditMode());
     EXPECT_EQ(toolbar->getEditButton()->getColor(), Color3B::WHITE);
     step(30);
     EXPECT_EQ(toolbar->getCanvas()->getHero(), nullptr);
     EXPECT_EQ(find<zelvor::HeroNode>(), nullptr);
 
-    tap(kEdit);
+    tapOn(toolbar->getEditButton());
     EXPECT_TRUE(toolbar->getCanvas()->getEditMode());
     EXPECT_EQ(toolbar->getEditButton()->getColor(), Color3B::GREEN);
 
     // After New as well; the R key is what brings a hero then.
     gm()->openBlock(engine::String::create("first"));
     ASSERT_NE(toolbar->getCanvas()->getHero(), nullptr);
-    tap(kNew);
-    tap(kEdit);
+    tapOn(toolbar->getNewButton());
+    tapOn(toolbar->getEditButton());
     EXPECT_FALSE(toolbar->getCanvas()->getEditMode());
     EXPECT_EQ(toolbar->getEditButton()->getColor(), Color3B::WHITE);
     step(10);
@@ -193,7 +190,7 @@ TEST_F(EditorToolbar, SaveAppendsANewNameAndReplacesAnExistingOneInPlace) {
     const std::string name = "tower <&> \"3\" é";
     typeName(name);
     ASSERT_EQ(toolbar->getNameBlock(), name);
-    tap(kSave);
+    tapOn(toolbar->getSaveButton());
     ASSERT_EQ(blocks()->count(), 3u);
     auto* saved = dynamic_cast<engine::Dictionary*>(blocks()->getObjectAtIndex(2));
     ASSERT_NE(saved, nullptr);
@@ -221,7 +218,7 @@ TEST_F(EditorToolbar, SaveAppendsANewNameAndReplacesAnExistingOneInPlace) {
     setMode(zelvor::kKindTriangle);
     toolbar->getCanvas()->addElement(300, 200, 300, 240);
     toolbar->setNameBlock("first");
-    tap(kSave);
+    tapOn(toolbar->getSaveButton());
     ASSERT_EQ(blocks()->count(), 3u);
     auto* first = dynamic_cast<engine::Dictionary*>(blocks()->getObjectAtIndex(0));
     EXPECT_EQ(first->stringForKey("name")->getString(), "first");
@@ -239,10 +236,10 @@ TEST_F(EditorToolbar, SaveAppendsANewNameAndReplacesAnExistingOneInPlace) {
 
     // A name of spaces is a name; an empty box saves nothing.
     toolbar->setNameBlock("   ");
-    tap(kSave);
+    tapOn(toolbar->getSaveButton());
     EXPECT_EQ(blocks()->count(), 4u);
     toolbar->setNameBlock("");
-    tap(kSave);
+    tapOn(toolbar->getSaveButton());
     EXPECT_EQ(blocks()->count(), 4u);
     EXPECT_EQ(copy()->arrayForKey("blocks")->count(), 4u);
 }
@@ -254,7 +251,7 @@ TEST_F(EditorToolbar, NewEmptiesTheCanvasAndTheName) {
     EXPECT_EQ(gm()->getCurrentLevelName()->getString(), "second");
     EXPECT_EQ(elementNames(), std::vector<std::string>{"line"});
 
-    tap(kNew);
+    tapOn(toolbar->getNewButton());
     EXPECT_EQ(toolbar->getNameBlock(), "");
     ASSERT_NE(gm()->getCurrentLevelName(), nullptr);
     EXPECT_EQ(gm()->getCurrentLevelName()->getString(), "");
@@ -265,7 +262,7 @@ TEST_F(EditorToolbar, NewEmptiesTheCanvasAndTheName) {
 
 TEST_F(EditorToolbar, OpenHangsThePickerJustBelowTheOpenButton) {
     start();
-    tap(kOpen);
+    tapOn(toolbar->getOpenButton());
     auto* picker = find<zelvor::LevelOpenLayer>();
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->getParent(), toolbar);
@@ -296,7 +293,7 @@ TEST_F(EditorToolbar, PlayLeavesForThePlaySceneWithoutTheEditorsElements) {
     setMode(zelvor::kKindRect);
     engine::RefPtr<zelvor::BaseElementNode> rect =
         toolbar->getCanvas()->addElement(100, 100, 200, 160);
-    tap(kPlay);
+    tapOn(toolbar->getPlayButton());
     EXPECT_FALSE(gm()->getElements()->containsObject(rect.get()));
     step();  // the fade starts with the next frame
     EXPECT_NE(dynamic_cast<engine::TransitionScene*>(director()->getRunningScene()), nullptr);
