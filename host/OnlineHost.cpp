@@ -1,11 +1,13 @@
 #include "host/OnlineHost.h"
 
+#include "common/Helpers.h"
 #include "engine/backend/curl/CurlHttpClient.h"
 #include "engine/director/Director.h"
 #include "game/GameManager.h"
 #include "host/BestRun.h"
 #include "host/Runner.h"
 #include "host/Trace.h"
+#include "host/Watch.h"
 #include "online/OnlineClient.h"
 
 namespace zelvor::host {
@@ -40,6 +42,7 @@ std::unique_ptr<OnlineHost> OnlineHost::start(const RunSetup& setup, engine::Dir
         return nullptr;
     std::unique_ptr<OnlineHost> host(new OnlineHost());
     host->director_ = &director;
+    host->library_ = setup.libraryIdentity;
     host->http_ = std::make_unique<engine::CurlHttpClient>(wait);
     director.setHttpClient(host->http_.get());
     engine::UserDefault* store = director.getUserDefault();
@@ -60,6 +63,7 @@ std::unique_ptr<OnlineHost> OnlineHost::start(const RunSetup& setup, engine::Dir
 
 void OnlineHost::keepRuns(HostSession& session, RunRecorder* recorder) {
     recorder_ = recorder;
+    session_ = &session;
     TraceWriter* trace = &session.trace();
     if (trace->isOpen()) {
         client_->setEventObserver([trace](const OnlineEvent& e) {
@@ -83,13 +87,51 @@ OnlineHost::~OnlineHost() {
 }
 
 void OnlineHost::afterFrame(engine::Director& director) {
-    if (recorder_)
+    if (watch_) {
+        // A watched run is not the player's: the recorder hears none of it.
+        watch_->afterFrame(director);
+        if (watch_->done())
+            endWatch();
+    } else if (recorder_) {
         recorder_->afterFrame(director);
-    if (client_)
-        client_->tick();
+    }
+    if (!client_)
+        return;
+    client_->tick();
+    if (!watch_) {
+        if (auto w = client_->takeWatch())
+            startWatch(w->record, w->name);
+    }
+}
+
+void OnlineHost::startWatch(const std::string& record, const std::string& name) {
+    if (!session_ || !director_)
+        return;
+    std::string why;
+    watch_ = RunWatch::begin(record, name, library_, *director_, *session_, why);
+    if (!watch_) {
+        client_->watchRefused(why);
+        return;
+    }
+    client_->watchEvent(name);
+}
+
+void OnlineHost::endWatch() {
+    watch_->end();
+    watch_.reset();
+    client_->watchEvent("left");
+    // The player's random draws are theirs again: the fresh start screen's
+    // seed is the next of them, as a daily try's is. The client makes the
+    // scene after this frame, and the recorder keeps the runs from it as
+    // runs of their own.
+    client_->leaveWatch(nextRandom32());
 }
 
 void OnlineHost::detach() {
+    if (watch_) {
+        watch_->end();
+        watch_.reset();
+    }
     if (recorder_) {
         recorder_->setKeptObserver(nullptr);
         recorder_->detach();

@@ -3,11 +3,13 @@
 // one kept in the store), the run gets an HttpClient (libcurl; a headless
 // run waits for each answer before the next frame), the game's OnlineClient,
 // the best runs and daily tries sent from the recorder, and trace events for
-// what the network did. Without a server none of it exists.
+// what the network did, and the board's runs the player watches. Without a
+// server none of it exists.
 
 #include <memory>
 #include <string>
 
+#include "host/BestRun.h"
 #include "host/Session.h"
 
 namespace engine {
@@ -22,6 +24,7 @@ class OnlineClient;
 namespace zelvor::host {
 
 class RunRecorder;
+class RunWatch;
 struct RunSetup;
 
 // The store's key for the server last played with.
@@ -48,15 +51,22 @@ class OnlineHost : public FrameRecorder {
     void detach() override;
 
     OnlineClient* client() const { return client_.get(); }
+    // The board's run being watched, if any.
+    const RunWatch* watching() const { return watch_.get(); }
 
   private:
     OnlineHost() = default;
+    void startWatch(const std::string& record, const std::string& name);
+    void endWatch();
     class Keeper;
     std::unique_ptr<engine::CurlHttpClient> http_;
     std::unique_ptr<OnlineClient> client_;
     std::unique_ptr<Keeper> keeper_;
     RunRecorder* recorder_ = nullptr;
     engine::Director* director_ = nullptr;
+    HostSession* session_ = nullptr;
+    LibraryIdentity library_;
+    std::unique_ptr<RunWatch> watch_;
 };
 
 }  // namespace zelvor::host

@@ -193,10 +193,18 @@ bool makeScratchFolder(RunSetup& setup, std::string& error) {
         std::error_code ignored;
         fs::remove_all(pattern, ignored);
     });
-    // The stored settings the recorded run started with.
+    if (!storeRecordedSettings(setup.writable, setup.replay->settings)) {
+        error = "--replay: cannot write the settings it starts with in " + host::quoted(pattern);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool storeRecordedSettings(const std::string& folder, const StoredSettings& s) {
     engine::AutoreleasePool pool;
-    engine::UserDefault store(setup.writable);
-    const StoredSettings& s = setup.replay->settings;
+    engine::UserDefault store(folder);
     store.setIntegerForKey("countDiamonds", s.countDiamonds);
     store.setIntegerForKey("highScore", s.highScore);
     store.setBoolForKey("enabledSounds", s.enabledSounds);
@@ -205,14 +213,8 @@ bool makeScratchFolder(RunSetup& setup, std::string& error) {
         store.setIntegerForKey(settings_keys::kGameSpeed, s.gameSpeed);
         store.setIntegerForKey(settings_keys::kAssistHighScore, s.assistHighScore);
     }
-    if (!store.flushAndWait()) {
-        error = "--replay: cannot write the settings it starts with in " + host::quoted(pattern);
-        return false;
-    }
-    return true;
+    return store.flushAndWait();
 }
-
-}  // namespace
 
 AutopilotSummary autopilotSummary(const Autopilot::Stats& stats) {
     AutopilotSummary a;

@@ -64,6 +64,17 @@ void HostSession::runFrame(bool draw) {
     const long frame = frames_ + 1;
     trace_.setFrame(frame);
     script_.queueFrame(frame, director, application(app_));
+    if (watchScript_) {
+        // The player's events so far (the window's and the script's) are
+        // theirs to the watch; the game hears the watched run's.
+        for (const engine::Director::InputEvent& e : director.takeQueuedInput()) {
+            if (watchPlayer_)
+                watchPlayer_(e);
+        }
+        // The handler may have ended the watch.
+        if (watchScript_)
+            watchScript_->queueFrame(frame - watchOffset_, director, application(app_));
+    }
     if (autopilot_) {
         const auto started = std::chrono::steady_clock::now();
         autopilot_(director);
@@ -85,7 +96,20 @@ void HostSession::runFrame(bool draw) {
         recorder_->afterFrame(director);
 }
 
+void HostSession::watch(InputScript* script,
+                        std::function<void(const engine::Director::InputEvent&)> player) {
+    watchScript_ = script;
+    watchOffset_ = frames_;
+    watchPlayer_ = std::move(player);
+}
+
+void HostSession::endWatch() {
+    watchScript_ = nullptr;
+    watchPlayer_ = nullptr;
+}
+
 void HostSession::detach() {
+    endWatch();
     if (recorder_)
         recorder_->detach();
     recorder_ = nullptr;

@@ -17,9 +17,7 @@
 #include "host/InputScript.h"
 #include "host/Trace.h"
 
-namespace engine {
-class Director;
-}  // namespace engine
+#include "engine/director/Director.h"
 
 namespace zelvor::host {
 
@@ -81,6 +79,16 @@ class HostSession {
     void setAutopilot(std::function<void(engine::Director&)> taps) { autopilot_ = std::move(taps); }
     void setRecorder(FrameRecorder* recorder) { recorder_ = recorder; }
 
+    // A recorded run played inside this session (a board's run being
+    // watched): from the next frame on, the game gets `script`'s events, its
+    // frame 1 being the next frame, and what the player does (the window's
+    // events, the session's own script) goes to `player` instead, so that
+    // the watched run plays as its replay does. `script` outlives the watch.
+    void watch(InputScript* script,
+               std::function<void(const engine::Director::InputEvent&)> player);
+    void endWatch();
+    bool watching() const { return watchScript_ != nullptr; }
+
     // Runs the next frame, drawn or not.
     void runFrame(bool draw);
     // Frames run so far.
@@ -103,6 +111,9 @@ class HostSession {
     bool timeEveryDraw_ = false;
     std::function<void(engine::Director&)> autopilot_;
     FrameRecorder* recorder_ = nullptr;
+    InputScript* watchScript_ = nullptr;
+    long watchOffset_ = 0;
+    std::function<void(const engine::Director::InputEvent&)> watchPlayer_;
     long frames_ = 0;
     RecordedApplication recorded_{*this};
     friend class RecordedApplication;

@@ -36,21 +36,19 @@ class EveryFrame : public engine::Action {
     std::function<void()> fn_;
 };
 
-// The path chosen with "Race this"; empty: the player's own best.
-GhostPath& chosenPath() {
-    static GhostPath chosen;
-    return chosen;
-}
-
-std::optional<GhostPath> ownBest() {
+// A kept path from the writable folder, if it reads.
+std::optional<GhostPath> keptPath(const char* name) {
     engine::Director* director = engine::Director::getInstance();
     if (!director)
         return std::nullopt;
     std::string text;
-    const std::string path = director->getFileUtils()->getWritablePath() + kBestGhostFile;
+    const std::string path = director->getFileUtils()->getWritablePath() + name;
     if (engine::readRegularFile(path, text, engine::kMaxStoreBytes * 4) != engine::ReadResult::Ok)
         return std::nullopt;
-    return parseGhost(text);
+    auto kept = parseGhost(text);
+    if (kept && kept->points.empty())
+        return std::nullopt;
+    return kept;
 }
 
 }  // namespace
@@ -111,8 +109,14 @@ void toggleGhost() {
     store->flush();
 }
 
-void GhostNode::raceThis(GhostPath path) {
-    chosenPath() = std::move(path);
+bool GhostNode::raceThis(const GhostPath& path) {
+    engine::Director* director = engine::Director::getInstance();
+    if (!director || path.points.empty())
+        return false;
+    if (director->getFileUtils()->writeWritableFile(kRaceGhostFile, formatGhost(path)))
+        return true;
+    engine::log(engine::LogPriority::Warn, "ghost", "cannot keep the run to race");
+    return false;
 }
 
 GhostNode* GhostNode::attachTo(PlayLevelLayer* level, HeroNode* hero) {
@@ -127,10 +131,13 @@ GhostNode* GhostNode::attachTo(PlayLevelLayer* level, HeroNode* hero) {
 
 bool GhostNode::initWithHero(HeroNode* hero) {
     hero_ = hero;
-    if (!chosenPath().points.empty())
-        shown_ = chosenPath();
-    else if (auto best = ownBest())
-        shown_ = std::move(*best);
+    // A recorded run being watched races nobody: it plays as it was played.
+    if (!GameManager::shared()->isReplay()) {
+        if (auto chosen = keptPath(kRaceGhostFile))
+            shown_ = std::move(*chosen);
+        else if (auto best = keptPath(kBestGhostFile))
+            shown_ = std::move(*best);
+    }
     if (!shown_.points.empty()) {
         GameManager* gm = GameManager::shared();
         if (engine::Sprite* image = engine::Sprite::create(gm->getCurrentSkinFilename())) {

@@ -24,6 +24,8 @@ class HeroNode;
 class PlayLevelLayer;
 
 inline constexpr const char* kBestGhostFile = "best-ghost.txt";
+// The path of a board's run chosen with "Race this"; raced before one's own best.
+inline constexpr const char* kRaceGhostFile = "race-ghost.txt";
 // The stored switch (on unless set off; key G).
 inline constexpr const char* kGhostSettingKey = "ghostEnabled";
 // The most frames a kept path holds (a little over two hours).
@@ -59,9 +61,10 @@ class GhostNode : public engine::Node {
     const GhostPath& recorded() const { return recorded_; }
     bool isShowing() const;
 
-    // The path the next play scenes race, until the process ends or another
-    // is chosen (empty: the player's own best).
-    static void raceThis(GhostPath path);
+    // The path the next play scenes race instead of the player's own best
+    // (a watched board's run), kept in the writable folder until another is
+    // chosen. False when it cannot be kept.
+    static bool raceThis(const GhostPath& path);
 
   private:
     engine::WeakPtr<HeroNode> hero_;

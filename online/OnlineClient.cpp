@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "common/Helpers.h"
 #include "engine/core/Log.h"
@@ -9,9 +10,12 @@
 #include "engine/data/Json.h"
 #include "engine/director/Director.h"
 #include "game/Daily.h"
+#include "game/GameManager.h"
 #include "play/HeroNode.h"
 #include "play/PlayInterfaceLayer.h"
 #include "play/PlayLevelLayer.h"
+#include "ui/BoardsLayer.h"
+#include "ui/OnlineEntries.h"
 
 namespace zelvor {
 
@@ -336,6 +340,11 @@ void OnlineClient::makeFreshScene(uint32_t seed) {
     director->replaceScene(PlayInterfaceLayer::createScene(true));
     if (keeper_)
         keeper_->freshStart(seed);
+    // Back from a watched run: the boards as they were left.
+    if (const auto place = std::exchange(reopenBoards_, std::nullopt)) {
+        if (BoardsLayer* boards = openBoards(GameManager::shared()->getPlayInterfaceLayer()))
+            boards->showPlace(*place);
+    }
 }
 
 void OnlineClient::startDailyTry() {
@@ -602,8 +611,44 @@ void OnlineClient::requestRecord(const std::string& run) {
         } else {
             recordError_ = errorOf(resp);
             report("record", resp.status, recordError_);
+            if (watchWanted_) {
+                watchWanted_ = false;
+                watchLine_ = shortLine("Cannot watch: " + recordError_);
+            }
         }
     });
+}
+
+void OnlineClient::watch(const BoardEntry& entry, BoardsPlace from) {
+    watchName_ = entry.name;
+    watchLine_.clear();
+    watchWanted_ = true;
+    watchPlace_ = from;
+    requestRecord(entry.run);
+    if (!recordError_.empty()) {
+        watchWanted_ = false;
+        watchLine_ = shortLine("Cannot watch: " + recordError_);
+    }
+}
+
+std::optional<OnlineClient::WatchRecord> OnlineClient::takeWatch() {
+    if (!watchWanted_ || recordLoading_ || record_.empty())
+        return std::nullopt;
+    watchWanted_ = false;
+    WatchRecord w{std::move(record_), watchName_};
+    record_.clear();
+    return w;
+}
+
+void OnlineClient::watchRefused(const std::string& why) {
+    watchLine_ = shortLine("Cannot watch: " + why);
+    report("watch", 0, watchLine_);
+}
+
+void OnlineClient::leaveWatch(uint32_t seed) {
+    watchLine_.clear();
+    reopenBoards_ = watchPlace_;
+    leaveDaily(seed);
 }
 
 }  // namespace zelvor

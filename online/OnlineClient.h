@@ -22,7 +22,8 @@ namespace zelvor {
 
 // What the network did, for the runner's trace.
 struct OnlineEvent {
-    std::string action;  // "register", "submit", "status", "board", "daily", "record"
+    // "register", "submit", "status", "board", "daily", "record", "watch"
+    std::string action;
     int status = 0;      // the HTTP status; 0 when no answer came
     std::string detail;  // a short word or line: "queued", "verified", the error
 };
@@ -153,6 +154,32 @@ class OnlineClient {
     const std::string& recordError() const { return recordError_; }
     bool recordLoading() const { return recordLoading_; }
 
+    // --- watching a listed run
+    // Where the boards were when a row was chosen, to open them there again.
+    struct BoardsPlace {
+        BoardKind tab = BoardKind::AllTime;
+        int offset = 0;
+        int row = 0;
+    };
+    struct WatchRecord {
+        std::string record, name;
+    };
+    // Fetches the run of `entry` to watch; the host plays it once it has come.
+    void watch(const BoardEntry& entry, BoardsPlace from);
+    // The record asked for, once, when it has come (the host takes it).
+    std::optional<WatchRecord> takeWatch();
+    // Whose run is being fetched ("" when none).
+    const std::string& watchFetching() const { return watchWanted_ ? watchName_ : none_; }
+    // One short line on why the last row could not be watched ("" when it could).
+    const std::string& watchLine() const { return watchLine_; }
+    // The host could not play the record (another version, another library...).
+    void watchRefused(const std::string& why);
+    // The host started or left the watch (for the trace).
+    void watchEvent(const std::string& detail) { report("watch", 0, detail); }
+    // After the watch: a fresh start screen from `seed` with the boards open
+    // where they were.
+    void leaveWatch(uint32_t seed);
+
   private:
     engine::HttpRequest request(const std::string& method, const std::string& path) const;
     void report(const std::string& action, int status, const std::string& detail);
@@ -192,6 +219,11 @@ class OnlineClient {
     BoardPage allTime_, daily_;
     std::string record_, recordRun_, recordError_;
     bool recordLoading_ = false;
+    bool watchWanted_ = false;
+    std::string watchName_, watchLine_;
+    const std::string none_;
+    BoardsPlace watchPlace_;
+    std::optional<BoardsPlace> reopenBoards_;
 };
 
 }  // namespace zelvor

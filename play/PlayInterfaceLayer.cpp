@@ -163,8 +163,8 @@ void PlayInterfaceLayer::addLabels() {
 
 void PlayInterfaceLayer::addReplayMark() {
     const GameManager* gm = GameManager::shared();
-    const std::string text =
-        gm->getReplayOf().empty() ? "REPLAY" : "REPLAY \u00b7 " + gm->getReplayOf();
+    const bool watched = !gm->getReplayOf().empty();
+    const std::string text = watched ? "Watching " + gm->getReplayOf() : "REPLAY";
     auto* mark =
         engine::Label::createWithTTF(text, kFontFile, 26 * k(), engine::Size(),
                                      engine::TextHAlignment::Left, engine::TextVAlignment::Top);
@@ -177,6 +177,29 @@ void PlayInterfaceLayer::addReplayMark() {
     mark->setAnchorPoint(engine::Vec2(0, 1));
     mark->setPosition(15 * k(), winSize.height - 80 * k());
     addChild(mark, kReplayMarkZOrder);
+    if (!watched)
+        return;
+    // A board's run being watched: what the player may do meanwhile. The
+    // host hears the player while the run plays, so these are read, not
+    // pressed: it finds them by name.
+    const struct {
+        const char* name;
+        const char* text;
+        float y;
+    } kChoices[] = {{kRaceThisName, "RACE THIS (R)", 118}, {kLeaveWatchName, "LEAVE (Esc)", 156}};
+    for (const auto& choice : kChoices) {
+        auto* label =
+            engine::Label::createWithTTF(choice.text, kFontFile, 24 * k(), engine::Size(),
+                                         engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+        if (!label)
+            continue;
+        label->setName(choice.name);
+        label->setTextColor(engine::Color4B(255, 255, 255, 255));
+        label->enableShadow(engine::Color4B(148, 0, 89, 255), engine::Size(2, -2), 0);
+        label->setAnchorPoint(engine::Vec2(0, 1));
+        label->setPosition(15 * k(), winSize.height - choice.y * k());
+        addChild(label, kReplayMarkZOrder);
+    }
 }
 
 void PlayInterfaceLayer::addMenu() {

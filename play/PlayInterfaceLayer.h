@@ -59,9 +59,12 @@ class PlayInterfaceLayer : public engine::Layer {
     // channel + offset, kept within 0..255.
     static int randColor(int channel, int offset);
     void addLabels();
-    // "REPLAY" (and whose) in the top-left corner while a recorded run plays.
+    // "REPLAY" in the top-left corner while a recorded run plays ("Watching
+    // NAME" for a board's run, with what the watcher may do beneath it).
     void addReplayMark();
     static constexpr const char* kReplayMarkName = "replayMark";
+    static constexpr const char* kRaceThisName = "raceThis";
+    static constexpr const char* kLeaveWatchName = "leaveWatch";
 
     int getScore() const { return score; }
     // The highest the hero has been this run, in level points above its start.

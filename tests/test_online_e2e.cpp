@@ -16,7 +16,10 @@
 
 #include "OnlineTestServer.h"
 #include "RunnerE2E.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/data/UserDefault.h"
 #include "game/Daily.h"
+#include "host/BestRun.h"
 #include "online/Ghost.h"
 #include "online/OnlineStore.h"
 
@@ -369,6 +372,151 @@ TEST_F(OnlineE2E, TheFirstStartScreensBoardsEntryOpensTheBoards) {
     EXPECT_EQ(boards, std::vector<std::string>{"0 rows"});
     // ... and the hero never heard the tap: it runs on, no jump.
     EXPECT_TRUE(events(readTrace(path("boards.jsonl")), "jump").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The lines a trace wrote in frames from+1 .. from+count, numbered from 1,
+// without what the network did.
+std::vector<std::string> framesFrom(const std::string& trace, long from, long count) {
+    std::vector<std::string> out;
+    for (const std::string& line : gameLines(trace)) {
+        constexpr std::string_view kFrame = "{\"frame\":";
+        if (line.rfind(kFrame, 0) != 0)
+            continue;
+        const long frame = std::atol(line.c_str() + kFrame.size());
+        if (frame <= from || frame > from + count)
+            continue;
+        const size_t end = line.find_first_not_of("0123456789", kFrame.size());
+        out.push_back(std::string(kFrame) + std::to_string(frame - from) + line.substr(end));
+    }
+    return out;
+}
+
+// The frame of the trace's first online event of `action` with `detail`, or -1.
+long onlineEventFrame(const std::vector<Json>& trace, const std::string& action,
+                      const std::string& detail, long notBefore = 0) {
+    for (const Json& e : events(trace, "online"))
+        if (e["action"].text == action && e["detail"].text == detail &&
+            e["frame"].number >= static_cast<double>(notBefore))
+            return static_cast<long>(e["frame"].number);
+    return -1;
+}
+
+class WatchE2E : public OnlineE2E {
+  protected:
+    // Ada's thorn run, sent to the server at `url` as her best; its record.
+    std::string adaPlays(const std::string& url) {
+        std::vector<std::string> args = {
+            "--headless",          "--frames",   "400",      "--resources",
+            ZELVOR_TEST_RESOURCES, "--writable", path("ada")};
+        for (const std::string& a : thornRun("ada.jsonl", {"--server", url, "--player", "Ada"}))
+            args.push_back(a);
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return readFile(path("ada/best-run.txt"));
+    }
+    // Bo on his start screen with the boards' keys of `keys`.
+    RunResult boWatches(const std::string& url, long frames, const std::string& keys) {
+        return run({"--headless",
+                    "--frames",
+                    std::to_string(frames),
+                    "--resources",
+                    ZELVOR_TEST_RESOURCES,
+                    "--writable",
+                    path("bo"),
+                    "--scene",
+                    "play",
+                    "--seed",
+                    "2",
+                    "--library",
+                    fixture("runner_thorn.plist"),
+                    "--input",
+                    script("bo.txt", keys),
+                    "--trace",
+                    path("bo.jsonl"),
+                    "--server",
+                    url,
+                    "--player",
+                    "Bo"});
+    }
+    // The record played by --replay, traced.
+    void replay(const std::string& record) {
+        writeFile(path("watched.txt"), record);
+        const RunResult r = run({"--replay", path("watched.txt"), "--headless", "--library",
+                                 fixture("runner_thorn.plist"), "--resources",
+                                 ZELVOR_TEST_RESOURCES, "--trace", path("replay.jsonl")});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+};
+
+// B opens the boards, Enter watches the first row (Ada's), R races it.
+const char* const kWatchKeys =
+    "3 key down B\n4 key up B\n6 key down ENTER\n7 key up ENTER\n30 key down R\n31 key up R\n";
+
+TEST_F(WatchE2E, AWatchedRowPlaysAsItsReplayAndRacingItKeepsItsPath) {
+    OnlineTestServer server;
+    const std::string record = adaPlays(server.url());
+    ASSERT_EQ(server.runs().size(), 1u);
+    const long frames = zelvor::host::parseRecordedRun(record).run.frames;
+    ASSERT_GT(frames, 100);
+    const RunResult bo = boWatches(server.url(), frames + 40, kWatchKeys);
+    ASSERT_EQ(bo.status, 0) << bo.err;
+    replay(record);
+
+    const std::vector<Json> live = readTrace(path("bo.jsonl"));
+    const long from = onlineEventFrame(live, "watch", "Ada");
+    ASSERT_GT(from, 0) << readFile(path("bo.jsonl"));
+    EXPECT_EQ(onlineEventFrame(live, "watch", "left"), from + frames);
+    const std::vector<std::string> watched = framesFrom(readFile(path("bo.jsonl")), from, frames);
+    std::vector<std::string> replayed = framesFrom(readFile(path("replay.jsonl")), 0, frames);
+    // The replay's process makes the game's manager, which asks for its
+    // advert once; a watch plays inside a game that has done so long ago.
+    const std::string launchAd = "{\"frame\":1,\"event\":\"host\",\"method\":\"showAd\"}";
+    ASSERT_FALSE(replayed.empty());
+    EXPECT_EQ(replayed.front(), launchAd);
+    std::erase(replayed, launchAd);
+    ASSERT_EQ(watched.size(), replayed.size());
+    for (size_t i = 0; i < watched.size(); ++i)
+        ASSERT_EQ(watched[i], replayed[i]) << i;
+
+    // R made the watched run the ghost to race: its path is the replayed
+    // hero's, frame for frame, while it lives.
+    const std::optional<zelvor::GhostPath> ghost =
+        zelvor::parseGhost(readFile(path("bo/race-ghost.txt")));
+    ASSERT_TRUE(ghost);
+    std::vector<engine::Vec2> hero;
+    for (const auto& [frame, line] : frameLines(readTrace(path("replay.jsonl")))) {
+        if (line["hero"].isNull() || line["hero"]["dead"].b)
+            break;
+        hero.emplace_back(static_cast<float>(line["hero"]["x"].number),
+                          static_cast<float>(line["hero"]["y"].number));
+    }
+    ASSERT_GT(hero.size(), 60u);
+    ASSERT_EQ(ghost->points.size(), hero.size());
+    for (size_t i = 0; i < hero.size(); ++i) {
+        EXPECT_EQ(ghost->points[i].x, hero[i].x) << i;
+        EXPECT_EQ(ghost->points[i].y, hero[i].y) << i;
+    }
+
+    // Ada's score stayed hers: Bo has no best, nothing of his was sent, and
+    // he is back on a start screen of his own with the boards open.
+    EXPECT_FALSE(fs::exists(path("bo/best-run.txt")));
+    EXPECT_FALSE(fs::exists(path("bo/best-ghost.txt")));
+    {
+        engine::AutoreleasePool pool;
+        engine::UserDefault store(path("bo/"));
+        EXPECT_EQ(store.getIntegerForKey("highScore", 0), 0);
+        EXPECT_EQ(store.getIntegerForKey("countDiamonds", 0), 0);
+    }
+    EXPECT_EQ(server.runs().size(), 1u);
+    EXPECT_EQ(onlineEventFrame(live, "board", "1 rows", from + frames + 1), from + frames + 1);
+    const auto after = frameLines(live);
+    ASSERT_TRUE(after.count(from + frames + 5));
+    EXPECT_EQ(after.at(from + frames + 5)["scene"].text, "play");
+    EXPECT_FALSE(after.at(from + frames + 5)["hero"]["dead"].b);
 }
 
 }  // namespace

@@ -723,12 +723,16 @@ TEST_F(Overlays, AReplaySaysSoInTheCornerAndWhose) {
         const char* whose;
         const char* says;
     };
-    for (const Case& c : {Case{"", "REPLAY"}, Case{"Ann", "REPLAY \u00b7 Ann"}}) {
+    for (const Case& c : {Case{"", "REPLAY"}, Case{"Ann", "Watching Ann"}}) {
         GameManager::shared()->setReplay(true, c.whose);
         startScene(true);
         auto* mark = dynamic_cast<engine::Label*>(findByName(PlayInterfaceLayer::kReplayMarkName));
         ASSERT_NE(mark, nullptr) << c.says;
         EXPECT_EQ(mark->getString(), c.says);
+        // Only a watched run offers to race it or leave it.
+        const bool watched = *c.whose != '\0';
+        EXPECT_EQ(findByName(PlayInterfaceLayer::kRaceThisName) != nullptr, watched);
+        EXPECT_EQ(findByName(PlayInterfaceLayer::kLeaveWatchName) != nullptr, watched);
     }
     GameManager::shared()->setReplay(false);
     startScene(true);

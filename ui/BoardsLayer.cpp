@@ -1,5 +1,6 @@
 #include "ui/BoardsLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -67,7 +68,15 @@ bool BoardsLayer::init() {
     item("<", 40 * k(), engine::Vec2(50 * k(), 0.5f * H), [this] { turnPage(-1); });
     item(">", 40 * k(), engine::Vec2(W - 50 * k(), 0.5f * H), [this] { turnPage(1); });
 
-    const float rowTop = H - 125 * k(), rowStep = 50 * k(), size = 30 * k();
+    rowTop = H - 125 * k();
+    rowStep = 50 * k();
+    const float size = 30 * k();
+    // The chosen row's band, under its text.
+    if (auto* band = engine::ColorLayer::create(engine::Color4B(255, 255, 255, 40), 0.56f * W,
+                                                rowStep - 6 * k())) {
+        addChild(band);
+        selection = band;
+    }
     for (int i = 0; i < OnlineClient::kPageRows; ++i) {
         const float y = rowTop - static_cast<float>(i) * rowStep;
         rows[i].rank = addText("", size, engine::Vec2(0.26f * W, y), engine::Vec2(1, 0.5f));
@@ -89,8 +98,14 @@ bool BoardsLayer::init() {
     };
     swipe->onTouchEnded = [this](engine::Touch* t) {
         const float dy = t->getLocation().y - swipeStart.y;
-        if (std::fabs(dy) >= kSwipePoints * k())
+        if (std::fabs(dy) >= kSwipePoints * k()) {
             turnPage(dy > 0 ? 1 : -1);  // pushed up: further down the board
+            return;
+        }
+        // A tap on a row (where it began and ended) watches it.
+        const int row = rowAt(t->getLocation());
+        if (row >= 0 && row == rowAt(swipeStart))
+            watchRow(row);
     };
     engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
     events->addEventListenerWithSceneGraphPriority(swipe.get(), catcher);
@@ -133,6 +148,7 @@ engine::Label* BoardsLayer::addText(const std::string& text, float size, engine:
 void BoardsLayer::showTab(BoardKind kind) {
     tab = kind;
     offset = 0;
+    selected = 0;
     if (OnlineClient* o = online()) {
         o->ensurePlayer();
         o->requestBoard(kind, 0);
@@ -149,7 +165,46 @@ void BoardsLayer::turnPage(int pages) {
     if (next < 0 || (page.loaded && next >= page.total))
         return;
     offset = next;
+    selected = 0;
     o->requestBoard(tab, offset);
+    refresh();
+}
+
+void BoardsLayer::showPlace(const OnlineClient::BoardsPlace& place) {
+    showTab(place.tab);
+    if (place.offset > 0) {
+        offset = place.offset;
+        if (OnlineClient* o = online())
+            o->requestBoard(tab, offset);
+    }
+    select(place.row);
+    refresh();
+}
+
+void BoardsLayer::select(int i) {
+    selected = std::clamp(i, 0, OnlineClient::kPageRows - 1);
+}
+
+int BoardsLayer::rowAt(engine::Vec2 p) const {
+    const float W = winSize.width;
+    if (rowStep <= 0 || p.x < 0.22f * W || p.x > 0.78f * W)
+        return -1;
+    const float fromTop = rowTop + rowStep / 2 - p.y;
+    if (fromTop < 0)
+        return -1;
+    const int i = static_cast<int>(fromTop / rowStep);
+    return i < OnlineClient::kPageRows ? i : -1;
+}
+
+void BoardsLayer::watchRow(int i) {
+    OnlineClient* o = online();
+    if (!o || i < 0 || i >= OnlineClient::kPageRows)
+        return;
+    const BoardPage& page = o->board(tab);
+    if (!page.loaded || page.offset != offset || static_cast<size_t>(i) >= page.entries.size())
+        return;
+    select(i);
+    o->watch(page.entries[static_cast<size_t>(i)], {tab, offset, i});
     refresh();
 }
 
@@ -175,6 +230,15 @@ void BoardsLayer::onKeyPressed(engine::KeyCode key) {
             break;
         case KeyCode::RightArrow:
             showTab(BoardKind::Today);
+            break;
+        case KeyCode::UpArrow:
+            select(selected - 1);
+            break;
+        case KeyCode::DownArrow:
+            select(selected + 1);
+            break;
+        case KeyCode::Enter:
+            watchRow(selected);
             break;
         default:
             break;
@@ -223,9 +287,16 @@ void BoardsLayer::refresh() {
             labels[j]->setTextColor(color);
         }
     }
+    if (engine::ColorLayer* band = selection.get()) {
+        const bool on = showing && static_cast<size_t>(selected) < page->entries.size();
+        band->setVisible(on);
+        band->setPosition(0.22f * winSize.width,
+                          rowTop - static_cast<float>(selected) * rowStep - rowStep / 2 + 3 * k());
+    }
     std::string line;
     if (!o)
         line = "Not online";
+
     else if (page && !page->error.empty() && !page->loading)
         line = page->error;
     else if (!showing)
@@ -251,8 +322,13 @@ void BoardsLayer::refresh() {
         const long long pages =
             (page->total + OnlineClient::kPageRows - 1) / OnlineClient::kPageRows;
         pageLine = "Page " + std::to_string(offset / OnlineClient::kPageRows + 1) + " of " +
-                   groupedNumber(pages) + "   swipe, wheel or Page Up / Down   Esc closes";
+                   groupedNumber(pages) + "   tap a row to watch it   Esc closes";
     }
+    // A row being fetched, or why it could not be watched, in the hint's place.
+    if (o && !o->watchFetching().empty())
+        pageLine = "Fetching " + o->watchFetching() + "'s run...";
+    else if (o && !o->watchLine().empty())
+        pageLine = o->watchLine();
     if (engine::Label* p = pageLabel.get(); p && p->getString() != pageLine)
         p->setString(pageLine);
 }

@@ -3,8 +3,10 @@
 // All time and Today, a page of rows with the player's own marked, and the
 // player's own place always shown ("You: #341 of 5,120"). Pages turn by a
 // swipe, the wheel, the < and > buttons or Page Up / Page Down; the Left
-// and Right arrows switch tabs; Escape or B closes it. It reads the online client's
-// boards every frame, so an answer that comes after it closed harms nothing.
+// and Right arrows switch tabs; Escape or B closes it. A row is watched by
+// a tap on it, or chosen with Up and Down and watched with Enter: its run
+// is fetched and the host plays it. It reads the online client's boards
+// every frame, so an answer that comes after it closed harms nothing.
 
 #include <array>
 
@@ -12,6 +14,7 @@
 #include "engine/input/EventListener.h"
 #include "engine/input/KeyCode.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
 #include "online/OnlineClient.h"
 #include "ui/ModalLayer.h"
 
@@ -31,6 +34,11 @@ class BoardsLayer : public ModalLayer {
     void showTab(BoardKind kind);
     void turnPage(int pages);
     void close();
+    // Back where a watched row was chosen.
+    void showPlace(const OnlineClient::BoardsPlace& place);
+    // Watches row i of the page shown (nothing for an empty row).
+    void watchRow(int i);
+    int getSelectedRow() const { return selected; }
 
     BoardKind getTab() const { return tab; }
     int getOffset() const { return offset; }
@@ -42,10 +50,16 @@ class BoardsLayer : public ModalLayer {
     engine::Label* addText(const std::string& text, float size, engine::Vec2 at,
                            engine::Vec2 anchor);
     void refresh();
+    void select(int i);
+    // The row under a point, or -1.
+    int rowAt(engine::Vec2 p) const;
 
     engine::Size winSize;
     BoardKind tab = BoardKind::AllTime;
     int offset = 0;
+    int selected = 0;
+    float rowTop = 0, rowStep = 0;
+    engine::WeakPtr<engine::ColorLayer> selection;
     engine::WeakPtr<engine::Label> tabLabels[2];
     struct Row {
         engine::WeakPtr<engine::Label> rank, name, score;

@@ -88,21 +88,23 @@ int noteDailyScore(int score) {
     return best;
 }
 
-void openBoards(engine::Node* parent) {
+BoardsLayer* openBoards(engine::Node* parent) {
     OnlineClient* online = GameManager::shared()->getOnline();
     if (!parent || !online)
-        return;
+        return nullptr;
     for (engine::Node* child : parent->getChildren()) {
-        if (dynamic_cast<BoardsLayer*>(child))
-            return;
+        if (auto* open = dynamic_cast<BoardsLayer*>(child))
+            return open;
     }
-    if (BoardsLayer* boards = BoardsLayer::create())
+    BoardsLayer* boards = BoardsLayer::create();
+    if (boards)
         parent->addChild(boards, kBoardsZOrder);
     if (!online->hasPlayer()) {
         online->ensurePlayer();
         if (online->needsName())
             NameLayer::askOver(parent);
     }
+    return boards;
 }
 
 void addStartEntries(engine::Node* overlay) {

@@ -13,6 +13,8 @@
 
 namespace zelvor {
 
+class BoardsLayer;
+
 // The stored keys of the day's best score and its date.
 inline constexpr const char* kDailyBestKey = "dailyBest";
 inline constexpr const char* kDailyBestDateKey = "dailyBestDate";
@@ -22,8 +24,9 @@ void addStartEntries(engine::Node* overlay);
 void addGameOverEntries(engine::Node* overlay, int score);
 
 // Opens the boards over `parent` (the play scene's root layer) unless they
-// are open; asks for the player's name first when there is none.
-void openBoards(engine::Node* parent);
+// are open; asks for the player's name first when there is none. The boards
+// (null without a server).
+BoardsLayer* openBoards(engine::Node* parent);
 
 // The day's best today, after a daily try scored `score` (stored).
 int noteDailyScore(int score);

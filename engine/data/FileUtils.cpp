@@ -95,7 +95,25 @@ void FileUtils::releaseLock() {
     readOnlyWhy_ = WriteFailure::None;
 }
 
+void FileUtils::beginScratchFolder(const std::string& path) {
+    if (inScratchFolder() || path.empty())
+        return;
+    heldWritable_ = writable_;
+    heldReadOnly_ = readOnly_;
+    writable_ = withSlash(path);
+    readOnly_ = false;
+}
+
+void FileUtils::endScratchFolder() {
+    if (!inScratchFolder())
+        return;
+    writable_ = heldWritable_;
+    readOnly_ = heldReadOnly_;
+    heldWritable_.clear();
+}
+
 void FileUtils::setWritablePath(const std::string& path) {
+    heldWritable_.clear();
     releaseLock();
     writable_ = withSlash(path);
     if (writable_.empty())

@@ -46,6 +46,13 @@ class FileUtils {
     // one line and runs read-only too.
     void setWritablePath(const std::string& path);
     const std::string& getWritablePath() const { return writable_; }
+    // For a while the writable folder is `path`, a scratch folder of the
+    // caller's own (a watched run plays there): what the game writes goes
+    // to it, while the folder set before stays held by this game, so that
+    // no other game takes it meanwhile. endScratchFolder() goes back to it.
+    void beginScratchFolder(const std::string& path);
+    void endScratchFolder();
+    bool inScratchFolder() const { return !heldWritable_.empty(); }
     static constexpr const char* kLockFileName = "zelvor.lock";
     // True when the writable folder is not ours to write: nothing is written.
     bool isWritableReadOnly() const { return readOnly_; }
@@ -81,6 +88,9 @@ class FileUtils {
     int lockFd_ = -1;
     bool readOnly_ = false;
     WriteFailure readOnlyWhy_ = WriteFailure::None;
+    // The folder set before a scratch one, and whether it was read-only.
+    std::string heldWritable_;
+    bool heldReadOnly_ = false;
 };
 
 }  // namespace engine

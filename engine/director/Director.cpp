@@ -72,6 +72,26 @@ UserDefault* Director::getUserDefault() {
     return settings_.get();
 }
 
+void Director::beginScratchFolder(const std::string& path) {
+    if (files_.inScratchFolder())
+        return;
+    // The player's store goes to its disk first and then waits aside.
+    UserDefault* own = getUserDefault();
+    own->flush();
+    own->drain();
+    heldSettings_ = std::move(settings_);
+    files_.beginScratchFolder(path);
+}
+
+void Director::endScratchFolder() {
+    if (!files_.inScratchFolder())
+        return;
+    if (settings_)
+        settings_->drain();
+    settings_ = std::move(heldSettings_);
+    files_.endScratchFolder();
+}
+
 void Director::stopAnimation() {
     animating_ = false;
     if (settings_)
@@ -155,6 +175,12 @@ void Director::setNextScene() {
 }
 
 // --- input -------------------------------------------------------------------
+
+std::vector<Director::InputEvent> Director::takeQueuedInput() {
+    std::vector<InputEvent> events;
+    events.swap(input_);
+    return events;
+}
 
 void Director::queueTouch(TouchPhase phase, int id, Vec2 p) {
     InputEvent e;

@@ -74,6 +74,11 @@ class Director {
     SpriteFrameCache* getSpriteFrameCache() { return &frames_; }
     FileUtils* getFileUtils() { return &files_; }
     UserDefault* getUserDefault();
+    // The settings and files of a scratch folder for a while (a watched run
+    // plays there, as a replay does): the player's store is written out and
+    // kept aside, untouched, until endScratchFolder().
+    void beginScratchFolder(const std::string& path);
+    void endScratchFolder();
     AudioEngine* getAudioEngine() { return audio_.get(); }
     HostBridge* getHostBridge() { return &host_; }
     AssetDecoder* getAssetDecoder() const { return decoder_; }
@@ -134,6 +139,9 @@ class Director {
     void setInputObserver(std::function<void(const InputEvent&)> fn) {
         inputObserver_ = std::move(fn);
     }
+    // Takes the events queued for the next frame away from the game (a host
+    // that hears the player itself for a while).
+    std::vector<InputEvent> takeQueuedInput();
     void queueTouch(TouchPhase phase, int id, Vec2 designPoint);
     void queueKey(KeyCode key, bool pressed);
     void queueText(const std::string& utf8);
@@ -166,6 +174,8 @@ class Director {
     // Once the game has asked and been answered it ends the program with
     // requestQuit(); the host ends its loop after the frame.
     void requestQuit() { quitRequested_ = true; }
+    // The host decided otherwise (the quit was asked inside a watched run).
+    void cancelQuit() { quitRequested_ = false; }
     bool isQuitRequested() const { return quitRequested_; }
     // A host that cannot end the program (a browser's page) says so; the
     // game then offers no way to quit.
@@ -210,6 +220,7 @@ class Director {
     TextureCache textures_;
     SpriteFrameCache frames_;
     std::unique_ptr<UserDefault> settings_;
+    std::unique_ptr<UserDefault> heldSettings_;  // the player's, during a scratch folder
     std::unique_ptr<AudioEngine> audio_;
     HostBridge host_;
     HttpClient* http_ = nullptr;
