@@ -613,7 +613,7 @@ void OnlineClient::requestRecord(const std::string& run) {
             report("record", resp.status, recordError_);
             if (watchWanted_) {
                 watchWanted_ = false;
-                watchLine_ = shortLine("Cannot watch: " + recordError_);
+                watchRefused(recordError_);
             }
         }
     });
@@ -627,7 +627,7 @@ void OnlineClient::watch(const BoardEntry& entry, BoardsPlace from) {
     requestRecord(entry.run);
     if (!recordError_.empty()) {
         watchWanted_ = false;
-        watchLine_ = shortLine("Cannot watch: " + recordError_);
+        watchRefused(recordError_);
     }
 }
 
@@ -648,7 +648,11 @@ void OnlineClient::watchRefused(const std::string& why) {
 void OnlineClient::leaveWatch(uint32_t seed) {
     watchLine_.clear();
     reopenBoards_ = watchPlace_;
-    leaveDaily(seed);
+    // The day's climb goes on where it was being played.
+    if (daily_mode_)
+        startDailyTry();
+    else
+        leaveDaily(seed);
 }
 
 }  // namespace zelvor

@@ -176,8 +176,8 @@ class OnlineClient {
     void watchRefused(const std::string& why);
     // The host started or left the watch (for the trace).
     void watchEvent(const std::string& detail) { report("watch", 0, detail); }
-    // After the watch: a fresh start screen from `seed` with the boards open
-    // where they were.
+    // After the watch: a fresh start screen from `seed` (the day's seed in
+    // the daily climb) with the boards open where they were.
     void leaveWatch(uint32_t seed);
 
   private:

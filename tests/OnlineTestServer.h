@@ -165,6 +165,21 @@ class OnlineTestServer {
     // A slow answer waits this long (or until the server ends).
     std::chrono::milliseconds slowFor{10000};
 
+    // Lists `record` as the run of a new player `name` scoring `score`, as
+    // if that player had sent it; its run id.
+    std::string listRun(const std::string& name, const std::string& record, long long score) {
+        std::lock_guard lock(mutex_);
+        const std::string id = "p" + std::to_string(players_.size() + 1);
+        players_[id] = name;
+        Run run;
+        run.id = "r" + std::to_string(runs_.size() + 1);
+        run.player = id;
+        run.record = record;
+        run.score = score;
+        runs_.push_back(run);
+        return run.id;
+    }
+
     std::vector<Run> runs() const {
         std::lock_guard lock(mutex_);
         return runs_;

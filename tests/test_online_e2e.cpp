@@ -442,13 +442,38 @@ class WatchE2E : public OnlineE2E {
                     "--player",
                     "Bo"});
     }
-    // The record played by --replay, traced.
-    void replay(const std::string& record) {
+    // Replays `record` and checks that Bo's trace played it frame for frame,
+    // then left it; the frame Bo's watch started in (-1 when it did not).
+    long expectPlayedAsReplayed(const std::string& record) {
+        const long frames = zelvor::host::parseRecordedRun(record).run.frames;
+        EXPECT_GT(frames, 100);
         writeFile(path("watched.txt"), record);
         const RunResult r = run({"--replay", path("watched.txt"), "--headless", "--library",
                                  fixture("runner_thorn.plist"), "--resources",
                                  ZELVOR_TEST_RESOURCES, "--trace", path("replay.jsonl")});
-        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+
+        const std::vector<Json> live = readTrace(path("bo.jsonl"));
+        const long from = onlineEventFrame(live, "watch", "Ada");
+        EXPECT_GT(from, 0) << "no watch started";
+        if (from <= 0)
+            return -1;
+        EXPECT_EQ(onlineEventFrame(live, "watch", "left"), from + frames);
+        const std::vector<std::string> watched =
+            framesFrom(readFile(path("bo.jsonl")), from, frames);
+        std::vector<std::string> replayed = framesFrom(readFile(path("replay.jsonl")), 0, frames);
+        // The replay's process makes the game's manager, which asks for its
+        // advert once; a watch plays inside a game that has done so long ago.
+        const std::string launchAd = "{\"frame\":1,\"event\":\"host\",\"method\":\"showAd\"}";
+        EXPECT_EQ(replayed.empty() ? std::string() : replayed.front(), launchAd);
+        std::erase(replayed, launchAd);
+        EXPECT_EQ(watched.size(), replayed.size());
+        for (size_t i = 0; i < std::min(watched.size(), replayed.size()); ++i) {
+            EXPECT_EQ(watched[i], replayed[i]) << i;
+            if (watched[i] != replayed[i])
+                break;
+        }
+        return from;
     }
 };
 
@@ -461,26 +486,11 @@ TEST_F(WatchE2E, AWatchedRowPlaysAsItsReplayAndRacingItKeepsItsPath) {
     const std::string record = adaPlays(server.url());
     ASSERT_EQ(server.runs().size(), 1u);
     const long frames = zelvor::host::parseRecordedRun(record).run.frames;
-    ASSERT_GT(frames, 100);
     const RunResult bo = boWatches(server.url(), frames + 40, kWatchKeys);
     ASSERT_EQ(bo.status, 0) << bo.err;
-    replay(record);
-
+    const long from = expectPlayedAsReplayed(record);
+    ASSERT_GT(from, 0);
     const std::vector<Json> live = readTrace(path("bo.jsonl"));
-    const long from = onlineEventFrame(live, "watch", "Ada");
-    ASSERT_GT(from, 0) << readFile(path("bo.jsonl"));
-    EXPECT_EQ(onlineEventFrame(live, "watch", "left"), from + frames);
-    const std::vector<std::string> watched = framesFrom(readFile(path("bo.jsonl")), from, frames);
-    std::vector<std::string> replayed = framesFrom(readFile(path("replay.jsonl")), 0, frames);
-    // The replay's process makes the game's manager, which asks for its
-    // advert once; a watch plays inside a game that has done so long ago.
-    const std::string launchAd = "{\"frame\":1,\"event\":\"host\",\"method\":\"showAd\"}";
-    ASSERT_FALSE(replayed.empty());
-    EXPECT_EQ(replayed.front(), launchAd);
-    std::erase(replayed, launchAd);
-    ASSERT_EQ(watched.size(), replayed.size());
-    for (size_t i = 0; i < watched.size(); ++i)
-        ASSERT_EQ(watched[i], replayed[i]) << i;
 
     // R made the watched run the ghost to race: its path is the replayed
     // hero's, frame for frame, while it lives.
@@ -517,6 +527,104 @@ TEST_F(WatchE2E, AWatchedRowPlaysAsItsReplayAndRacingItKeepsItsPath) {
     ASSERT_TRUE(after.count(from + frames + 5));
     EXPECT_EQ(after.at(from + frames + 5)["scene"].text, "play");
     EXPECT_FALSE(after.at(from + frames + 5)["hero"]["dead"].b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WatchE2E, TheRealServersListedRunPlaysAsItsReplay) {
+    if (!fs::exists(std::string(ZELVOR_BUILD_DIR) + "/zelvor_server"))
+        GTEST_SKIP() << "built without the server";
+    RealServer server(path(""));
+    ASSERT_FALSE(server.url().empty()) << "build/zelvor_server did not start";
+    adaPlays(server.url());
+    // The server lists the run once its replay has proven it.
+    httplib::Client http(server.url());
+    std::string run;
+    const auto started = std::chrono::steady_clock::now();
+    while (run.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(60)) {
+        if (auto board = http.Get("/v1/boards/all"); board && board->status == 200) {
+            const size_t at = board->body.find("\"run\":\"");
+            if (at != std::string::npos)
+                run = board->body.substr(at + 7, board->body.find('"', at + 7) - at - 7);
+        }
+        if (run.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(run.empty()) << "the server never listed Ada's run";
+    const auto record = http.Get("/v1/runs/" + run + "/record");
+    ASSERT_TRUE(record && record->status == 200);
+    const long frames = zelvor::host::parseRecordedRun(record->body).run.frames;
+    const RunResult bo = boWatches(server.url(), frames + 20,
+                                   "3 key down B\n4 key up B\n6 key down ENTER\n7 key up ENTER\n");
+    ASSERT_EQ(bo.status, 0) << bo.err;
+    EXPECT_GT(expectPlayedAsReplayed(record->body), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WatchE2E, ARowThatCannotBeWatchedSaysWhyAndTheBoardsStayUsable) {
+    // Ada's thorn run, played offline, and what a server might hand out instead.
+    std::vector<std::string> args = {"--headless",          "--frames",   "400",      "--resources",
+                                     ZELVOR_TEST_RESOURCES, "--writable", path("ada")};
+    for (const std::string& a : thornRun("ada.jsonl", {}))
+        args.push_back(a);
+    ASSERT_EQ(run(args).status, 0);
+    const std::string record = readFile(path("ada/best-run.txt"));
+    const auto changed = [&record](const std::string& from, const std::string& to) {
+        std::string text = record;
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
+    using Fault = OnlineTestServer::Fault;
+    struct Case {
+        const char* what;
+        Fault fault;
+        std::string record;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"server error", Fault::Error500, record, "Cannot watch: something broke"},
+        {"a 50 MB answer", Fault::Huge, record, "Cannot watch: "},
+        {"not a record", Fault::None, std::string(3000, '\x01') + "\n",
+         "Cannot watch: not a run record"},
+        {"another version", Fault::None,
+         changed("# simulation: " + std::to_string(zelvor::kSimulationVersion),
+                 "# simulation: 999"),
+         "Cannot watch: played by another version of the game"},
+        {"another screen", Fault::None, changed("# window: 960x640", "# window: 1136x640"),
+         "Cannot watch: played on a 1136x640 screen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OnlineTestServer server;
+        server.listRun("Ada", c.record, 4);
+        server.setFault(c.fault, "/v1/runs/r1/record");
+        // B, Enter on Ada's row, then the Today tab (Right) and Escape.
+        const RunResult bo = boWatches(server.url(), 30,
+                                       "3 key down B\n4 key up B\n6 key down ENTER\n"
+                                       "7 key up ENTER\n10 key down RIGHT\n11 key up RIGHT\n"
+                                       "14 key down ESC\n15 key up ESC\n");
+        ASSERT_EQ(bo.status, 0) << bo.err;
+        const std::vector<Json> trace = readTrace(path("bo.jsonl"));
+        std::vector<std::string> watches;
+        for (const Json& e : events(trace, "online"))
+            if (e["action"].text == "watch")
+                watches.push_back(e["detail"].text);
+        ASSERT_EQ(watches.size(), 1u) << "one line, and no watch";
+        EXPECT_EQ(watches[0].rfind(c.says, 0), 0u) << watches[0];
+        EXPECT_LE(watches[0].size(), 80u);
+        EXPECT_GT(onlineEventFrame(trace, "board", "0 rows", 10), 0) << "the Today tab answered";
+        const auto frames = frameLines(trace);
+        ASSERT_TRUE(frames.count(30));
+        EXPECT_EQ(frames.at(30)["scene"].text, "play");
+        EXPECT_FALSE(frames.at(30)["hero"]["dead"].b);
+        EXPECT_TRUE(events(trace, "jump").empty()) << "no key reached the hero";
+    }
 }
 
 }  // namespace

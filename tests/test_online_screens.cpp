@@ -124,6 +124,64 @@ TEST_F(OnlineScreens, TheBoardsShowTheProvenRunsInPagesWithThePlayersOwnRow) {
     EXPECT_EQ(find<zelvor::BoardsLayer>(), nullptr) << "Escape closed the boards, nothing else";
 }
 
+TEST_F(OnlineScreens, ARowIsWatchedByKeysOrATapAndADownServerLeavesTheBoardsUsable) {
+    auto server = std::make_unique<OnlineTestServer>();
+    for (int i = 1; i <= 3; ++i)
+        server->listRun("P" + std::to_string(i), record(50 - i, i), 50 - i);
+    boot();
+    zelvor::OnlineClient& client = goOnline(server->url(), "Ada");
+    runScene(zelvor::PlayInterfaceLayer::createScene(true));
+    frames(4);
+    keyDown(engine::KeyCode::B);
+    frames(3);
+    auto* boards = find<zelvor::BoardsLayer>();
+    ASSERT_NE(boards, nullptr);
+    ASSERT_EQ(boards->rowText(2), "#3 P3 47");
+
+    // Down, Down, Up: the second row; Enter fetches its run for the host.
+    for (engine::KeyCode key : {engine::KeyCode::DownArrow, engine::KeyCode::DownArrow,
+                                engine::KeyCode::UpArrow, engine::KeyCode::Enter}) {
+        keyDown(key);
+        frames(1);
+    }
+    EXPECT_EQ(boards->getSelectedRow(), 1);
+    EXPECT_TRUE(hasLabel("Fetching P2's run...")) << "the answer comes with the next frame";
+    EXPECT_FALSE(client.takeWatch());
+    frames(1);
+    std::optional<zelvor::OnlineClient::WatchRecord> watch = client.takeWatch();
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(watch->name, "P2");
+    EXPECT_EQ(watch->record, record(48, 2));
+    EXPECT_FALSE(client.takeWatch()) << "taken once";
+
+    // A tap on a row watches that one.
+    auto* first = dynamic_cast<engine::Label*>(findNode([](engine::Node* n) {
+        auto* l = dynamic_cast<engine::Label*>(n);
+        return l && l->getString() == "P1";
+    }));
+    ASSERT_NE(first, nullptr);
+    tap(centreOf(first));
+    frames(1);
+    watch = client.takeWatch();
+    ASSERT_TRUE(watch);
+    EXPECT_EQ(watch->name, "P1");
+    EXPECT_EQ(boards->getSelectedRow(), 0);
+
+    // The server goes away: the row says why in one line, and the boards
+    // still turn to the other tab.
+    server.reset();
+    keyDown(engine::KeyCode::DownArrow);
+    keyDown(engine::KeyCode::Enter);
+    frames(2);
+    EXPECT_FALSE(client.takeWatch());
+    EXPECT_EQ(client.watchLine().rfind("Cannot watch: ", 0), 0u) << client.watchLine();
+    EXPECT_TRUE(hasLabel(client.watchLine()));
+    keyDown(engine::KeyCode::RightArrow);
+    frames(2);
+    EXPECT_EQ(boards->getTab(), zelvor::BoardKind::Today);
+    EXPECT_EQ(find<zelvor::BoardsLayer>(), boards);
+}
+
 TEST_F(OnlineScreens, WithoutAServerNothingOnlineShowsOrOpens) {
     boot();
     runScene(zelvor::PlayInterfaceLayer::createScene(true));
