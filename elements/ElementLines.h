@@ -49,6 +49,19 @@ class ElementLines {
     // all clear (as a pass that clears each word it reads leaves it), so that
     // the words need no clearing here.
     void mark(const engine::SegmentFan& fan, int reach, int groundReach, Marks& marks) const;
+    // The same, leaving out lines that lie apart from every segment of the
+    // fan (see Apart in the source): what is left still holds every line a
+    // segment crosses, so a pass over it meets what a pass over mark()'s meets.
+    void markCrossable(const engine::SegmentFan& fan, int reach, int groundReach,
+                       Marks& marks) const;
+    // What markCrossable marks, as a list in order, for the fan of a hero
+    // that moves from pass to pass over lines that stay as they are. The
+    // lines that may matter along its next few moves (taken as its fan's
+    // origin going on as now, its vertical speed changing by up to `drift` a
+    // pass) are gathered once, from those gathered for a wider stretch
+    // around it, and asked again only while the fan stays where they hold.
+    void crossable(const engine::SegmentFan& fan, int reach, int groundReach, float drift,
+                   std::vector<uint32_t>& out) const;
 
   private:
     engine::RefPtr<engine::Array> array_;
@@ -58,11 +71,18 @@ class ElementLines {
     std::vector<engine::FanLine> lines_;
     // Asks those of `lines` (sorted by `keys`) that lie within `keyReach` of
     // `key`, each on its own.
+    struct Box;
+    class Apart;
+    template <typename Keep>
+    void markWith(const engine::SegmentFan& fan, int reach, int groundReach, Marks& marks,
+                  const Keep& keep) const;
+    template <typename Keep>
     void markNear(const engine::SegmentFan& fan, int reach, int groundReach,
                   const std::vector<float>& keys, const std::vector<uint32_t>& lines, float key,
-                  float keyReach, size_t* hints, Marks& marks) const;
+                  float keyReach, size_t* hints, Marks& marks, const Keep& keep) const;
+    template <typename Keep>
     void markOne(const engine::SegmentFan& fan, int reach, int groundReach, uint32_t line,
-                 Marks& marks) const;
+                 Marks& marks, const Keep& keep) const;
 
     // Lines exactly level (rows, by height) or upright (columns, by x), each
     // with its index, bounded as SegmentFan's rowReach needs: a pass asks
@@ -71,6 +91,30 @@ class ElementLines {
     std::vector<uint32_t> rowLine_, columnLine_, otherLine_;
     // Where the last pass's lists of near lines began and ended.
     mutable size_t rowHints_[2] = {}, columnHints_[2] = {};
+    // Each line's box and direction, for telling lines apart from a fan.
+    struct Box {
+        double minX, maxX, minY, maxY;
+        double cdX, cdY;
+        double size;  // |cd.x| + |cd.y|
+        bool known;   // finite and in the range Apart is sure of
+    };
+    std::vector<Box> boxes_;
+    double linesMinX_ = 0, linesMaxX_ = 0;  // the x the lines cover
+
+    // Where a fan's origin may be, and how far its segments may reach, for
+    // the gathered lines to hold: every other line is one segmentIntersect
+    // refuses from there.
+    struct Around {
+        bool valid = false;
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        float reachX = 0, reachY = 0;
+        std::vector<uint32_t> lines;
+    };
+    mutable Around outer_, inner_;
+    static bool holds(const Around& near, const Around& part);
+    // `near` with the lines of `from` (all lines when null) that may matter there.
+    void gather(Around& near, const std::vector<uint32_t>* from) const;
+    bool mayMatter(const Around& near, uint32_t line) const;
     std::vector<uint8_t> lineGround_;  // whether each line is a ground line's
     std::vector<uint32_t> lineEntry_;
     std::vector<int> lineType_;

@@ -359,49 +359,66 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
     ElementLines& prepared = linesFor(array);
     // A look-ahead keeps the lines it started with: nothing changes them while it runs.
     prepared.prepare(array, elementLinesFixed ? 0 : GameManager::shared()->getLinesRevision());
-    prepared.mark(fan, engine::SegmentFan::kAll, kDown, lineMarks);
     passDisturbed = false;
-    // Marked lines in array order, so their elements come in array order;
-    // an element with none in reach has nothing to meet.
+    // Lines in array order, so their elements come in array order; an
+    // element with none in reach has nothing to meet.
     const std::vector<ElementLines::Entry>& entries = prepared.entries();
     const uint64_t revision = array->getRevision();
     size_t current = entries.size();
     bool skipping = false;
+    size_t afresh = 0;
     // Held while a reaction may run: it can end the element's last owner.
     engine::RefPtr<BaseElementNode> hold;
+    // One line of the pass; false when the rest of the pass reads the
+    // elements afresh, from array index `afresh` on.
+    auto visit = [&](size_t line) {
+        const size_t e = prepared.entryOf(line);
+        const ElementLines::Entry& entry = entries[e];
+        if (e != current) {
+            current = e;
+            skipping = !entry.element->getIsActive();
+            hold = skipping ? nullptr : entry.element;
+        }
+        if (skipping)
+            return true;
+        const engine::FanLine& fanLine = prepared.line(line);
+        const engine::SegmentFan::LineQuery q = fan.query(fanLine);
+        const bool goesOn = probeLine(entry.element, !entry.ground, fan, fanLine, q,
+                                      prepared.lineType(line), result);
+        if (!passDisturbed)
+            return true;
+        if (elementLinesFixed && array->getRevision() == revision) {
+            // Over fixed lines what was found in reach still holds: the pass
+            // goes on with it as it would over the elements read afresh.
+            passDisturbed = false;
+            skipping = !goesOn;
+            return true;
+        }
+        // A reaction that reached beyond the hero may have changed the
+        // elements: the rest of the pass reads them as they are now.
+        if (goesOn)
+            contactWithLines(entry.element, fan, line - entry.first + 1, result);
+        hold = nullptr;
+        afresh = entry.index + 1;
+        return false;
+    };
+
+    if (elementLinesFixed) {
+        prepared.crossable(fan, engine::SegmentFan::kAll, kDown, kGravity * k(), crossList);
+        for (const uint32_t line : crossList) {
+            if (!visit(line))
+                return contactFrom(array, afresh, fan, result);
+        }
+        return result;
+    }
+    prepared.markCrossable(fan, engine::SegmentFan::kAll, kDown, lineMarks);
     // Each word is cleared as it is read, ready for the next pass.
     for (size_t word = 0; word < lineMarks.size(); ++word) {
         for (uint64_t bits = std::exchange(lineMarks[word], 0); bits != 0; bits &= bits - 1) {
-            const size_t line = word * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-            const size_t e = prepared.entryOf(line);
-            const ElementLines::Entry& entry = entries[e];
-            if (e != current) {
-                current = e;
-                skipping = !entry.element->getIsActive();
-                hold = skipping ? nullptr : entry.element;
-            }
-            if (skipping)
-                continue;
-            const engine::FanLine& fanLine = prepared.line(line);
-            const engine::SegmentFan::LineQuery q = fan.query(fanLine);
-            const bool goesOn = probeLine(entry.element, !entry.ground, fan, fanLine, q,
-                                          prepared.lineType(line), result);
-            if (passDisturbed && elementLinesFixed && array->getRevision() == revision) {
-                // Over fixed lines the marks still hold: the pass goes on with
-                // them as it would over the elements read afresh.
-                passDisturbed = false;
-                skipping = !goesOn;
-                continue;
-            }
-            if (passDisturbed) {
-                // A reaction that reached beyond the hero may have changed the
-                // elements: the rest of the pass reads them as they are now.
-                if (goesOn)
-                    contactWithLines(entry.element, fan, line - entry.first + 1, result);
-                hold = nullptr;
+            if (!visit(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)))) {
                 std::fill(lineMarks.begin() + static_cast<std::ptrdiff_t>(word), lineMarks.end(),
                           0);
-                return contactFrom(array, entry.index + 1, fan, result);
+                return contactFrom(array, afresh, fan, result);
             }
         }
     }

@@ -174,8 +174,9 @@ class HeroNode : public engine::Node {
     JumpObserver* jumpObserver = nullptr;
     ElementLines contactLines[2];
     int newestLines = 0;
-    ElementLines::Marks lineMarks;  // the pass's sweep over the prepared lines
-    bool passDisturbed = false;     // a reaction of this pass reached beyond the hero
+    ElementLines::Marks lineMarks;    // the pass's sweep over the prepared lines
+    std::vector<uint32_t> crossList;  // or, over fixed lines, the lines in reach
+    bool passDisturbed = false;       // a reaction of this pass reached beyond the hero
     bool elementLinesFixed = false;
     bool lookahead = false;
 };

@@ -735,6 +735,101 @@ TEST_F(Hero, ALookAheadHeroGoesWhereTheGamesHeroGoes) {
     ahead->cleanup();
 }
 
+TEST_F(Hero, LinesLeftOutOfAPassAreOnesNoProbeCrosses) {
+    // Lines told apart from the fan by their boxes, and lines left out of
+    // the stretch gathered around a moving fan, must be ones no probe
+    // crosses: at whole points, at a scale that rounds (k = 1.1833), far up
+    // the level, and with lines along the probes themselves, ahead of the
+    // hero and behind it, where the crossing's parameters are only rounding.
+    for (const float scale : {1.0f, 1.1833f}) {
+        for (const float height : {0.0f, 45000.0f}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << " height " << height);
+            gm->getElements()->removeAllObjects();
+            std::mt19937 rng(9);
+            std::uniform_real_distribution<float> x(0, 960), y(0, 640), size(4, 200);
+            std::vector<Line> lines;
+            auto at = [&](float px, float py) { return Vec2(px * scale, py * scale + height); };
+            for (int i = 0; i < 120; ++i) {
+                const Vec2 a = at(x(rng), y(rng));
+                const float d = size(rng) * scale;
+                const int type = i % 7 == 0 ? zelvor::kLineDeadly : zelvor::kLineSolid;
+                if (i % 3 == 0)
+                    lines.emplace_back(a, a + Vec2(d, 0), type);
+                else if (i % 3 == 1)
+                    lines.emplace_back(a, a + Vec2(0, d), type);
+                else
+                    lines.emplace_back(a, a + Vec2(d * 0.5f, d), type);
+            }
+            addProbe(lines);
+            const float reach = 25 * scale;
+            Vec2 a = at(480, 320);
+            Vec2 v(3 * scale, 0);
+            std::vector<Line> along;
+            std::uniform_real_distribution<float> turn(0, 1), speed(-25, 17);
+            zelvor::ElementLines prepared;
+            zelvor::ElementLines::Marks marks, all;
+            std::vector<uint32_t> listed;
+            int crossings = 0, apart = 0;
+            for (int pass = 0; pass < 3000; ++pass) {
+                if (pass % 100 == 0) {
+                    a = at(x(rng), y(rng));
+                    // Lines along the probes, a little and far beyond their ends.
+                    along.clear();
+                    for (const float k : {1.05f, 2.5f, -1.5f}) {
+                        const Vec2 ab(v.x - reach, v.y);
+                        along.emplace_back(a + ab * k, a + ab * (k + 0.7f), zelvor::kLineSolid);
+                        const Vec2 down(v.x, v.y - reach);
+                        along.emplace_back(a + down * k, a + down * (k + 0.4f), zelvor::kLineSolid);
+                    }
+                    if (gm->getElements()->count() > 1)
+                        gm->getElements()->removeObjectAtIndex(1);
+                    addProbe(along);
+                }
+                if (turn(rng) < 0.05f)
+                    v = Vec2(turn(rng) < 0.5f ? -v.x : v.x, std::round(speed(rng) * 2) / 2 * scale);
+                v.y -= 0.5f * scale;
+                const Vec2 to = a + v;
+                const Vec2 ends[4] = {to + Vec2(-reach, 0), to + Vec2(reach, 0),
+                                      to + Vec2(0, reach), to + Vec2(0, -reach)};
+                const engine::SegmentFan fan(a, ends, 4);
+                prepared.prepare(gm->getElements(), 0);
+                prepared.mark(fan, engine::SegmentFan::kAll, 3, all);
+                prepared.markCrossable(fan, engine::SegmentFan::kAll, 3, marks);
+                prepared.crossable(fan, engine::SegmentFan::kAll, 3, 0.5f * scale, listed);
+                std::vector<uint32_t> marked;
+                const size_t count = all.size() * 64;
+                for (size_t line = 0; line < count; ++line) {
+                    const bool got = (marks[line / 64] >> (line % 64)) & 1;
+                    const bool near = (all[line / 64] >> (line % 64)) & 1;
+                    ASSERT_FALSE(got && !near) << "line " << line;
+                    apart += near && !got;
+                    if (got)
+                        marked.push_back(static_cast<uint32_t>(line));
+                    if (line >= prepared.entries().back().first + prepared.entries().back().count)
+                        continue;
+                    const engine::FanLine& l = prepared.line(line);
+                    for (int probe = 0; probe < 4; ++probe) {
+                        Vec2 hit;
+                        if (engine::segmentIntersect(a, ends[probe], l.c, l.d, &hit)) {
+                            ++crossings;
+                            ASSERT_TRUE(got) << "pass " << pass << ", line " << line
+                                             << " crossed by probe " << probe;
+                        }
+                    }
+                }
+                ASSERT_EQ(listed, marked) << "pass " << pass;
+                std::fill(marks.begin(), marks.end(), 0);
+                std::fill(all.begin(), all.end(), 0);
+                a = to;
+                if (a.y < height - 200 || a.y > height + 900 * scale)
+                    a = at(x(rng), y(rng));
+            }
+            EXPECT_GT(crossings, 200);
+            EXPECT_GT(apart, 1000) << "lines should be told apart often";
+        }
+    }
+}
+
 TEST_F(Hero, MarkingFindsExactlyTheLinesTheFanMayCross) {
     // The near level and upright lines are looked for from where the last
     // pass found them: wandering a few points a pass, jumping across the

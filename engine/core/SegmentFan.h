@@ -69,7 +69,7 @@ class SegmentFan {
     };
 
     // Segments from `a` to each of `ends` (at most kMaxSegments).
-    SegmentFan(const Vec2& a, const Vec2* ends, int count) : a_(a) {
+    SegmentFan(const Vec2& a, const Vec2* ends, int count) : a_(a), count_(count) {
         bool bounded = FanLine::inRange(a.x) && FanLine::inRange(a.y);
         for (int i = 0; i < count; ++i) {
             ab_[i] = ends[i] - a;
@@ -128,6 +128,11 @@ class SegmentFan {
     float columnReach() const { return widen(reachX_[kAll]); }
 
     const Vec2& origin() const { return a_; }
+    int count() const { return count_; }
+    // Segment i as segmentIntersect takes it: end − origin.
+    const Vec2& segment(int i) const { return ab_[i]; }
+    // Whether the fan's own coordinates are in the range its bounds are proven for.
+    bool bounded() const { return reachX_[kAll] != FanLine::kUnbounded; }
     // What mayCross scales the line's spans with: infinite when the fan's own
     // coordinates leave the proven range.
     float reachX(int only) const { return reachX_[only]; }
@@ -156,6 +161,7 @@ class SegmentFan {
     static float widen(float reach) { return reach * (1 + 0x1p-19f) + 0x1p-60f; }
 
     Vec2 a_;
+    int count_ = 0;
     Vec2 ab_[kMaxSegments];
     bool abZero_[kMaxSegments] = {};
     float reachX_[kMaxSegments + 1] = {};
