@@ -25,6 +25,10 @@ namespace {
 
 // Around a choice's text, so that a finger finds it.
 constexpr float kChoiceMargin = 12;
+// How much faster a window plays the session's earlier runs, up to the
+// start of the run it kept (as a replay skips them): the frame clock makes
+// up a few frames per shown frame at most, so more would not go faster.
+constexpr double kSkipSpeed = 5;
 
 }  // namespace
 
@@ -51,10 +55,6 @@ std::unique_ptr<RunWatch> RunWatch::begin(const std::string& record, const std::
         run.windowHeight != static_cast<int>(design.height)) {
         why = "played on a " + std::to_string(run.windowWidth) + "x" +
               std::to_string(run.windowHeight) + " screen";
-        return nullptr;
-    }
-    if (run.scene == StartScene::Editor) {
-        why = "played in the editor";
         return nullptr;
     }
 
@@ -94,6 +94,8 @@ std::unique_ptr<RunWatch> RunWatch::begin(const std::string& record, const std::
     gm->setReplay(true, name);
     gm->setEnabledSounds(run.settings.enabledSounds);
     gm->applyGameSpeed();
+    w->speed_ = director.getGameSpeed();
+    w->skipSpeed(run.runStarts > 1);
     seedRandom(run.seed);
     HeroNode::resetDustCounter();
     PlayLevelLayer::resetMaintenanceCounter();
@@ -176,9 +178,17 @@ GhostPath RunWatch::racedPath() const {
     return bestPath_;
 }
 
+void RunWatch::skipSpeed(bool on) {
+    if (on != skipping_)
+        director_->setGameSpeed(on ? speed_ * kSkipSpeed : speed_);
+    skipping_ = on;
+}
+
 void RunWatch::afterFrame(engine::Director& director) {
     ++frames_;
     noteLevel();
+    // The frames are the same whatever the speed: only a window's clock hears it.
+    skipSpeed(frames_ + 1 < run_.runStarts);
     // A quit asked for inside the run ends the watch, not the game.
     if (director.isQuitRequested()) {
         director.cancelQuit();

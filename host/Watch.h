@@ -4,7 +4,8 @@
 // scratch folder of its own, its input frame by frame — on the player's
 // screen, with a "Watching NAME" line. Meanwhile the player's own input
 // goes here, not to the game: Escape (or LEAVE) goes back, R (or RACE THIS)
-// makes the run the ghost the next climbs race. The player's store, files,
+// makes the run the ghost the next climbs race. A window goes faster through
+// the session's runs before the one it kept. The player's store, files,
 // random draws and online client are set aside untouched and come back when
 // the watch ends; the recorder of the player's runs starts afresh then.
 
@@ -60,6 +61,8 @@ class RunWatch {
     bool hits(const char* labelName, engine::Vec2 p) const;
     void race();
     void noteLevel();
+    // Plays faster until the kept run starts (or back to the run's speed).
+    void skipSpeed(bool on);
 
     engine::Director* director_ = nullptr;
     HostSession* session_ = nullptr;
@@ -71,6 +74,8 @@ class RunWatch {
     bool leaving_ = false;
     bool race_ = false;
     bool ended_ = false;
+    double speed_ = 1;  // the run's own game speed
+    bool skipping_ = false;
     // What the watch set aside.
     RandomState random_;
     OnlineClient* online_ = nullptr;
