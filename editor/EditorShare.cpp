@@ -1,6 +1,9 @@
-// Blocks shared by file: a block exported as a block library holding only
-// it, and such a file imported into the library. Part of InterfaceLayer.
+// Blocks shared by file and online: a block exported as a block library
+// holding only it, such a file imported into the library (picked or dropped
+// on the window), and blocks sent to the server and fetched from it by code.
+// Part of InterfaceLayer.
 #include <string>
+#include <utility>
 
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelOpenLayer.h"
@@ -8,7 +11,11 @@
 #include "engine/data/Plist.h"
 #include "engine/data/Value.h"
 #include "engine/data/XmlText.h"
+#include "engine/director/Director.h"
 #include "game/GameManager.h"
+#include "online/OnlineClient.h"
+#include "online/SharedBlocks.h"
+#include "ui/NameLayer.h"
 
 namespace zelvor {
 
@@ -75,10 +82,19 @@ bool InterfaceLayer::importBlockFile(const std::string& path) {
             kErrorText);
         return false;
     }
+    return importBlockText(std::move(bytes), shownPath(path), nullptr);
+}
+
+void InterfaceLayer::fileDropped(const std::string& path) {
+    importBlockFile(path);
+}
+
+bool InterfaceLayer::importBlockText(std::string bytes, const std::string& shown,
+                                     const std::pair<std::string, std::string>* origin) {
     bool parsed = false;
     engine::RefPtr<engine::Dictionary> file(engine::readPlistString(std::move(bytes), &parsed));
     if (const std::string problem = blockFileProblem(file.get(), parsed); !problem.empty()) {
-        showNotice(shownPath(path) + ": " + problem, kErrorText);
+        showNotice(shown + ": " + problem, kErrorText);
         return false;
     }
     auto* block =
@@ -106,11 +122,145 @@ bool InterfaceLayer::importBlockFile(const std::string& path) {
         name = engine::utf8Prefix(base, kNameMaxLength - suffix.size()) + suffix;
     }
     block->setString(name, "name");
+    // Where it came from is the library's own mark, never what a file says.
+    block->removeObjectForKey(kSharedCodeKey);
+    block->removeObjectForKey(kSharedByKey);
+    if (origin) {
+        block->setString(origin->first, kSharedCodeKey);
+        if (!origin->second.empty())
+            block->setString(origin->second, kSharedByKey);
+    }
     blocks->addObject(block);
     if (session)
         session->libraryChanges.push_back({LibraryChange::Kind::Import, "", name, 0, nullptr});
-    return libraryChanged("Imported \"" + name + "\" \xe2\x80\x94 " +
-                          std::to_string(blocks->count()) + " blocks");
+    return libraryChanged((origin ? "Opened " + origin->first + " as \"" : "Imported \"") + name +
+                          "\" \xe2\x80\x94 " + std::to_string(blocks->count()) + " blocks");
+}
+
+// --- online ---------------------------------------------------------------------------
+
+SharedBlocks* InterfaceLayer::sharing() {
+    GameManager* gm = GameManager::existing();
+    OnlineClient* online = gm ? gm->getOnline() : nullptr;
+    return online ? &online->sharedBlocks() : nullptr;
+}
+
+bool InterfaceLayer::shareBlockRecord(engine::Dictionary* block) {
+    SharedBlocks* blocks = sharing();
+    if (!blocks)
+        return false;
+    if (blocks->isSharing()) {
+        showNotice("Still sharing the last block\xe2\x80\xa6");
+        return false;
+    }
+    // The block as saving writes it, and nothing else of its record.
+    engine::Dictionary* sent = engine::Dictionary::create();
+    for (const char* key : {"name", "elements", "downType", "upType"})
+        if (engine::Ref* value = block->objectForKey(key))
+            sent->setObject(value, key);
+    engine::Array* one = engine::Array::create();
+    one->addObject(sent);
+    engine::Dictionary* file = engine::Dictionary::create();
+    file->setObject(one, "blocks");
+    std::string text = engine::writePlistString(file);
+    if (text.size() > kBlockFileLimit) {
+        showNotice("The block is too large to share", kErrorText);
+        return false;
+    }
+    shareSeen = blocks->shareSerial();
+    blocks->share(std::move(text));
+    if (OnlineClient* online = GameManager::shared()->getOnline(); online && online->needsName())
+        NameLayer::askOver(this);
+    showNotice("Sharing\xe2\x80\xa6");
+    return true;
+}
+
+bool InterfaceLayer::shareCanvasBlock() {
+    if (!sharing())
+        return false;
+    const std::string name = getNameBlock();
+    if (name.empty()) {
+        showNotice("Type a name first", kErrorText);
+        return false;
+    }
+    if (!session || session->history.current().elements.empty()) {
+        showNotice("Draw the block first", kErrorText);
+        return false;
+    }
+    GameManager* gm = GameManager::shared();
+    engine::Dictionary* block = engine::Dictionary::create();
+    block->setString(name, "name");
+    block->setObject(gm->elementRecords(), "elements");
+    block->setObject(gm->getTypeBorderBlock(gm->getMinElement()), "downType");
+    block->setObject(gm->getTypeBorderBlock(gm->getMaxElement()), "upType");
+    return shareBlockRecord(block);
+}
+
+bool InterfaceLayer::shareLibraryBlock(const std::string& name) {
+    engine::Dictionary* block =
+        GameManager::getObjectForTypeAndName(GameManager::shared()->getDataDict(), "blocks", name);
+    if (!block || !sharing())
+        return false;
+    return shareBlockRecord(block);
+}
+
+void InterfaceLayer::openSharedBlock(const std::string& typedCode) {
+    SharedBlocks* blocks = sharing();
+    if (!blocks)
+        return;
+    const std::string code = SharedBlocks::normalCode(typedCode);
+    if (code.empty()) {
+        showNotice("Not a block code (like K3Q7-X9PA)", kErrorText);
+        return;
+    }
+    awaitingFetch = true;
+    blocks->fetch(code);
+    fetchSeen = blocks->fetched().serial - 1;  // a fetch answered at once is still shown
+    if (blocks->isFetching())
+        showNotice("Opening " + code + "\xe2\x80\xa6");
+}
+
+void InterfaceLayer::voteSharedBlock(const std::string& code, bool up) {
+    SharedBlocks* blocks = sharing();
+    if (!blocks)
+        return;
+    blocks->vote(code, up);
+    if (OnlineClient* online = GameManager::shared()->getOnline(); online && online->needsName())
+        NameLayer::askOver(this);
+}
+
+void InterfaceLayer::pollSharing() {
+    SharedBlocks* blocks = sharing();
+    if (!blocks)
+        return;
+    if (blocks->shareSerial() != shareSeen) {
+        shareSeen = blocks->shareSerial();
+        if (blocks->shareFailed()) {
+            showNotice(blocks->shareLine(), kErrorText);
+        } else {
+            const bool copied =
+                engine::Director::getInstance()->getHostBridge()->copyText(blocks->sharedCode());
+            showNotice(blocks->shareLine() + (copied ? " (copied)" : ""));
+        }
+    }
+    if (blocks->voteSerial() != voteSeen) {
+        voteSeen = blocks->voteSerial();
+        showNotice(blocks->voteLine());
+    }
+    const FetchedBlock& fetched = blocks->fetched();
+    if (awaitingFetch && !blocks->isFetching() && fetched.serial != fetchSeen) {
+        fetchSeen = fetched.serial;
+        awaitingFetch = false;
+        if (!fetched.error.empty()) {
+            showNotice(fetched.code.empty() ? fetched.error : fetched.code + ": " + fetched.error,
+                       kErrorText);
+            return;
+        }
+        const std::pair<std::string, std::string> origin(fetched.code, fetched.player);
+        if (importBlockText(fetched.file, fetched.code, &origin))
+            if (LevelOpenLayer* picker = getPicker())
+                picker->showView(LevelOpenLayer::View::Library);
+    }
 }
 
 }  // namespace zelvor

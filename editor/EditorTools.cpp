@@ -133,6 +133,7 @@ void InterfaceLayer::update(float dt) {
     updateTooltip(dt);
     if (verifying)
         pollVerify();
+    pollSharing();
 }
 
 void InterfaceLayer::toggleGrid() {

@@ -18,6 +18,7 @@
 #include "engine/director/Transition.h"
 #include "engine/scene/Notice.h"
 #include "game/GameManager.h"
+#include "online/SharedBlocks.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/CustomMenuItemImage.h"
 
@@ -73,6 +74,12 @@ bool InterfaceLayer::init() {
         return false;
     winSize = engine::Director::getInstance()->getWinSize();
     GameManager::shared()->setInterfaceLayer(this);
+    if (SharedBlocks* blocks = sharing()) {
+        // Answers heard before this editor are not its news.
+        shareSeen = blocks->shareSerial();
+        voteSeen = blocks->voteSerial();
+        fetchSeen = blocks->fetched().serial;
+    }
 
     LevelLayer* level = LevelLayer::create();
     if (!level)
@@ -110,6 +117,8 @@ bool InterfaceLayer::init() {
 void InterfaceLayer::onEnter() {
     engine::Layer::onEnter();
     engine::Director::getInstance()->setCloseGuard([this] { return mayClose(); });
+    engine::Director::getInstance()->setFileDropHandler(
+        [this](const std::string& path) { fileDropped(path); });
     if (!recoveryChecked) {
         recoveryChecked = true;
         offerRecovery();
@@ -118,6 +127,7 @@ void InterfaceLayer::onEnter() {
 
 void InterfaceLayer::onExit() {
     engine::Director::getInstance()->setCloseGuard(nullptr);
+    engine::Director::getInstance()->setFileDropHandler(nullptr);
     engine::Layer::onExit();
 }
 
@@ -409,6 +419,12 @@ bool InterfaceLayer::onKey(engine::KeyCode key, bool pressed) {
             return editing && nudgeSelection(engine::Vec2(0, -nudge));
         case KeyCode::V:
             verify();
+            return true;
+        case KeyCode::U:
+            // Sharing is there only with a server.
+            if (!sharing())
+                return false;
+            shareCanvasBlock();
             return true;
         case KeyCode::F1:
             toggleHelp();

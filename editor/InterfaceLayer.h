@@ -21,6 +21,7 @@ class CustomMenuItemImage;
 class EditorPrompt;
 class LevelLayer;
 class LevelOpenLayer;
+class SharedBlocks;
 class SketchNode;
 struct VerifyResult;
 
@@ -132,6 +133,27 @@ class InterfaceLayer : public engine::Layer {
     static constexpr size_t kBlockFileLimit = 256 * 1024;
     // The open picker, if any.
     LevelOpenLayer* getPicker() const;
+    // A file dropped on the window: read as Import reads a path.
+    void fileDropped(const std::string& path);
+
+    // --- blocks shared online (only with a server set) -------------------------------
+    // The game's shared blocks; null when no server is set.
+    static SharedBlocks* sharing();
+    // U: the block on the canvas, as saving would write it, sent to be proven
+    // climbable; the answer shows as a line and the code goes to the
+    // clipboard. False, with a notice, when it cannot go.
+    bool shareCanvasBlock();
+    // The picker's Share: a library block.
+    bool shareLibraryBlock(const std::string& name);
+    // The picker's code box and a Community row: the shared block fetched
+    // and added to the library as Import adds a file's, marked with its code
+    // and its sharer.
+    void openSharedBlock(const std::string& typedCode);
+    // A Community row's +1 and -1 (asks for a name first when there is no player).
+    void voteSharedBlock(const std::string& code, bool up);
+    // Where a block from elsewhere came from, in its library record.
+    static constexpr const char* kSharedCodeKey = "sharedCode";
+    static constexpr const char* kSharedByKey = "sharedBy";
 
     // --- trying the block ---------------------------------------------------------
     // Shift+Space: the hero starts where the pointer is.
@@ -188,6 +210,17 @@ class InterfaceLayer : public engine::Layer {
     static constexpr int kNameMaxLength = 60;
 
   private:
+    // A block file's bytes (named `shown` in messages) into the library;
+    // `origin` (code, sharer) marks a shared block.
+    bool importBlockText(std::string bytes, const std::string& shown,
+                         const std::pair<std::string, std::string>* origin);
+    bool shareBlockRecord(engine::Dictionary* block);
+    // Every frame: what the server said of shares, fetches and votes.
+    void pollSharing();
+    // Serials of the answers already shown.
+    int shareSeen = 0, fetchSeen = 0, voteSeen = 0;
+    bool awaitingFetch = false;
+
     // The mode button carrying that mode as its tag, or null.
     engine::Node* modeButton(int mode) const;
     void addUnsavedMark();

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "editor/CommunityList.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelScrollContainer.h"
 #include "editor/TextButton.h"
@@ -89,10 +90,13 @@ void LevelOpenLayer::postInit() {
     if (!inner)
         return;
     const engine::Size size = inner->getContentSize();
+    // Online, the search shares its row with the tabs and the code box.
+    const bool online = InterfaceLayer::sharing() != nullptr;
 
     // The search box along the top.
-    if (auto* box = engine::EditBox::create(engine::Size(size.width - 12, kSearchRow - 8),
-                                            "editor/whiteRect.png")) {
+    if (auto* box = engine::EditBox::create(
+            engine::Size(online ? kOnlineSearchWidth : size.width - 12, kSearchRow - 8),
+            "editor/whiteRect.png")) {
         box->setAnchorPoint(engine::Vec2(0, 0));
         box->setPosition(6, size.height - kSearchRow + 4);
         box->setPlaceHolder("search");
@@ -130,34 +134,139 @@ void LevelOpenLayer::postInit() {
         buttons = menu;
     }
     engine::WeakPtr<LevelOpenLayer> self(this);
-    addButton("Rename", 6 + kButtonWidth / 2, [self] {
+    // Online, six buttons share the row.
+    buttonWidth = online ? kOnlineButtonWidth : kButtonWidth;
+    const auto slot = [this](int i) { return 6 * (i + 1) + buttonWidth * (i + 0.5f); };
+    addButton("Rename", slot(0), [self] {
         if (LevelOpenLayer* picker = self.get())
             picker->beginRename();
     });
-    addButton("Delete", 12 + kButtonWidth * 1.5f, [self] {
+    addButton("Delete", slot(1), [self] {
         if (LevelOpenLayer* picker = self.get())
             picker->clickDelete();
     });
-    addButton("Undo", 18 + kButtonWidth * 2.5f, [self] {
+    addButton("Undo", slot(2), [self] {
         if (LevelOpenLayer* picker = self.get())
             if (InterfaceLayer* toolbar = picker->getToolbar())
                 toolbar->undoLibraryChange();
     });
-    addButton("Export", 24 + kButtonWidth * 3.5f, [self] {
+    addButton("Export", slot(3), [self] {
         if (LevelOpenLayer* picker = self.get())
             picker->beginExport();
     });
-    addButton("Import", 30 + kButtonWidth * 4.5f, [self] {
+    addButton("Import", slot(4), [self] {
         if (LevelOpenLayer* picker = self.get())
             picker->beginImport();
     });
+    if (online) {
+        addButton("Share", slot(5), [self] {
+            LevelOpenLayer* picker = self.get();
+            InterfaceLayer* toolbar = picker ? picker->getToolbar() : nullptr;
+            if (!toolbar)
+                return;
+            const std::string name = picker->markedName();
+            if (name.empty())
+                toolbar->showNotice("Rest the pointer on a block first");
+            else
+                toolbar->shareLibraryBlock(name);
+        });
+        addOnlineParts();
+    }
     refresh();
+}
+
+void LevelOpenLayer::addOnlineParts() {
+    engine::ColorLayer* inner = innerArea.get();
+    if (!inner)
+        return;
+    const engine::Size size = inner->getContentSize();
+    const float rowY = size.height - kSearchRow / 2;
+    engine::WeakPtr<LevelOpenLayer> self(this);
+    if (auto* menu = engine::Menu::create()) {
+        menu->setPosition(0, 0);
+        inner->addChild(menu);
+        tabs = menu;
+        struct Tab {
+            const char* text;
+            View view;
+            float width;
+        };
+        float x = 6 + kOnlineSearchWidth + 6;
+        for (const Tab& t : {Tab{"Library", View::Library, 54}, Tab{"Newest", View::Newest, 54},
+                             Tab{"Top", View::Top, 36}}) {
+            const View v = t.view;
+            if (engine::MenuItem* item =
+                    makeTextButton(t.text, engine::Size(t.width, kSearchRow - 10), 13, [self, v] {
+                        if (LevelOpenLayer* picker = self.get())
+                            picker->showView(v);
+                    })) {
+                item->setPosition(x + t.width / 2, rowY);
+                menu->addChild(item);
+            }
+            x += t.width + 4;
+        }
+        // The code box takes the rest of the row.
+        const float width = size.width - 6 - (x + 2);
+        if (auto* box = engine::EditBox::create(engine::Size(width, kSearchRow - 8),
+                                                "editor/whiteRect.png")) {
+            box->setAnchorPoint(engine::Vec2(0, 0));
+            box->setPosition(x + 2, size.height - kSearchRow + 4);
+            box->setPlaceHolder("open code");
+            box->setFontColor(engine::Color3B(70, 70, 70));
+            box->setMaxLength(12);
+            box->setOnFocusChanged([self](engine::EditBox* b) {
+                LevelOpenLayer* picker = self.get();
+                if (!picker || b->hasFocus() || b->getText().empty())
+                    return;
+                const std::string typed = b->getText();
+                b->setText("");
+                if (InterfaceLayer* toolbar = picker->getToolbar())
+                    toolbar->openSharedBlock(typed);
+            });
+            inner->addChild(box);
+            codeBox = box;
+        }
+    }
+    if (CommunityList* list =
+            CommunityList::create(engine::Size(size.width, size.height - kSearchRow))) {
+        list->setPosition(0, 0);
+        list->setVisible(false);
+        list->onOpen = [self](const std::string& code) {
+            if (LevelOpenLayer* picker = self.get())
+                if (InterfaceLayer* toolbar = picker->getToolbar())
+                    toolbar->openSharedBlock(code);
+        };
+        list->onVote = [self](const std::string& code, bool up) {
+            LevelOpenLayer* picker = self.get();
+            InterfaceLayer* toolbar = picker ? picker->getToolbar() : nullptr;
+            if (toolbar)
+                toolbar->voteSharedBlock(code, up);
+        };
+        inner->addChild(list, 5);
+        community = list;
+    }
+}
+
+void LevelOpenLayer::showView(View v) {
+    CommunityList* list = community.get();
+    if (!list)
+        return;
+    view = v;
+    const bool library = v == View::Library;
+    for (engine::Node* n :
+         {static_cast<engine::Node*>(container.get()), static_cast<engine::Node*>(nameLine.get()),
+          static_cast<engine::Node*>(buttons.get())})
+        if (n)
+            n->setVisible(library);
+    list->setVisible(!library);
+    if (!library)
+        list->show(v == View::Newest ? SharedBlocks::Sort::Newest : SharedBlocks::Sort::Top);
 }
 
 void LevelOpenLayer::addButton(const std::string& text, float x, std::function<void()> action) {
     engine::Menu* menu = buttons.get();
     engine::MenuItem* item =
-        makeTextButton(text, engine::Size(kButtonWidth, kButtonHeight), 13, std::move(action));
+        makeTextButton(text, engine::Size(buttonWidth, kButtonHeight), 13, std::move(action));
     if (!menu || !item)
         return;
     item->setPosition(x, 4 + kButtonHeight / 2);
@@ -173,6 +282,8 @@ void LevelOpenLayer::setSearch(const std::string& text) {
     if (text == search)
         return;
     search = text;
+    if (view != View::Library)
+        showView(View::Library);
     refresh();
     if (LevelOpenScrollNode* list = getList())
         list->setPosition(list->getPositionX(), 0);
@@ -244,6 +355,8 @@ void LevelOpenLayer::showMarked(int index) {
             engine::String* up = e.block->stringForKey("upType");
             text += "   down " + (down ? down->getString() : std::string("?")) + ", up " +
                     (up ? up->getString() : std::string("?"));
+            if (engine::String* code = e.block->stringForKey(InterfaceLayer::kSharedCodeKey))
+                text += "   from " + engine::utf8Prefix(code->getString(), 12);
         }
     }
     if (line->getString() != text)

@@ -17,6 +17,7 @@
 
 namespace zelvor {
 
+class CommunityList;
 class InterfaceLayer;
 class LevelScrollContainer;
 
@@ -49,6 +50,16 @@ class LevelOpenLayer : public ModalLayer {
     // The marked block's name; empty when none.
     std::string markedName() const;
 
+    // With a server set: the tabs Library, Newest and Top (the Community
+    // lists) and the "open code" box beside the search, and Share among the
+    // buttons. Without one none of these exist.
+    enum class View { Library, Newest, Top };
+    void showView(View view);
+    View getView() const { return view; }
+    CommunityList* getCommunity() const { return community.get(); }
+    engine::EditBox* getCodeBox() const { return codeBox.get(); }
+    engine::Menu* getTabs() const { return tabs.get(); }
+
     engine::ColorLayer* getInnerArea() const { return innerArea.get(); }
     LevelOpenScrollNode* getList() const;
     engine::EditBox* getSearchBox() const { return searchBox.get(); }
@@ -66,10 +77,13 @@ class LevelOpenLayer : public ModalLayer {
     // the buttons at the bottom, the list between.
     static constexpr float kSearchRow = 34;
     static constexpr float kBottomRows = 56;
+    static constexpr float kOnlineSearchWidth = 130;
+    static constexpr float kOnlineButtonWidth = 62;
 
   private:
     InterfaceLayer* getToolbar() const;
     void addButton(const std::string& text, float x, std::function<void()> action);
+    void addOnlineParts();
     void showMarked(int index);
     enum class Entry { None, Rename, Export, Import };
     // The name line turned into a box holding `text`, for `what`.
@@ -77,6 +91,11 @@ class LevelOpenLayer : public ModalLayer {
     void finishEntry();
 
     engine::Size panelSize;
+    float buttonWidth = 76;
+    View view = View::Library;
+    engine::WeakPtr<CommunityList> community;
+    engine::WeakPtr<engine::EditBox> codeBox;
+    engine::WeakPtr<engine::Menu> tabs;
     std::string search;
     Entry entering = Entry::None;
     std::string renaming;  // the block being renamed or exported

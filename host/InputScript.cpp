@@ -178,6 +178,17 @@ struct InputScriptParser {
             script.events_.push_back(std::move(event));
             return {};
         }
+        if (what == "drop") {
+            const std::string_view file = trimLeft(rest);
+            if (file.empty())
+                return "drop needs the path of the file dropped";
+            if (!isUtf8(file))
+                return "the path is not valid UTF-8";
+            event.kind = ScriptEvent::Kind::Drop;
+            event.text = std::string(file);
+            script.events_.push_back(std::move(event));
+            return {};
+        }
         if (what == "wheel" || what == "hover") {
             const bool wheel = what == "wheel";
             event.kind = wheel ? ScriptEvent::Kind::Wheel : ScriptEvent::Kind::Hover;
@@ -254,7 +265,7 @@ struct InputScriptParser {
             }
         } else {
             return "unknown event " + quoted(std::string(what)) +
-                   " (touch, key, text, wheel, hover or background)";
+                   " (touch, key, text, wheel, hover, drop or background)";
         }
         if (const std::string_view extra = nextWord(rest); !extra.empty()) {
             return "unexpected " + quoted(std::string(extra)) + " after the event";
@@ -367,6 +378,12 @@ std::string scriptLine(const ScriptEvent& e) {
             return frame + "hover " + number(e.point.x) + " " + number(e.point.y);
         case ScriptEvent::Kind::Background:
             return frame + "background";
+        case ScriptEvent::Kind::Drop:
+            if (e.text.empty() || trimLeft(e.text).size() != e.text.size() ||
+                trimRight(e.text).size() != e.text.size() ||
+                e.text.find('#') != std::string::npos || hasControlCharacters(e.text))
+                return {};
+            return frame + "drop " + e.text;
     }
     return {};
 }
@@ -410,6 +427,9 @@ void InputScript::queueFrame(long frame, engine::Director& director, engine::App
                 break;
             case ScriptEvent::Kind::Hover:
                 director.queueMouseMove(e.point);
+                break;
+            case ScriptEvent::Kind::Drop:
+                director.queueFileDrop(e.text);
                 break;
         }
     }

@@ -7,6 +7,7 @@
 //   <frame> touch up <x> <y>        <frame> text <utf-8 text>
 //   <frame> touch cancel <x> <y>    <frame> background
 //   <frame> wheel <dx> <dy> <x> <y> <frame> hover <x> <y>
+//   <frame> drop <path>
 //
 // Frames count from 1. Points are design points of the window, origin bottom
 // left, y up. A touch may end with its finger's id (0, the mouse, when left
@@ -14,9 +15,9 @@
 // come back to before the frame (focus lost, minimised): a running run pauses. KEY is a letter A-Z,
 // a digit 0-9 or one of SPACE ALT CTRL SHIFT ESC ENTER DEL BACKSPACE HOME END LEFT RIGHT UP DOWN
 // PAGEUP PAGEDOWN F1 F11 PLUS MINUS SLASH. A wheel turns by dx, dy steps (dy > 0 away from the
-// user) with the pointer at x, y; hover moves the pointer without a button. '#' starts a comment
-// (also in a text line: a text runs up to the first '#' or the end of the line, without its
-// trailing blanks); blank lines are ignored.
+// user) with the pointer at x, y; hover moves the pointer without a button; drop is a file dropped
+// on the window. '#' starts a comment (also in a text line: a text runs up to the first '#' or the
+// end of the line, without its trailing blanks); blank lines are ignored.
 
 #include <string>
 #include <string_view>
@@ -44,6 +45,7 @@ struct ScriptEvent {
         Hover,
         TouchCancel,
         Background,
+        Drop,
     };
     long frame = 0;
     Kind kind = Kind::TouchDown;
@@ -51,7 +53,7 @@ struct ScriptEvent {
     engine::Vec2 point;                              // touches, wheel, hover
     engine::Vec2 scroll;                             // wheel
     engine::KeyCode key = engine::KeyCode::Unknown;  // keys
-    std::string text;                                // text
+    std::string text;                                // text; a drop's path
     int line = 0;                                    // where it stood in the script
 };
 

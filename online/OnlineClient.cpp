@@ -11,6 +11,7 @@
 #include "engine/director/Director.h"
 #include "game/Daily.h"
 #include "game/GameManager.h"
+#include "online/SharedBlocks.h"
 #include "play/HeroNode.h"
 #include "play/PlayInterfaceLayer.h"
 #include "play/PlayLevelLayer.h"
@@ -131,7 +132,7 @@ std::string groupedNumber(long long n) {
 }
 
 OnlineClient::OnlineClient(engine::HttpClient& http, Setup setup)
-    : http_(http), setup_(std::move(setup)) {
+    : http_(http), setup_(std::move(setup)), blocks_(std::make_unique<SharedBlocks>(*this)) {
     while (!setup_.server.empty() && setup_.server.back() == '/')
         setup_.server.pop_back();
     today_ = isDate(setup_.today) ? setup_.today : utcDate(std::time(nullptr));
@@ -179,6 +180,12 @@ void OnlineClient::send(const std::string& method, const std::string& path, std:
     http_.send(std::move(r), std::move(done));
 }
 
+void OnlineClient::sendRequest(engine::HttpRequest r, bool asPlayer, engine::HttpCallback done) {
+    if (asPlayer && player_.valid())
+        r.headers.emplace_back("Authorization", "Bearer " + player_.token);
+    http_.send(std::move(r), std::move(done));
+}
+
 void OnlineClient::start() {
     if (started_)
         return;
@@ -217,6 +224,7 @@ void OnlineClient::start() {
 
 void OnlineClient::tick() {
     ++frame_;
+    blocks_->tick();
     if (freshSeed_) {
         const uint32_t seed = *freshSeed_;
         freshSeed_.reset();
@@ -265,6 +273,7 @@ void OnlineClient::registerPlayer(const std::string& name) {
         "POST", "/v1/players", "{\"name\":" + engine::jsonQuoted(name) + "}",
         [this, name](const engine::HttpResponse& r) {
             registering_ = false;
+            registerError_.clear();
             if (r.status == 201 || r.status == 200) {
                 auto body = engine::JsonValue::parse(r.body);
                 OnlinePlayer p;
@@ -289,11 +298,13 @@ void OnlineClient::registerPlayer(const std::string& name) {
                         sendNext();
                     return;
                 }
+                registerError_ = "the server's answer was not a player";
                 report("register", r.status, "not a player");
                 setLine("Will send when online");
                 retryLater(r);
                 return;
             }
+            registerError_ = errorOf(r);
             report("register", r.status, errorOf(r));
             if (r.status == 400 || r.status == 409 || r.status == 422) {
                 // The server did not take the name: the player chooses another.

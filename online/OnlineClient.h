@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "online/OnlineStore.h"
 
 namespace zelvor {
+
+class SharedBlocks;
 
 // What the network did, for the runner's trace.
 struct OnlineEvent {
@@ -101,6 +104,10 @@ class OnlineClient {
     const std::string& playerId() const { return player_.id; }
     // True when an online action waits for the player to choose a name.
     bool needsName() const { return needsName_; }
+    // A registration is out, its answer not come yet.
+    bool isRegistering() const { return registering_; }
+    // Why the last registration failed ("" when none did).
+    const std::string& registerError() const { return registerError_; }
     // Why the last name was not taken ("" when none was refused).
     const std::string& nameError() const { return nameError_; }
     // Registers under `name` (trimmed); what waited for a player goes on then.
@@ -179,6 +186,18 @@ class OnlineClient {
     // After the watch: a fresh start screen from `seed` (the day's seed in
     // the daily climb) with the boards open where they were.
     void leaveWatch(uint32_t seed);
+    // --- the editor's shared blocks, and what they need of the client
+    SharedBlocks& sharedBlocks() { return *blocks_; }
+    engine::HttpRequest requestTo(const std::string& method, const std::string& path) const {
+        return request(method, path);
+    }
+    // Sends `r`, with the player's token when `asPlayer` and there is a player.
+    void sendRequest(engine::HttpRequest r, bool asPlayer, engine::HttpCallback done);
+    // One line on why an answer is no success.
+    static std::string failureLine(const engine::HttpResponse& r) { return errorOf(r); }
+    void noteEvent(const std::string& action, int status, const std::string& detail) {
+        report(action, status, detail);
+    }
 
   private:
     engine::HttpRequest request(const std::string& method, const std::string& path) const;
@@ -207,6 +226,7 @@ class OnlineClient {
     bool registering_ = false;
     bool needsName_ = false;
     std::string nameError_;
+    std::string registerError_;
     bool sending_ = false;
     long frame_ = 0;
     long retryAt_ = 0;  // the frame a waiting queue is sent again; 0: not waiting
@@ -224,6 +244,7 @@ class OnlineClient {
     const std::string none_;
     BoardsPlace watchPlace_;
     std::optional<BoardsPlace> reopenBoards_;
+    std::unique_ptr<SharedBlocks> blocks_;
 };
 
 }  // namespace zelvor

@@ -132,6 +132,31 @@ class OnlineTestServer {
                               ",\"library\":\"zelvor_levelDict.plist\"}",
                           "application/json");
         });
+        // Shared blocks: a list of those set, and `blockFile` for any code.
+        server_.Post("/v1/blocks", [this](const Request& q, Response& r) {
+            if (fault(q, r))
+                return;
+            error(r, 422, "not climbable: this test server proves nothing");
+        });
+        server_.Get("/v1/blocks", [this](const Request& q, Response& r) {
+            if (fault(q, r))
+                return;
+            std::lock_guard lock(mutex_);
+            r.set_content(blockList, "application/json");
+        });
+        server_.Get(R"(/v1/blocks/([0-9A-Z]{4}-[0-9A-Z]{4}))",
+                    [this](const Request& q, Response& r) {
+                        if (fault(q, r))
+                            return;
+                        std::lock_guard lock(mutex_);
+                        r.set_content(blockFile, "application/x-plist");
+                    });
+        server_.Post(R"(/v1/blocks/([0-9A-Z]{4}-[0-9A-Z]{4})/vote)",
+                     [this](const Request& q, Response& r) {
+                         if (fault(q, r))
+                             return;
+                         error(r, 404, "no such block");
+                     });
         // One request per connection: a game still holding one open when
         // the server ends does not keep its thread waiting.
         server_.set_keep_alive_max_count(1);
@@ -190,6 +215,9 @@ class OnlineTestServer {
     std::string dailyDate = "2027-01-04";
     unsigned long long dailySeed = 1;
     std::map<unsigned long long, std::string> dailySeeds;  // seed -> date, for the daily board
+    // What GET /v1/blocks and GET /v1/blocks/CODE answer (set before the game asks).
+    std::string blockList = "{\"total\":0,\"blocks\":[]}";
+    std::string blockFile;
 
   private:
     void error(httplib::Response& r, int status, const std::string& text) {

@@ -206,6 +206,13 @@ void Director::queueText(const std::string& utf8) {
     input_.push_back(std::move(e));
 }
 
+void Director::queueFileDrop(const std::string& path) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::FileDrop;
+    e.text = path;
+    input_.push_back(std::move(e));
+}
+
 void Director::queueWheel(Vec2 scroll, Vec2 p) {
     InputEvent e;
     e.kind = InputEvent::Kind::Wheel;
@@ -281,6 +288,10 @@ void Director::deliverInput() {
             case InputEvent::Kind::Text:
                 if (EditBox* box = focused_.get())
                     box->insertText(e.text);
+                break;
+            case InputEvent::Kind::FileDrop:
+                if (FileDropHandler handler = fileDropHandler_)
+                    handler(e.text);  // a copy: the handler may replace itself
                 break;
             case InputEvent::Kind::Wheel: {
                 pointer_ = e.point;

@@ -124,7 +124,15 @@ class Director {
     // --- input, delivered at the start of the next frame --------------------
     // One queued event as the frame delivers it.
     struct InputEvent {
-        enum class Kind { Touch, Key, Text, Wheel, MouseMove, MouseButton } kind = Kind::Touch;
+        enum class Kind {
+            Touch,
+            Key,
+            Text,
+            Wheel,
+            MouseMove,
+            MouseButton,
+            FileDrop
+        } kind = Kind::Touch;
         TouchPhase phase = TouchPhase::Began;
         int id = 0;
         Vec2 point;
@@ -150,6 +158,12 @@ class Director {
     void queueWheel(Vec2 scroll, Vec2 designPoint);
     void queueMouseMove(Vec2 designPoint);
     void queueMouseButton(MouseEvent::Button button, bool pressed, Vec2 designPoint);
+    // A file dropped on the window (its path; on the web, where the page
+    // put it), for the scene's drop handler, if it has one.
+    void queueFileDrop(const std::string& path);
+    using FileDropHandler = std::function<void(const std::string& path)>;
+    void setFileDropHandler(FileDropHandler handler) { fileDropHandler_ = std::move(handler); }
+    bool hasFileDropHandler() const { return static_cast<bool>(fileDropHandler_); }
     // Where the pointer was last seen (design points).
     Vec2 getPointerLocation() const { return pointer_; }
     // The edit box that has the keyboard focus, if any.
@@ -224,6 +238,7 @@ class Director {
     std::unique_ptr<AudioEngine> audio_;
     HostBridge host_;
     HttpClient* http_ = nullptr;
+    FileDropHandler fileDropHandler_;
     double interval_ = 1.0 / 60.0;
     bool animating_ = true;
     bool quitRequested_ = false;

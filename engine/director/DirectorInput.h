@@ -24,6 +24,7 @@ class DirectorInput : public InputSink {
     void mouseButton(MouseEvent::Button button, bool pressed, Vec2 p) override {
         director_.queueMouseButton(button, pressed, p);
     }
+    void fileDropped(const std::string& path) override { director_.queueFileDrop(path); }
 
   protected:
     Director& director() { return director_; }

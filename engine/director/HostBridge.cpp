@@ -32,4 +32,11 @@ bool HostBridge::openUrl(const std::string& url) {
     return urlOpener_(url);
 }
 
+bool HostBridge::copyText(const std::string& text) {
+    copied_ = text;
+    if (observer_)
+        observer_("copyText");
+    return !clipboardWriter_ || clipboardWriter_(text);
+}
+
 }  // namespace engine

@@ -25,6 +25,14 @@ class HostBridge {
     bool canOpenUrl() const { return static_cast<bool>(urlOpener_); }
     bool openUrl(const std::string& url);
 
+    // Puts text on the system's clipboard where the platform has one (SDL's
+    // on the desktop, the browser's on the web); the text is kept here too,
+    // as the clipboard of a host without one. The observer hears "copyText".
+    using ClipboardWriter = std::function<bool(const std::string& text)>;
+    void setClipboardWriter(ClipboardWriter writer) { clipboardWriter_ = std::move(writer); }
+    bool copyText(const std::string& text);
+    const std::string& copiedText() const { return copied_; }
+
     // Sees every call that found its method.
     void setCallObserver(std::function<void(const std::string& name)> observer) {
         observer_ = std::move(observer);
@@ -34,6 +42,8 @@ class HostBridge {
     std::map<std::string, Method> methods_;  // key: name + signature
     std::function<void(const std::string&)> observer_;
     UrlOpener urlOpener_;
+    ClipboardWriter clipboardWriter_;
+    std::string copied_;
 };
 
 }  // namespace engine

@@ -20,6 +20,8 @@ class InputSink {
     virtual void wheel(Vec2 scroll, Vec2 designPoint) {}
     virtual void mouseMove(Vec2 designPoint) {}
     virtual void mouseButton(MouseEvent::Button button, bool pressed, Vec2 designPoint) {}
+    // A file dropped on the window.
+    virtual void fileDropped(const std::string& path) {}
 };
 
 }  // namespace engine

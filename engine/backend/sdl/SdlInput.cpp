@@ -178,6 +178,12 @@ bool SdlInput::handle(const SDL_Event& e) {
             return true;
         case SDL_TEXTEDITING:
             return true;  // an input method's unfinished composition
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                sink_.fileDropped(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            return true;
         default:
             return false;
     }

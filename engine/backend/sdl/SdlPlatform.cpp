@@ -473,6 +473,8 @@ int runDesktop(Application& app, const DesktopOptions& options) {
         // Pages open in the system's browser, outside the game's window.
         director.getHostBridge()->setUrlOpener(
             [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
+        director.getHostBridge()->setClipboardWriter(
+            [](const std::string& text) { return SDL_SetClipboardText(text.c_str()) == 0; });
         if (options.afterLaunch) {
             options.afterLaunch(director);
         }

@@ -1,0 +1,187 @@
+#include "editor/CommunityList.h"
+
+#include <algorithm>
+
+#include "editor/InterfaceLayer.h"
+#include "editor/TextButton.h"
+#include "engine/data/XmlText.h"
+#include "engine/scene/Scene.h"
+
+namespace zelvor {
+
+namespace {
+
+constexpr float kVoteWidth = 34;
+constexpr float kGap = 6;
+constexpr size_t kRowNameChars = 44;
+const engine::Color3B kDetailColor(205, 205, 215);
+const engine::Color3B kErrorColor(255, 150, 140);
+
+engine::Label* addLabel(engine::Node* parent, const std::string& text, float size, float x, float y,
+                        const engine::Color3B& color = engine::Color3B::WHITE) {
+    auto* label = engine::Label::createWithSystemFont(text, "Helvetica", size);
+    if (!label)
+        return nullptr;
+    label->setAnchorPoint(engine::Vec2(0, 0.5f));
+    label->setPosition(x, y);
+    label->setColor(color);
+    parent->addChild(label);
+    return label;
+}
+
+std::string rowName(const std::string& name) {
+    std::string shown = engine::utf8Prefix(name, kRowNameChars);
+    if (shown.size() < name.size())
+        shown += "\xe2\x80\xa6";
+    return shown;
+}
+
+}  // namespace
+
+CommunityList* CommunityList::create(const engine::Size& size) {
+    auto* list = new CommunityList();
+    if (!list->initWithSize(size)) {
+        delete list;
+        return nullptr;
+    }
+    list->autorelease();
+    return list;
+}
+
+bool CommunityList::initWithSize(const engine::Size& s) {
+    if (!engine::Node::init())
+        return false;
+    size = s;
+    setContentSize(s);
+    auto* menu = engine::Menu::create();
+    auto* pages = engine::Menu::create();
+    if (!menu || !pages)
+        return false;
+    menu->setPosition(0, 0);
+    pages->setPosition(0, 0);
+    addChild(menu);
+    addChild(pages);
+    rows = menu;
+    pager = pages;
+    status = addLabel(this, "", 13, 6, 22 + 8 + 12, engine::Color3B(235, 235, 235));
+    engine::WeakPtr<CommunityList> self(this);
+    const auto pageButton = [&](const char* text, float x, int by) {
+        if (auto* item = makeTextButton(text, engine::Size(76, 22), 13, [self, by] {
+                if (CommunityList* list = self.get())
+                    list->turnPage(by);
+            })) {
+            item->setPosition(x, 4 + 11);
+            pages->addChild(item);
+        }
+    };
+    pageButton("Prev", 6 + 38, -1);
+    pageButton("Next", 12 + 76 + 38, 1);
+    scheduleUpdate();
+    return true;
+}
+
+void CommunityList::show(SharedBlocks::Sort s, int offset) {
+    sort = s;
+    wanted = std::max(0, offset);
+    shownSerial = -1;
+    if (SharedBlocks* blocks = InterfaceLayer::sharing())
+        blocks->requestList(sort, wanted);
+    rebuild();
+}
+
+void CommunityList::turnPage(int by) {
+    SharedBlocks* blocks = InterfaceLayer::sharing();
+    if (!blocks)
+        return;
+    const SharedBlockPage& page = blocks->list(sort);
+    const int next = page.offset + by * SharedBlocks::kPageRows;
+    if (next < 0 || (by > 0 && next >= page.total))
+        return;
+    show(sort, next);
+}
+
+void CommunityList::update(float) {
+    SharedBlocks* blocks = InterfaceLayer::sharing();
+    if (!blocks)
+        return;
+    // A new page, or new vote counts on this one.
+    const int serial = blocks->list(sort).serial * 1000 + blocks->voteSerial() % 1000;
+    if (serial != shownSerial)
+        rebuild();
+}
+
+void CommunityList::rebuild() {
+    SharedBlocks* blocks = InterfaceLayer::sharing();
+    engine::Menu* menu = rows.get();
+    if (!blocks || !menu)
+        return;
+    const SharedBlockPage& page = blocks->list(sort);
+    shownSerial = page.serial * 1000 + blocks->voteSerial() % 1000;
+    menu->removeAllChildren();
+
+    const char* title = sort == SharedBlocks::Sort::Newest ? "Newest" : "Top";
+    std::string line;
+    engine::Color3B color(235, 235, 235);
+    if (page.loading) {
+        line = "Asking the server\xe2\x80\xa6";
+    } else if (!page.error.empty()) {
+        line = page.error;
+        color = kErrorColor;
+    } else if (page.loaded && page.total == 0) {
+        line = "Nobody has shared a block yet";
+    } else if (page.loaded) {
+        line = std::string(title) + ": " + std::to_string(page.offset + 1) + "\xe2\x80\x93" +
+               std::to_string(page.offset + static_cast<int>(page.blocks.size())) + " of " +
+               std::to_string(page.total) + " shared blocks";
+    }
+    if (engine::Label* l = status.get()) {
+        l->setString(line);
+        l->setColor(color);
+    }
+    // A page in the window's list stays shown while the next one is asked for.
+    const float rowWidth = size.width - 2 * kGap - 2 * (kVoteWidth + kGap);
+    float y = size.height - kGap - kRowHeight / 2;
+    engine::WeakPtr<CommunityList> self(this);
+    for (const SharedBlock& b : page.blocks) {
+        if (y - kRowHeight / 2 < kBottomRows)
+            break;
+        const std::string code = b.code;
+        auto* row = engine::MenuItem::create([self, code](engine::Ref*) {
+            if (CommunityList* list = self.get(); list && list->onOpen)
+                list->onOpen(code);
+        });
+        if (!row)
+            break;
+        row->setContentSize(engine::Size(rowWidth, kRowHeight - 4));
+        row->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+        row->setPosition(kGap + rowWidth / 2, y);
+        row->setName("row " + code);
+        if (auto* back = engine::ColorLayer::create(engine::Color4B(70, 70, 88, 255), rowWidth,
+                                                    kRowHeight - 4))
+            row->addChild(back);
+        addLabel(row, rowName(b.name), 13, 6, kRowHeight - 15);
+        addLabel(row,
+                 "height " + std::to_string(b.height) + "   fewest taps " +
+                     std::to_string(b.fewestTaps) + "   +" + std::to_string(b.up) + " / -" +
+                     std::to_string(b.down) + "   " + b.code,
+                 11, 6, 9, kDetailColor);
+        menu->addChild(row);
+        float x = kGap + rowWidth + kGap + kVoteWidth / 2;
+        for (const bool up : {true, false}) {
+            auto* vote = makeTextButton(
+                up ? "+1" : "-1", engine::Size(kVoteWidth, kRowHeight - 4), 13, [self, code, up] {
+                    if (CommunityList* list = self.get(); list && list->onVote)
+                        list->onVote(code, up);
+                });
+            if (!vote)
+                continue;
+            vote->setName(std::string(up ? "up " : "down ") + code);
+            vote->setPosition(x, y);
+            menu->addChild(vote);
+            x += kVoteWidth + kGap;
+        }
+        y -= kRowHeight;
+    }
+}
+
+}  // namespace zelvor
