@@ -51,14 +51,6 @@ bool nameAllowed(const std::string& name) {
     });
 }
 
-// Only plain ids go into a path: letters, digits, '-' and '_'.
-bool plainId(const std::string& id) {
-    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '_';
-    });
-}
-
 // A JSON scalar as text: ids may come as numbers or strings.
 std::string idText(const engine::JsonValue* v) {
     if (!v)
@@ -70,17 +62,6 @@ std::string idText(const engine::JsonValue* v) {
         return std::to_string(static_cast<long long>(v->asNumber()));
     }
     return {};
-}
-
-// One line of at most 80 bytes, nothing a screen cannot show.
-std::string shortLine(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (out.size() >= 80)
-            break;
-        out += c < 0x20 ? ' ' : static_cast<char>(c);
-    }
-    return out;
 }
 
 bool readEntry(const engine::JsonValue& v, BoardEntry& e) {
@@ -119,6 +100,23 @@ std::optional<BoardEntry> ownRow(const engine::HttpResponse& r, const std::strin
 }
 
 }  // namespace
+
+std::string shortLine(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (out.size() >= 80)
+            break;
+        out += c < 0x20 ? ' ' : static_cast<char>(c);
+    }
+    return out;
+}
+
+bool plainId(const std::string& id) {
+    return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_';
+    });
+}
 
 std::string groupedNumber(long long n) {
     std::string digits = std::to_string(n < 0 ? -n : n);
@@ -570,14 +568,7 @@ void OnlineClient::requestBoard(BoardKind kind, int offset) {
             p.offset = offset;
             p.date = date;
             p.total = std::max(0LL, *total);
-            p.entries.clear();
-            for (const engine::JsonValue& v : entries->items()) {
-                BoardEntry e;
-                if (readEntry(v, e))
-                    p.entries.push_back(std::move(e));
-                if (p.entries.size() >= static_cast<size_t>(kPageRows))
-                    break;
-            }
+            p.entries = readRows<BoardEntry>(*entries, kPageRows, readEntry);
             for (const BoardEntry& e : p.entries) {
                 if (player_.valid() && e.player == player_.id)
                     p.you = e;

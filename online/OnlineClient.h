@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/data/Json.h"
 #include "engine/net/HttpClient.h"
 #include "online/OnlineStore.h"
 
@@ -68,6 +69,24 @@ struct BoardPage {
 
 // 5120 as "5,120".
 std::string groupedNumber(long long n);
+// What a server sent, made fit for a screen: one line of at most 80 bytes.
+std::string shortLine(const std::string& text);
+// Only plain ids go into a path: 1 to 64 letters, digits, '-' and '_'.
+bool plainId(const std::string& id);
+// The rows of a JSON array that `read` makes sense of (it returns false for
+// the others), at most `most` of them.
+template <typename Row, typename Read>
+std::vector<Row> readRows(const engine::JsonValue& array, size_t most, Read read) {
+    std::vector<Row> rows;
+    for (const engine::JsonValue& v : array.items()) {
+        if (rows.size() >= most)
+            break;
+        Row row;
+        if (read(v, row))
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
 
 class OnlineClient {
   public:

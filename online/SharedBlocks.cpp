@@ -9,27 +9,10 @@ namespace zelvor {
 
 namespace {
 
-// A line from the server, made safe to show: one line, at most 80 bytes.
-std::string shownLine(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (out.size() >= 80)
-            break;
-        out += c < 0x20 ? ' ' : static_cast<char>(c);
-    }
-    return out;
-}
-
-// A field that names something (a code, a player id): letters, digits, '-'
-// and '_' only, or nothing.
+// A field that names something (a code, a player id), or nothing.
 std::string plainField(const engine::JsonValue& v, const std::string& key) {
     const std::string text = v.stringOr(key, "");
-    const bool plain =
-        text.size() <= 64 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                   c == '-' || c == '_';
-        });
-    return plain ? text : std::string();
+    return plainId(text) ? text : std::string();
 }
 
 long long count(const engine::JsonValue& v, const std::string& key) {
@@ -43,13 +26,13 @@ bool readBlock(const engine::JsonValue& v, SharedBlock& b) {
     b.code = SharedBlocks::normalCode(plainField(v, "code"));
     if (b.code.empty())
         return false;
-    b.name = shownLine(v.stringOr("name", "?"));
+    b.name = shortLine(v.stringOr("name", "?"));
     b.player = plainField(v, "player");
     b.height = count(v, "height");
     b.fewestTaps = count(v, "fewestTaps");
     b.up = count(v, "up");
     b.down = count(v, "down");
-    b.at = shownLine(v.stringOr("at", ""));
+    b.at = shortLine(v.stringOr("at", ""));
     return true;
 }
 
@@ -184,14 +167,7 @@ void SharedBlocks::requestList(Sort sort, int offset) {
             p.loaded = true;
             p.offset = offset;
             p.total = std::max(0LL, *total);
-            p.blocks.clear();
-            for (const engine::JsonValue& v : blocks->items()) {
-                SharedBlock b;
-                if (readBlock(v, b))
-                    p.blocks.push_back(std::move(b));
-                if (p.blocks.size() >= static_cast<size_t>(kPageRows))
-                    break;
-            }
+            p.blocks = readRows<SharedBlock>(*blocks, kPageRows, readBlock);
             client_.noteEvent("blocks", r.status, std::to_string(p.blocks.size()) + " rows");
         });
 }
