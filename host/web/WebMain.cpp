@@ -550,27 +550,50 @@ EMSCRIPTEN_KEEPALIVE long zelvor_frames(WebGame* g) {
     return g->frames();
 }
 
-// For tests: the editor canvas's view, 0 its zoom, 1 and 2 its position
-// (design points); 0 outside the editor.
-EMSCRIPTEN_KEEPALIVE double zelvor_editor_view(WebGame* g, int which) {
-    engine::Scene* scene = g->director->getRunningScene();
+namespace {
+
+zelvor::InterfaceLayer* runningEditor(WebGame& g) {
+    engine::Scene* scene = g.director->getRunningScene();
     if (!scene)
+        return nullptr;
+    for (engine::Node* child : scene->getChildren())
+        if (auto* editor = dynamic_cast<zelvor::InterfaceLayer*>(child);
+            editor && editor->getCanvas())
+            return editor;
+    return nullptr;
+}
+
+}  // namespace
+
+// The editor on the screen, for the page's finger buttons and for tests: 0
+// the canvas's zoom (0 outside the editor), 1 and 2 its position (design
+// points), 3 whether it is in edit mode, 4 the editor mode.
+EMSCRIPTEN_KEEPALIVE double zelvor_editor_view(WebGame* g, int which) {
+    zelvor::InterfaceLayer* editor = runningEditor(*g);
+    if (!editor)
         return 0;
-    for (engine::Node* child : scene->getChildren()) {
-        auto* editor = dynamic_cast<zelvor::InterfaceLayer*>(child);
-        zelvor::LevelLayer* canvas = editor ? editor->getCanvas() : nullptr;
-        if (!canvas)
-            continue;
-        switch (which) {
-            case 0:
-                return canvas->getZoom();
-            case 1:
-                return canvas->getPositionX();
-            case 2:
-                return canvas->getPositionY();
-        }
+    zelvor::LevelLayer* canvas = editor->getCanvas();
+    switch (which) {
+        case 0:
+            return canvas->getZoom();
+        case 1:
+            return canvas->getPositionX();
+        case 2:
+            return canvas->getPositionY();
+        case 3:
+            return canvas->getEditMode() ? 1 : 0;
+        case 4:
+            return zelvor::GameManager::shared()->getCurrentEditorMode();
     }
     return 0;
+}
+
+// The editor's commands that no key gives alone: "try-here" (the next touch
+// on the canvas starts the hero there).
+EMSCRIPTEN_KEEPALIVE void zelvor_editor_command(WebGame* g, const char* name) {
+    zelvor::InterfaceLayer* editor = runningEditor(*g);
+    if (editor && std::string(name) == "try-here")
+        editor->clickTryHere();
 }
 
 // The game's ids of the fingers down, one bit each.

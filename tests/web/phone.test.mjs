@@ -229,3 +229,82 @@ test('the editor by touch: a finger draws, undo and redo, two fingers zoom, and 
   assert.deepEqual(errors, []);
   await page.close();
 });
+
+for (const shape of SHAPES) {
+  test(`${shape.name}: the editor's tools are finger-sized buttons in the free space, and each does its key's work`, async () => {
+    const {page, errors, touch, tap} = await phonePage('scene=editor&trace=1&sw=0', shape);
+    await waitFrames(page, 10);
+    // An earlier test's block may be offered for recovery: not now.
+    await page.keyboard.press('n');
+    const box = await canvasBox(page);
+    const view = (i) => page.evaluate((k) => window.zelvor.editorView()[k], i);
+    const elements = () => page.evaluate(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements);
+    const rects = await page.evaluate(() => [...document.querySelectorAll('#editor-keys button')]
+      .filter((b) => getComputedStyle(b).display !== 'none').map((b) => ({id: b.id, ...b.getBoundingClientRect().toJSON()})));
+    const fullscreen = await page.evaluate(() => document.getElementById('fullscreen').getBoundingClientRect().toJSON());
+    const meet = (a, b) => a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+    assert.ok(rects.length >= 8, `tools shown: ${rects.map((r) => r.id)}`);
+    for (const r of rects) {
+      assert.ok(r.width >= 44 && r.height >= 44, `${r.id} ${r.width}x${r.height}`);
+      assert.ok(!meet(r, box), `${r.id} covers the picture`);
+      assert.ok(!meet(r, fullscreen), `${r.id} under the full screen button`);
+      assert.ok(r.left >= 0 && r.top >= 0 && r.right <= shape.width && r.bottom <= shape.height, `${r.id} off the screen`);
+      for (const o of rects) if (o !== r) assert.ok(!meet(r, o), `${r.id} on ${o.id}`);
+    }
+    // A tool, wherever it is: on the free space, else under More.
+    const press = async (id) => {
+      const shown = async () => page.evaluate((i) => {
+        const b = document.getElementById(i), r = b.getBoundingClientRect();
+        return r.width > 0 && getComputedStyle(b.parentNode).display !== 'none' ? r.toJSON() : null;
+      }, id);
+      let r = await shown();
+      if (!r) {
+        const more = await page.evaluate(() => document.getElementById('tool-more').getBoundingClientRect().toJSON());
+        await tap(more.left + 22, more.top + 22);
+        r = await shown();
+        assert.ok(r && r.width >= 44 && r.height >= 44, `${id} under More`);
+      }
+      // The browser's click comes a little after the touch.
+      const clicks = await page.evaluate(() => window.toolClicks);
+      await tap(r.left + r.width / 2, r.top + r.height / 2);
+      await page.waitForFunction((n) => window.toolClicks > n, {timeout: 5000}, clicks);
+      await nextFrames(page, 2);
+    };
+    await page.evaluate(() => {
+      window.toolClicks = 0;
+      document.addEventListener('click', () => window.toolClicks++);
+    });
+    const at = (u, v) => ({x: box.left + u * box.width, y: box.top + v * box.height});
+    const drawBox = async () => {
+      await touch('touchStart', [at(0.4, 0.6)]);
+      for (let i = 1; i <= 6; i++) await touch('touchMove', [at(0.4 + 0.02 * i, 0.6 - 0.03 * i)]);
+      await touch('touchEnd', []);
+      await nextFrames(page, 2);
+    };
+    await press('mode-13');
+    assert.equal(await view(4), 13);
+    await press('mode-12');
+    assert.equal(await view(4), 12);
+    await drawBox();
+    assert.equal(await elements(), 1);
+    // Pick it, copy it, delete the copy.
+    await press('mode-10');
+    await tap(at(0.45, 0.52).x, at(0.45, 0.52).y);
+    await press('tool-copy');
+    assert.equal(await elements(), 2);
+    await press('tool-erase');
+    assert.equal(await elements(), 1);
+    // Run and back; Try starts the hero where the next tap is.
+    await press('tool-run');
+    assert.equal(await view(3), 0);
+    assert.equal(await page.evaluate(() => document.getElementById('tool-run').textContent), 'Edit');
+    await press('tool-run');
+    assert.equal(await view(3), 1);
+    await press('tool-try');
+    await tap(at(0.2, 0.3).x, at(0.2, 0.3).y);
+    await nextFrames(page, 2);
+    assert.equal(await view(3), 0);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+}

@@ -105,24 +105,15 @@
       button.style.top = place[1] + 'px';
     }
 
-    // The editor's undo and redo, in the free space: upright under the
-    // picture, on its side at the left's top.
-    var keys = document.getElementById('editor-keys');
-    var sideRoom = left - safe.left, underRoom = vh - safe.bottom - (top + cssH);
-    var keysShown = scene === 'editor' && (sideRoom >= 52 || underRoom >= 52);
-    keys.classList.toggle('shown', keysShown);
-    if (keysShown) {
-      keys.style.flexDirection = sideRoom >= 52 ? 'column' : 'row';
-      keys.style.left = (sideRoom >= 52 ? safe.left + Math.floor((sideRoom - 44) / 2) : safe.left + 4) + 'px';
-      keys.style.top = (sideRoom >= 52 ? top + 4 : top + cssH + 4) + 'px';
-    }
+    var editorUp = layoutEditorTools(safe, vw, vh, left, top, cssW, cssH);
 
     // Upright, with the free space above and below: say so there.
     var free = top - safe.top, under = vh - safe.bottom - (top + cssH);
     var upright = vh > vw && params.get('window') === null;
     turnHint.classList.toggle('shown', upright && Math.max(free, under) >= 90);
     if (upright) {
-      var room = under >= free ? [top + cssH, under] : [safe.top, free];
+      // The editor's tools take the space under the picture.
+      var room = under >= free && !editorUp ? [top + cssH, under] : [safe.top, free];
       turnHint.style.top = room[0] + 'px';
       turnHint.style.height = room[1] + 'px';
     }
@@ -131,6 +122,144 @@
     if (canvas.width !== bw) canvas.width = bw;
     if (canvas.height !== bh) canvas.height = bh;
   }
+  // The editor's tools for fingers: what a key or the mouse gives, each a
+  // 44-pixel button in the free space around the picture (upright in rows
+  // under it, on its side in columns beside it). What does not fit there is
+  // under "More", in a panel over the picture.
+  var KEY = function(name) { return function() { sendKeys([name]); }; };
+  var CTRL = function(name) { return function() { sendKeys(['CTRL', name]); }; };
+  var EDITOR_TOOLS = [
+    {id: 'undo', title: 'Undo (Ctrl+Z)', act: CTRL('Z')},
+    {id: 'redo', title: 'Redo (Ctrl+Y)', act: CTRL('Y')},
+    {id: 'tool-run', label: 'Run', title: 'Run the hero, or back to editing (Space)', act: KEY('SPACE')},
+    {id: 'tool-try', label: 'Try', title: 'Try from where you tap next (Shift+Space)', act: function() {
+      if (game) Module.ccall('zelvor_editor_command', null, ['number', 'string'], [game, 'try-here']);
+    }},
+    {id: 'tool-verify', label: 'Verify', title: 'Verify the block (V)', act: KEY('V')},
+    {id: 'tool-erase', label: 'Delete', title: 'Delete the selection (Delete)', act: KEY('DEL')},
+    {id: 'tool-copy', label: 'Copy', title: 'Duplicate the selection (Ctrl+D)', act: CTRL('D')},
+    {id: 'tool-flip', label: 'Flip', title: 'Mirror the block (F)', act: KEY('F')},
+    {id: 'tool-save', label: 'Save', title: 'Save the block (Ctrl+S)', act: CTRL('S')},
+    {id: 'mode-22', label: 'Gem', title: 'Diamond (1)', mode: 22, act: KEY('1')},
+    {id: 'mode-12', label: 'Box', title: 'Box (2)', mode: 12, act: KEY('2')},
+    {id: 'mode-19', label: 'Box 2', title: 'Second box (3)', mode: 19, act: KEY('3')},
+    {id: 'mode-13', label: 'Thorn', title: 'Thorn (4)', mode: 13, act: KEY('4')},
+    {id: 'mode-14', label: 'Jump', title: 'Jump pad (5)', mode: 14, act: KEY('5')},
+    {id: 'mode-18', label: 'Port', title: 'Teleport (6)', mode: 18, act: KEY('6')},
+    {id: 'mode-16', label: 'Move', title: 'Move (7)', mode: 16, act: KEY('7')},
+    {id: 'mode-17', label: 'Size', title: 'Resize (8)', mode: 17, act: KEY('8')},
+    {id: 'mode-15', label: 'Erase', title: 'Delete tool (9)', mode: 15, act: KEY('9')},
+    {id: 'mode-10', label: 'Pick', title: 'Select (S)', mode: 10, act: KEY('S')},
+  ];
+  var TOOL = 44, PITCH = 48;
+  var toolBox = document.getElementById('editor-keys'), morePanel = document.getElementById('editor-more');
+  var moreButton = document.createElement('button');
+  moreButton.type = 'button';
+  moreButton.id = 'tool-more';
+  moreButton.textContent = 'More';
+  moreButton.title = 'More tools';
+  moreButton.addEventListener('click', function() { morePanel.classList.toggle('shown'); });
+  EDITOR_TOOLS.forEach(function(t) {
+    var b = document.getElementById(t.id);
+    if (!b) {
+      b = document.createElement('button');
+      b.type = 'button';
+      b.id = t.id;
+      b.textContent = t.label;
+      toolBox.appendChild(b);
+    }
+    b.title = t.title;
+    b.setAttribute('aria-label', t.title);
+    b.addEventListener('click', function() {
+      t.act();
+      morePanel.classList.remove('shown');
+    });
+    t.button = b;
+  });
+  toolBox.appendChild(moreButton);
+  // The places for 44-pixel buttons in the free space, in the order they fill.
+  function toolSlots(safe, vw, vh, left, top, cssW, cssH) {
+    var slots = [];
+    var sideRoom = left - safe.left, rightRoom = vw - safe.right - (left + cssW);
+    var aboveRoom = top - safe.top, underRoom = vh - safe.bottom - (top + cssH);
+    var columns = function(x0, room) {
+      var cols = Math.floor((room - 4) / PITCH), rows = Math.floor((cssH - 4 + 4) / PITCH);
+      for (var c = 0; c < cols; ++c) for (var r = 0; r < rows; ++r) slots.push([x0 + 4 + c * PITCH, top + 4 + r * PITCH]);
+    };
+    var rowsIn = function(y0, room) {
+      var per = Math.floor((vw - safe.left - safe.right - 4) / PITCH), rows = Math.floor((room - 4) / PITCH);
+      for (var r = 0; r < rows; ++r) for (var c = 0; c < per; ++c) slots.push([safe.left + 4 + c * PITCH, y0 + 4 + r * PITCH]);
+    };
+    if (Math.max(sideRoom, rightRoom) >= TOOL + 8) {
+      columns(safe.left, sideRoom);
+      columns(left + cssW, rightRoom);
+    } else {
+      // Under the picture first (the turn hint goes above it).
+      rowsIn(top + cssH, underRoom);
+      rowsIn(safe.top, aboveRoom);
+    }
+    return slots;
+  }
+  function editorShown() {
+    return game ? Module._zelvor_editor_view(game, 0) > 0 : scene === 'editor';
+  }
+  function layoutEditorTools(safe, vw, vh, left, top, cssW, cssH) {
+    var shown = editorShown();
+    var slots = shown ? toolSlots(safe, vw, vh, left, top, cssW, cssH) : [];
+    // Keep clear of the full screen button in its corner.
+    var fs = document.getElementById('fullscreen');
+    if (!fs.classList.contains('hidden')) {
+      var fx = parseFloat(fs.style.left), fy = parseFloat(fs.style.top);
+      slots = slots.filter(function(p) { return p[0] + TOOL <= fx || p[0] >= fx + TOOL || p[1] + TOOL <= fy || p[1] >= fy + TOOL; });
+    }
+    shown = shown && slots.length >= 3;
+    toolBox.classList.toggle('shown', shown);
+    if (!shown) {
+      morePanel.classList.remove('shown');
+      return false;
+    }
+    var inline = slots.length >= EDITOR_TOOLS.length ? EDITOR_TOOLS.length : slots.length - 1;
+    EDITOR_TOOLS.forEach(function(t, i) {
+      var b = t.button;
+      if (i < inline) {
+        if (b.parentNode !== toolBox) toolBox.insertBefore(b, moreButton);
+        b.style.left = slots[i][0] + 'px';
+        b.style.top = slots[i][1] + 'px';
+      } else if (b.parentNode !== morePanel) {
+        morePanel.appendChild(b);
+      }
+    });
+    var more = inline < EDITOR_TOOLS.length;
+    moreButton.style.display = more ? '' : 'none';
+    if (more) {
+      moreButton.style.left = slots[inline][0] + 'px';
+      moreButton.style.top = slots[inline][1] + 'px';
+      // The panel over the middle of the picture.
+      var count = EDITOR_TOOLS.length - inline, perRow = Math.max(1, Math.min(count, Math.floor((cssW - 8) / PITCH)));
+      morePanel.style.width = (perRow * PITCH) + 'px';
+      morePanel.style.left = Math.round(left + (cssW - perRow * PITCH - 8) / 2) + 'px';
+      morePanel.style.top = Math.round(top + (cssH - Math.ceil(count / perRow) * PITCH - 8) / 2) + 'px';
+    } else {
+      morePanel.classList.remove('shown');
+    }
+    return true;
+  }
+  // The tools show the editor's state: the current mode lit, Run or Edit.
+  var toolState = '';
+  function followEditorTools() {
+    var up = editorShown();
+    if (up !== toolBox.classList.contains('shown')) layout();
+    if (!up) return;
+    var mode = Module._zelvor_editor_view(game, 4), editing = Module._zelvor_editor_view(game, 3) === 1;
+    var state = mode + (editing ? 'e' : 'r');
+    if (state === toolState) return;
+    toolState = state;
+    EDITOR_TOOLS.forEach(function(t) { if (t.mode) t.button.classList.toggle('on', t.mode === mode); });
+    var run = document.getElementById('tool-run');
+    run.textContent = editing ? 'Run' : 'Edit';
+    run.classList.toggle('on', !editing);
+  }
+
   layout();
 
   // Turning the phone chooses the frame again. The game takes it when the
@@ -233,6 +362,7 @@
         layout();
       }
       watchRun();
+      followEditorTools();
     }
     requestAnimationFrame(followFrame);
   }
@@ -362,8 +492,8 @@
       return game ? JSON.parse(Module.UTF8ToString(Module._zelvor_buttons(game))) : [];
     },
     frame: function() { return frame.slice(); },
-    editorView: function() {  // [zoom, x, y] of the editor's canvas
-      return game ? [0, 1, 2].map(function(i) { return Module._zelvor_editor_view(game, i); }) : [];
+    editorView: function() {  // the editor's [zoom, x, y, edit mode, editor mode]
+      return game ? [0, 1, 2, 3, 4].map(function(i) { return Module._zelvor_editor_view(game, i); }) : [];
     },
     stats: function(which) { return game ? Module._zelvor_stats(game, which) : 0; },
     readFile: function(path) {
@@ -387,7 +517,7 @@
   // is (a jump in a run, a tap outside the buttons on an overlay). The
   // page's own controls keep theirs.
   function pageControl(target) {
-    return target && target.closest && target.closest('button, input, textarea, a');
+    return target && target.closest && target.closest('button, input, textarea, a, #editor-more');
   }
   function touches(phase) {
     return function(e) {
@@ -496,17 +626,13 @@
     canvas.focus();
   });
   document.addEventListener('fullscreenchange', layout);
-  // Ctrl+Z and Ctrl+Y for a finger.
-  function pressCombo(letter) {
+  // A finger's press of keys held together (Ctrl+Z), let go last first.
+  function sendKeys(names) {
     if (!game) return;
     var send = function(name, down) { Module.ccall('zelvor_key', null, ['number', 'string', 'number'], [game, name, down]); };
-    send('CTRL', 1);
-    send(letter, 1);
-    send(letter, 0);
-    send('CTRL', 0);
+    names.forEach(function(n) { send(n, 1); });
+    names.slice().reverse().forEach(function(n) { send(n, 0); });
   }
-  document.getElementById('undo').addEventListener('click', function() { pressCombo('Z'); });
-  document.getElementById('redo').addEventListener('click', function() { pressCombo('Y'); });
 
   document.addEventListener('visibilitychange', function() {
     var visible = document.visibilityState !== 'hidden';
