@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -163,6 +164,72 @@ TEST(SurfaceLayers, AFrameLikeTheLastStartsFromItsKeptPictureWithTheSamePixels) 
         queue(once, frames[i]);
         once.draw({fresh.data(), W, W, H});
         EXPECT_EQ(once.drewFromKept(), false);
+        EXPECT_TRUE(ours == fresh) << "frame " << i;
+    }
+}
+
+TEST(SurfaceLayers, BandsAsTheLastFrameDrewThemAreLeftAloneUntilSomethingDrawsOverThem) {
+    // Four bands of rows: a gradient column and a picture over part of it
+    // stay (too little to be worth a kept picture), a small see-through
+    // square moves. Between frames the target is scribbled on, once
+    // in a few rows it is told of, once all over; a later pass draws over one
+    // band. Every frame must come out as a fresh drawing of its first pass.
+    constexpr int W = 40, H = 64, Band = 16;
+    std::vector<uint32_t> rows(H), picture(W * H);
+    for (int y = 0; y < H; ++y)
+        rows[y] = 0xFF000000u | uint32_t(3 * y) << 16 | uint32_t(250 - 2 * y) << 8 | 77;
+    for (int i = 0; i < W * H; ++i)
+        picture[i] = uint32_t(i % 3 ? 0 : 90 + i % 150) << 24 | (uint32_t(i) * 2654435761u) >> 8;
+    const SurfaceLayers::Rect all{0, 0, W, H};
+    auto queue = [&](SurfaceLayers& layers, int squareY) {
+        layers.clear(20, 30, 40, 255);
+        layers.column(0, 0, W, H, rows.data(), all, 1);
+        layers.copy(7, 9, picture.data(), W, W - 12, H - 20, all, false, 2);
+        layers.fill({5, squareY, 6, 6}, all, 250, 60, 10, 200, true);
+    };
+    SurfaceLayers layers;
+    std::vector<uint32_t> ours(W * H), fresh(W * H);
+    auto scribble = [&](int y0, int y1) {
+        std::fill(ours.begin() + y0 * W, ours.begin() + y1 * W, 0xFF00FF00u);
+    };
+    struct Frame {
+        int squareY;
+        std::function<void()> before;  // done to the target after the last frame
+        int leftAlone;
+    };
+    const Frame frames[] = {
+        {2, nullptr, 0},         // nothing known yet
+        {2, nullptr, H},         // all as before
+        {3, nullptr, H - Band},  // the square's band
+        {3,
+         [&] {
+             scribble(20, 23);
+             layers.forgetRows(20, 23);
+         },
+         H - Band},
+        {3,
+         [&] {
+             scribble(0, H);
+             layers.forgetOutput();
+         },
+         0},
+        {3,
+         [&] {
+             layers.fill({0, 40, W, 3}, all, 1, 2, 3, 255, false);  // a second pass
+             layers.draw({ours.data(), W, W, H});
+         },
+         H - Band},
+        {40, nullptr, H - 2 * Band},  // the square leaves its band for another
+    };
+    for (size_t i = 0; i < std::size(frames); ++i) {
+        if (frames[i].before)
+            frames[i].before();
+        queue(layers, frames[i].squareY);
+        layers.draw({ours.data(), W, W, H});
+        EXPECT_EQ(layers.rowsLeftAlone(), frames[i].leftAlone) << "frame " << i;
+        SurfaceLayers once;
+        queue(once, frames[i].squareY);
+        once.draw({fresh.data(), W, W, H});
         EXPECT_TRUE(ours == fresh) << "frame " << i;
     }
 }

@@ -254,11 +254,11 @@ ZELVOR_AVX2 int blend8(uint32_t* dst, const uint32_t* src, int i, int n, uint32_
     return i;
 }
 
-// Streams whole 32-byte blocks; the ends are left to the caller.
-ZELVOR_AVX2 int stream8(uint32_t* dst, const uint32_t* src, int i, int n) {
+// Whole blocks of eight; the ends are left to the caller.
+ZELVOR_AVX2 int fill8(uint32_t* dst, int i, int n, uint32_t color) {
+    const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
     for (; i + 8 <= n; i += 8)
-        _mm256_stream_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), c);
     return i;
 }
 
@@ -394,27 +394,14 @@ void tinted(uint32_t* dst, const uint32_t* src, int n, const uint8_t tint[4], bo
     tinted(widest(), dst, src, n, tint, blend);
 }
 
-void stream(uint32_t* dst, const uint32_t* src, int n) {
+void fill(uint32_t* dst, int n, uint32_t color) {
     int i = 0;
 #if defined(ZELVOR_WIDE_ROWS)
-    const bool wide = hasAvx2();
-    const uintptr_t align = wide ? 32 : 16;
-    for (; i < n && reinterpret_cast<uintptr_t>(dst + i) % align != 0; ++i)
-        dst[i] = src[i];
-    if (wide)
-        i = stream8(dst, src, i, n);
-    for (; i + 4 <= n; i += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    if (hasAvx2())
+        i = fill8(dst, i, n, color);
 #endif
     for (; i < n; ++i)
-        dst[i] = src[i];
-}
-
-void fence() {
-#if defined(ZELVOR_WIDE_ROWS)
-    _mm_sfence();
-#endif
+        dst[i] = color;
 }
 
 }  // namespace engine::pixelrows

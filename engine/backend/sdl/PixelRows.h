@@ -19,10 +19,8 @@ void blendFill(uint32_t* dst, int n, uint32_t premultiplied, uint32_t a);
 // Texels tinted by tint[0..2], faded by tint[3]; blended over the pixels, or
 // written as they come out.
 void tinted(uint32_t* dst, const uint32_t* src, int n, const uint8_t tint[4], bool blend);
-// Copies a row to memory without bringing the old pixels into the cache;
-// fence() makes such rows seen by whoever reads them next.
-void stream(uint32_t* dst, const uint32_t* src, int n);
-void fence();
+// n pixels of one colour.
+void fill(uint32_t* dst, int n, uint32_t color);
 
 // The ways there are, for tests that hold them against each other.
 enum class Width { One, Four, Eight };

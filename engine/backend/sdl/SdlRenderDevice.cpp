@@ -127,6 +127,7 @@ bool SdlRenderDevice::drawInMemory(int w, int h) {
     shown_ = shown;
     textureFormat_ = uploadFormat(renderer_, true);
     layers_.discard();
+    layers_.forgetOutput();
     updateOutputSize();
     return true;
 }
@@ -355,6 +356,7 @@ void SdlRenderDevice::beginFrame(const Color4B& clear) {
         return;
     }
     layers_.discard();
+    layers_.forgetOutput();
     SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderClear(renderer_);
 }
@@ -381,10 +383,20 @@ void SdlRenderDevice::drawLayers() {
     SDL_RenderFlush(renderer_);
     if (!s || SDL_LockSurface(s) != 0) {
         layers_.discard();
+        layers_.forgetOutput();
         return;
     }
     layers_.draw({static_cast<uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h});
     SDL_UnlockSurface(s);
+}
+
+void SdlRenderDevice::drawLayersBeforeSdl(float top, float bottom) {
+    drawLayers();
+    if (target_ == 0) {
+        // SDL's pixels may land a little past the shape's own edges.
+        layers_.forgetRows(static_cast<int>(std::floor(top)) - 2,
+                           static_cast<int>(std::ceil(bottom)) + 2);
+    }
 }
 
 void SdlRenderDevice::setRenderTarget(TextureId target, const Color4B* clear) {
@@ -404,6 +416,9 @@ void SdlRenderDevice::setRenderTarget(TextureId target, const Color4B* clear) {
     // SDL keeps a clip rectangle per target; ours follows the device.
     applyScissor();
     if (clear) {
+        if (!tex) {
+            layers_.forgetOutput();
+        }
         SDL_SetRenderDrawColor(renderer_, clear->r, clear->g, clear->b, clear->a);
         SDL_RenderClear(renderer_);  // the whole target, whatever the clip
     }
@@ -494,7 +509,12 @@ void SdlRenderDevice::draw(const DrawBatch& batch) {
 
 void SdlRenderDevice::drawGeometry(SDL_Texture* tex, BlendMode blend, const Vertex* vertices,
                                    int count) {
-    drawLayers();
+    float top = 0, bottom = 0;
+    for (int i = 0; i < count; ++i) {
+        top = i == 0 ? vertices[i].y : std::min(top, vertices[i].y);
+        bottom = i == 0 ? vertices[i].y : std::max(bottom, vertices[i].y);
+    }
+    drawLayersBeforeSdl(top, bottom);
     if (tex) {
         SDL_BlendMode mode = sdlBlend(blend);
         // Opaque texels under opaque vertices blend to themselves; copying
@@ -566,6 +586,7 @@ void SdlRenderDevice::endFrame() {
         setScissor(nullptr);
         inOverlay_ = true;
         overlay_(*this);
+        drawLayers();  // what it drew straight into the pixels
         inOverlay_ = false;
         scissor_ = scissor;
         applyScissor();

@@ -89,6 +89,9 @@ class SdlRenderDevice : public RenderDevice {
     // blitter one at a time (same pixels). On unless turned off (tests
     // compare both ways).
     void setDirectDrawing(bool on) { directAllowed_ = on; }
+    // Rows of the output that the last frame's pass left as the frame before
+    // had drawn them (tests).
+    int rowsLeftAlone() const { return layers_.rowsLeftAlone(); }
 
   private:
     // --- the SDL wrapper (SdlRenderDevice.cpp) ---
@@ -218,6 +221,9 @@ class SdlRenderDevice : public RenderDevice {
     SurfaceLayers::Rect clipRect() const;
     // Draws the queued layers, after what SDL has queued before them.
     void drawLayers();
+    // The same, before SDL draws into the output between rows top and
+    // bottom: the layers then no longer know what those rows show.
+    void drawLayersBeforeSdl(float top, float bottom);
     SurfaceLayers layers_;
     SDL_Surface* directSurface_ = nullptr;  // the output's pixels, when we may draw into them
     bool directAllowed_ = true;

@@ -76,7 +76,7 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
             report(0);
             return true;
         }
-        drawLayers();
+        drawLayersBeforeSdl(dst.y, dst.y + dst.h);
         SDL_SetRenderDrawBlendMode(renderer_, mode);
         SDL_SetRenderDrawColor(renderer_, fill.r, fill.g, fill.b, fill.a);
         report(SDL_RenderFillRectF(renderer_, &dst));
@@ -145,7 +145,7 @@ bool SdlRenderDevice::drawQuad(TextureId id, const DeviceTexture* t, BlendMode b
         report(0);
         return true;
     }
-    drawLayers();
+    drawLayersBeforeSdl(dst.y, dst.y + dst.h);
     report(SDL_RenderCopyF(renderer_, b.texture, nullptr, &dst));
     return true;
 }
@@ -172,7 +172,8 @@ bool SdlRenderDevice::copyQuad(TextureId id, const DeviceTexture& t, BlendMode b
         report(0);
         return true;
     }
-    drawLayers();
+    // Turned a quarter about its centre, it covers the quad's own rectangle.
+    drawLayersBeforeSdl(quad.y, quad.y + quad.h);
     SDL_SetTextureBlendMode(t.texture, blend == BlendMode::Alpha && opaqueAt(t, quad) && c.a == 255
                                            ? SDL_BLENDMODE_NONE
                                            : sdlBlend(blend));

@@ -161,13 +161,35 @@ size_t SurfaceLayers::samePrefix(const std::vector<Layer>& a, const std::vector<
     return static_cast<size_t>(ia - a.begin());
 }
 
+void SurfaceLayers::forgetRows(int y0, int y1) {
+    y0 = std::max(y0, 0);
+    for (int b = y0 / kBandRows; y0 < y1 && b <= (y1 - 1) / kBandRows; ++b) {
+        if (static_cast<size_t>(b) >= drawnBandCount_)
+            break;
+        bandKnown_[static_cast<size_t>(b)] = 0;
+    }
+}
+
+bool SurfaceLayers::bandAsDrawn(size_t b) const {
+    if (b >= drawnBandCount_ || !bandKnown_[b])
+        return false;
+    const std::vector<uint32_t>& now = bands_[b];
+    const std::vector<uint32_t>& then = drawnBands_[b];
+    if (now.size() != then.size())
+        return false;
+    for (size_t k = 0; k < now.size(); ++k) {
+        if (!(layers_[now[k]] == drawnLayers_[then[k]]))
+            return false;
+    }
+    return true;
+}
+
 void SurfaceLayers::planKept(const Target& t) {
     keepFrom_ = 0;
     useKept_ = 0;
     const bool sameOutput = kept_.size() == static_cast<size_t>(t.width) * t.height &&
                             keptWidth_ == t.width && keptClear_ == clearColor_;
-    const size_t seen = samePrefix(layers_, previous_);
-    previous_ = layers_;
+    const size_t seen = samePrefix(layers_, drawnLayers_);  // as the last frame's first pass
     if (sameOutput && !keptLayers_.empty() && seen <= keptLayers_.size() &&
         samePrefix(layers_, keptLayers_) == keptLayers_.size()) {
         useKept_ = keptLayers_.size();
@@ -221,7 +243,6 @@ void SurfaceLayers::draw(const Target& t) {
     else
         keepFrom_ = useKept_ = 0;
     const size_t n = layers_.size();
-    scratch_.resize(static_cast<size_t>(t.width));
     const size_t rowBytes = static_cast<size_t>(t.width) * 4;
     // Each band of rows lists the layers that cross it, in order, so that a
     // row looks only at those.
@@ -236,9 +257,27 @@ void SurfaceLayers::draw(const Target& t) {
         for (int b = (from - top) / kBandRows; from < to && b <= (to - 1 - top) / kBandRows; ++b)
             bands_[static_cast<size_t>(b)].push_back(static_cast<uint32_t>(i));
     }
+    // Bands whose layers are all as the target shows them are left alone
+    // (but a pass that keeps a new picture draws all of its rows into it).
+    const bool known = clear_ && drawnBandCount_ > 0 && keepFrom_ == 0 &&
+                       drawnTarget_.pixels == t.pixels && drawnTarget_.pitch == t.pitch &&
+                       drawnTarget_.width == t.width && drawnTarget_.height == t.height &&
+                       drawnClear_ == clearColor_;
+    bandLeftAlone_.assign(static_cast<size_t>(std::max(bandCount, 0)), 0);
+    if (clear_)
+        rowsLeftAlone_ = 0;
+    for (int b = 0; known && b < bandCount; ++b)
+        bandLeftAlone_[static_cast<size_t>(b)] = bandAsDrawn(static_cast<size_t>(b));
     for (int y = top; y < bottom; ++y) {
         uint32_t* const out = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
-        const std::vector<uint32_t>& band = bands_[static_cast<size_t>((y - top) / kBandRows)];
+        const size_t bandIndex = static_cast<size_t>((y - top) / kBandRows);
+        if (bandLeftAlone_[bandIndex]) {
+            const int next = std::min(bottom, top + static_cast<int>(bandIndex + 1) * kBandRows);
+            rowsLeftAlone_ += next - y;
+            y = next - 1;
+            continue;
+        }
+        const std::vector<uint32_t>& band = bands_[bandIndex];
         // What lies under an opaque layer across the whole row is never seen.
         size_t first = 0;
         bool cleared = clear_, covered = clear_;
@@ -253,10 +292,7 @@ void SurfaceLayers::draw(const Target& t) {
                 break;
             }
         }
-        // A row drawn whole owes nothing to the output's old pixels: it is
-        // made in a row of our own, which stays in the cache, and written out
-        // once without reading the output first.
-        uint32_t* const row = covered ? scratch_.data() : out;
+        uint32_t* const row = out;
         uint32_t* const kept =
             kept_.empty() ? nullptr : kept_.data() + static_cast<ptrdiff_t>(y) * t.width;
         if (useKept_ > first && keptRows_[static_cast<size_t>(y)]) {
@@ -264,15 +300,15 @@ void SurfaceLayers::draw(const Target& t) {
             first = useKept_;
             cleared = false;
         }
-        // A row all of one colour (the clear, a fill or a column across it)
-        // is written only when a layer needs its pixels: a picture blended
-        // over it next takes the colour as it goes, so that each pixel is
-        // written once.
+        // A row drawn whole and all of one colour (the clear, a fill or a
+        // column across it) is written only when a layer needs its pixels: a
+        // picture blended over it next takes the colour as it goes, so that
+        // each pixel is written once.
         bool plain = cleared;
         uint32_t plainColor = clearColor_;
         auto settle = [&] {
             if (plain)
-                std::fill_n(row, t.width, plainColor);
+                pixelrows::fill(row, t.width, plainColor);
             plain = false;
         };
         // The kept layers drawn: the row is kept as it is now.
@@ -299,8 +335,7 @@ void SurfaceLayers::draw(const Target& t) {
                 const ptrdiff_t r = l.rowMap ? l.rowMap[l.mapStart + (y - l.y0)] : y - l.y0;
                 return l.src + r * l.pitch + (x0 - l.x0);
             };
-            if ((l.kind == Kind::Fill || l.kind == Kind::Column) && count == t.width &&
-                row != out) {
+            if ((l.kind == Kind::Fill || l.kind == Kind::Column) && count == t.width && covered) {
                 plain = true;
                 plainColor = l.kind == Kind::Fill ? l.color : l.src[y - l.y0];
                 continue;
@@ -319,19 +354,19 @@ void SurfaceLayers::draw(const Target& t) {
                     const int a = std::max(x0, b[2 * r] + shift);
                     const int z = std::min(x1, b[2 * r + 1] + shift);
                     if (a < z) {
-                        std::fill_n(row + done, a - done, plainColor);
+                        pixelrows::fill(row + done, a - done, plainColor);
                         pixelrows::blendOver(row + a, from + (a - x0), z - a, plainColor);
                         done = z;
                     }
                 }
-                std::fill_n(row + done, t.width - done, plainColor);
+                pixelrows::fill(row + done, t.width - done, plainColor);
                 plain = false;
                 continue;
             }
             settle();
             switch (l.kind) {
                 case Kind::Fill:
-                    std::fill_n(row + x0, count, l.color);
+                    pixelrows::fill(row + x0, count, l.color);
                     break;
                 case Kind::BlendFill:
                     pixelrows::blendFill(row + x0, count, l.color, l.alpha);
@@ -365,7 +400,7 @@ void SurfaceLayers::draw(const Target& t) {
                     pixelrows::tinted(row + x0, src(), count, l.tint, l.blend);
                     break;
                 case Kind::Column:
-                    std::fill_n(row + x0, count, l.src[y - l.y0]);
+                    pixelrows::fill(row + x0, count, l.src[y - l.y0]);
                     break;
                 case Kind::Triangle:
                     triangles_[static_cast<size_t>(l.triangle)].drawRow(row, y, x0, x1);
@@ -375,10 +410,19 @@ void SurfaceLayers::draw(const Target& t) {
         if (keep)
             keepRow();
         settle();
-        if (covered)
-            pixelrows::stream(out, row, t.width);
     }
-    pixelrows::fence();  // the streamed rows are seen by whoever reads the output next
+    // A first pass is what the target shows until something draws over it;
+    // a later one draws over it.
+    if (clear_) {
+        drawnTarget_ = t;
+        drawnClear_ = clearColor_;
+        drawnLayers_.swap(layers_);
+        drawnBands_.swap(bands_);
+        drawnBandCount_ = static_cast<size_t>(std::max(bandCount, 0));
+        bandKnown_.assign(drawnBandCount_, 1);
+    } else {
+        forgetRows(top, bottom);
+    }
     discard();
 }
 

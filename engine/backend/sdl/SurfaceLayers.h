@@ -5,7 +5,7 @@
 // layer covers from edge to edge skips everything queued before that layer (the clear, the layers
 // under a full-screen picture). A frame whose first layers are the same as the last frame's (a
 // still picture under the rest, a dimmed screen behind a panel) keeps a picture of them and starts
-// from it.
+// from it; bands of rows whose layers are all as the last frame's are not drawn again at all.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,11 +65,19 @@ class SurfaceLayers {
 
     bool empty() const { return layers_.empty() && !clear_; }
     // Draws what is queued into `target` (the size the clips were made for)
-    // and empties the queue.
+    // and empties the queue. A frame's first pass leaves alone the bands of
+    // rows whose layers are the same as the last frame's: the target still
+    // shows them, unless forgetOutput() was called since.
     void draw(const Target& target);
     void discard();
+    // Something else drew into the target (or it is a new one): the next
+    // frame draws every row, or every row of [y0, y1).
+    void forgetOutput() { drawnBandCount_ = 0; }
+    void forgetRows(int y0, int y1);
     // Whether the last draw() started from the kept picture (tests).
     bool drewFromKept() const { return useKept_ > 0; }
+    // How many rows the last frame's first pass left as they were (tests).
+    int rowsLeftAlone() const { return rowsLeftAlone_; }
 
   private:
     enum class Kind : uint8_t { Fill, BlendFill, Copy, BlendCopy, TintedCopy, Column, Triangle };
@@ -91,6 +99,8 @@ class SurfaceLayers {
         bool operator==(const Layer& o) const;
     };
     static size_t samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b);
+    // Whether band b lists the same layers as it did in the pass the target shows.
+    bool bandAsDrawn(size_t b) const;
     // Decides whether this pass starts from the kept picture (useKept_ layers
     // of it) or keeps a new one (of keepFrom_ layers).
     void planKept(const Target& t);
@@ -99,13 +109,21 @@ class SurfaceLayers {
     std::vector<SoftwareTriangle> triangles_;
     bool clear_ = false;
     uint32_t clearColor_ = 0;
-    std::vector<uint32_t> scratch_;  // a row being drawn
     static constexpr int kBandRows = 16;
     std::vector<std::vector<uint32_t>> bands_;  // the layers crossing each band of rows
-    std::vector<Layer> previous_;               // the last frame's first pass
-    std::vector<Layer> keptLayers_;             // what kept_ shows
-    std::vector<uint32_t> kept_;                // keptWidth_ pixels a row
-    std::vector<uint8_t> keptRows_;             // rows of kept_ that were drawn
+    // What the target shows: the last first pass, in the bands that nothing
+    // has drawn into since.
+    Target drawnTarget_;
+    uint32_t drawnClear_ = 0;
+    std::vector<Layer> drawnLayers_;
+    std::vector<std::vector<uint32_t>> drawnBands_;
+    size_t drawnBandCount_ = 0;
+    std::vector<uint8_t> bandKnown_;
+    std::vector<uint8_t> bandLeftAlone_;
+    int rowsLeftAlone_ = 0;
+    std::vector<Layer> keptLayers_;  // what kept_ shows
+    std::vector<uint32_t> kept_;     // keptWidth_ pixels a row
+    std::vector<uint8_t> keptRows_;  // rows of kept_ that were drawn
     int keptWidth_ = 0;
     uint32_t keptClear_ = 0;
     size_t useKept_ = 0, keepFrom_ = 0;
