@@ -216,7 +216,7 @@ void RunWatch::end() {
     gm->setEnabledSounds(sounds_);
     gm->applyGameSpeed();
     restoreRandom(random_);
-    if (race_ && !GhostNode::raceThis(raced))
+    if (race_ && !GhostNode::raceThis(raced, name_))
         engine::log(engine::LogPriority::Warn, "watch", "the watched run has no path to race");
 }
 

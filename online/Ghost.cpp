@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/actions/Action.h"
 #include "engine/core/Log.h"
@@ -109,14 +110,35 @@ void toggleGhost() {
     store->flush();
 }
 
-bool GhostNode::raceThis(const GhostPath& path) {
+bool GhostNode::raceThis(const GhostPath& path, const std::string& whose) {
     engine::Director* director = engine::Director::getInstance();
     if (!director || path.points.empty())
         return false;
-    if (director->getFileUtils()->writeWritableFile(kRaceGhostFile, formatGhost(path)))
-        return true;
-    engine::log(engine::LogPriority::Warn, "ghost", "cannot keep the run to race");
-    return false;
+    if (!director->getFileUtils()->writeWritableFile(kRaceGhostFile, formatGhost(path))) {
+        engine::log(engine::LogPriority::Warn, "ghost", "cannot keep the run to race");
+        return false;
+    }
+    engine::UserDefault* store = director->getUserDefault();
+    store->setStringForKey(kRaceGhostNameKey, whose);
+    store->flush();
+    return true;
+}
+
+std::string GhostNode::racedName() {
+    engine::Director* director = engine::Director::getInstance();
+    return director ? director->getUserDefault()->getStringForKey(kRaceGhostNameKey, "")
+                    : std::string();
+}
+
+void GhostNode::raceOwnBest() {
+    engine::Director* director = engine::Director::getInstance();
+    if (!director || director->getFileUtils()->isWritableReadOnly())
+        return;
+    std::error_code ec;
+    std::filesystem::remove(director->getFileUtils()->getWritablePath() + kRaceGhostFile, ec);
+    engine::UserDefault* store = director->getUserDefault();
+    store->setStringForKey(kRaceGhostNameKey, "");
+    store->flush();
 }
 
 GhostNode* GhostNode::attachTo(PlayLevelLayer* level, HeroNode* hero) {

@@ -26,6 +26,8 @@ class PlayLevelLayer;
 inline constexpr const char* kBestGhostFile = "best-ghost.txt";
 // The path of a board's run chosen with "Race this"; raced before one's own best.
 inline constexpr const char* kRaceGhostFile = "race-ghost.txt";
+// The stored name of whose run that is.
+inline constexpr const char* kRaceGhostNameKey = "raceGhostName";
 // The stored switch (on unless set off; key G).
 inline constexpr const char* kGhostSettingKey = "ghostEnabled";
 // The most frames a kept path holds (a little over two hours).
@@ -62,9 +64,13 @@ class GhostNode : public engine::Node {
     bool isShowing() const;
 
     // The path the next play scenes race instead of the player's own best
-    // (a watched board's run), kept in the writable folder until another is
-    // chosen. False when it cannot be kept.
-    static bool raceThis(const GhostPath& path);
+    // (the run of `whose`, watched on a board), kept in the writable folder
+    // until another is chosen. False when it cannot be kept.
+    static bool raceThis(const GhostPath& path, const std::string& whose);
+    // Whose run is raced instead of one's own best ("" when none).
+    static std::string racedName();
+    // Back to racing one's own best.
+    static void raceOwnBest();
 
   private:
     engine::WeakPtr<HeroNode> hero_;

@@ -469,6 +469,7 @@ TEST_F(WatchE2E, AWatchedRowPlaysAsItsReplayAndRacingItKeepsItsPath) {
         engine::UserDefault store(path("bo/"));
         EXPECT_EQ(store.getIntegerForKey("highScore", 0), 0);
         EXPECT_EQ(store.getIntegerForKey("countDiamonds", 0), 0);
+        EXPECT_EQ(store.getStringForKey(zelvor::kRaceGhostNameKey, ""), "Ada");
     }
     EXPECT_EQ(server.runs().size(), 1u);
     EXPECT_EQ(onlineEventFrame(live, "board", "1 rows", from + frames + 1), from + frames + 1);

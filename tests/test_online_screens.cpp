@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "engine/data/FileUtils.h"
 #include "engine/scene/Label.h"
 #include "game/GameManager.h"
+#include "online/Ghost.h"
 #include "online/OnlineClient.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/BoardsLayer.h"
@@ -180,6 +182,29 @@ TEST_F(OnlineScreens, ARowIsWatchedByKeysOrATapAndADownServerLeavesTheBoardsUsab
     frames(2);
     EXPECT_EQ(boards->getTab(), zelvor::BoardKind::Today);
     EXPECT_EQ(find<zelvor::BoardsLayer>(), boards);
+}
+
+TEST_F(OnlineScreens, TheBoardsSayWhoseRunIsRacedAndOGoesBackToOnesOwnBest) {
+    OnlineTestServer server;
+    boot();
+    goOnline(server.url(), "Ada");
+    zelvor::GhostPath path;
+    path.points = {{10, 20}, {11, 21}};
+    ASSERT_TRUE(zelvor::GhostNode::raceThis(path, "Cleo"));
+    const std::string kept = writable() + zelvor::kRaceGhostFile;
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    runScene(zelvor::PlayInterfaceLayer::createScene(true));
+    frames(2);
+    keyDown(engine::KeyCode::B);
+    frames(2);
+    EXPECT_TRUE(hasLabel("Racing Cleo's run   O: race your own best"));
+
+    keyDown(engine::KeyCode::O);
+    frames(1);
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_EQ(zelvor::GhostNode::racedName(), "");
+    EXPECT_FALSE(hasLabel("Racing Cleo's run   O: race your own best"));
+    EXPECT_NE(find<zelvor::BoardsLayer>(), nullptr) << "O closes nothing";
 }
 
 TEST_F(OnlineScreens, WithoutAServerNothingOnlineShowsOrOpens) {

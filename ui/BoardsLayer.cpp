@@ -9,6 +9,7 @@
 #include "engine/director/Director.h"
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
+#include "online/Ghost.h"
 
 namespace zelvor {
 
@@ -86,6 +87,10 @@ bool BoardsLayer::init() {
     status = addText("", size, engine::Vec2(0.5f * W, 0.55f * H), engine::Vec2(0.5f, 0.5f));
     you = addText("", 34 * k(), engine::Vec2(0.5f * W, 95 * k()), engine::Vec2(0.5f, 0.5f));
     pageLabel = addText("", 20 * k(), engine::Vec2(0.5f * W, 45 * k()), engine::Vec2(0.5f, 0.5f));
+    raceLabel =
+        addText("", 20 * k(), engine::Vec2(0.5f * W, H - 92 * k()), engine::Vec2(0.5f, 0.5f));
+    if (engine::Label* race = raceLabel.get())
+        race->setTextColor(kDimText);
 
     // A swipe turns the page; the overlay's buttons still hear the touch.
     auto* catcher = engine::Node::create();
@@ -100,6 +105,13 @@ bool BoardsLayer::init() {
         const float dy = t->getLocation().y - swipeStart.y;
         if (std::fabs(dy) >= kSwipePoints * k()) {
             turnPage(dy > 0 ? 1 : -1);  // pushed up: further down the board
+            return;
+        }
+        // A tap on the raced run's line goes back to one's own best.
+        if (engine::Label* race = raceLabel.get();
+            race && !race->getString().empty() &&
+            race->getBoundingBox().containsPoint(t->getLocation())) {
+            GhostNode::raceOwnBest();
             return;
         }
         // A tap on a row (where it began and ended) watches it.
@@ -240,6 +252,9 @@ void BoardsLayer::onKeyPressed(engine::KeyCode key) {
         case KeyCode::Enter:
             watchRow(selected);
             break;
+        case KeyCode::O:
+            GhostNode::raceOwnBest();
+            break;
         default:
             break;
     }
@@ -329,6 +344,12 @@ void BoardsLayer::refresh() {
         pageLine = "Fetching " + o->watchFetching() + "'s run...";
     else if (o && !o->watchLine().empty())
         pageLine = o->watchLine();
+    // The ghost raced instead of one's own best, and the way back to it.
+    const std::string raced = GhostNode::racedName();
+    const std::string raceLine =
+        raced.empty() ? std::string() : "Racing " + raced + "'s run   O: race your own best";
+    if (engine::Label* r = raceLabel.get(); r && r->getString() != raceLine)
+        r->setString(raceLine);
     if (engine::Label* p = pageLabel.get(); p && p->getString() != pageLine)
         p->setString(pageLine);
 }

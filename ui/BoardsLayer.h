@@ -5,7 +5,9 @@
 // swipe, the wheel, the < and > buttons or Page Up / Page Down; the Left
 // and Right arrows switch tabs; Escape or B closes it. A row is watched by
 // a tap on it, or chosen with Up and Down and watched with Enter: its run
-// is fetched and the host plays it. It reads the online client's boards
+// is fetched and the host plays it. While a watched run is raced instead of
+// the player's own best, a line says whose, and O (or a tap on it) goes back
+// to one's own. It reads the online client's boards
 // every frame, so an answer that comes after it closed harms nothing.
 
 #include <array>
@@ -65,7 +67,7 @@ class BoardsLayer : public ModalLayer {
         engine::WeakPtr<engine::Label> rank, name, score;
     };
     std::array<Row, OnlineClient::kPageRows> rows;
-    engine::WeakPtr<engine::Label> status, you, pageLabel;
+    engine::WeakPtr<engine::Label> status, you, pageLabel, raceLabel;
     engine::RefPtr<engine::EventListenerTouchOneByOne> swipe;
     engine::RefPtr<engine::EventListenerMouse> wheel;
     engine::Vec2 swipeStart;
