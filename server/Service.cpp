@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "game/Simulation.h"
@@ -16,6 +17,9 @@ namespace {
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+
+// The largest file of the web build's folder that is sent (read whole).
+constexpr uintmax_t kMaxWebFileBytes = 64u << 20;
 
 void answer(httplib::Response& res, int status, const json& body) {
     res.status = status;
@@ -546,6 +550,37 @@ void Service::routes() {
         answer(res, 200,
                json{{"ok", true}, {"queued", store_.queued()}, {"simulation", kSimulationVersion}});
     });
+
+    // The page and its files, when a folder was given: everything outside
+    // /v1 (whose unknown paths stay the API's 404).
+    if (options_.web.isOpen()) {
+        http.Get(R"(/(?!v1(?:/|$)).*)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     const std::optional<WebFile> file =
+                         options_.web.find(req.path, req.get_header_value("Accept-Encoding"));
+                     if (!file || file->size > kMaxWebFileBytes)
+                         return fail(res, 404, "no such file here");
+                     // The page reads this from its own timing: it came from a Zelvor
+                     // server, whose API is at the same origin.
+                     res.set_header("Server-Timing", "zelvor-server");
+                     // Asked again each visit; an unchanged file costs a 304.
+                     res.set_header("Cache-Control", "no-cache");
+                     res.set_header("ETag", file->etag);
+                     res.set_header("Vary", "Accept-Encoding");
+                     if (req.get_header_value("If-None-Match") == file->etag) {
+                         res.status = 304;
+                         return;
+                     }
+                     std::ifstream in(file->path, std::ios::binary);
+                     std::string body(static_cast<size_t>(file->size), '\0');
+                     if (!in.read(body.data(), static_cast<std::streamsize>(body.size())))
+                         return fail(res, 404, "no such file here");
+                     if (!file->encoding.empty())
+                         res.set_header("Content-Encoding", file->encoding);
+                     res.status = 200;
+                     res.set_content(std::move(body), file->type.c_str());
+                 });
+    }
 }
 
 }  // namespace zelvor::server

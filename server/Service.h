@@ -12,6 +12,7 @@
 
 #include "server/EngineWorker.h"
 #include "server/Store.h"
+#include "server/WebFiles.h"
 
 namespace httplib {
 class Server;
@@ -27,6 +28,8 @@ struct ServiceOptions {
     int readTimeoutSeconds = 5;  // the longest wait for the next bytes of a request
     int requestSeconds = 10;     // the longest a request's body may take to arrive
     int blockCheckSeconds = 30;  // the longest a block check may wait for the engine
+    // The web build's folder, served outside /v1 when open (--web).
+    WebFolder web;
 };
 
 // Writes in a minute, per key: a bucket that fills at `perMinute` a minute.

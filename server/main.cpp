@@ -39,13 +39,14 @@ using namespace zelvor::server;
 const char* kUsage =
     "usage: zelvor_server [--port N] [--host ADDR] [--db URL] [--resources DIR] [--library FILE]\n"
     "                     [--no-replay] [--queue-limit N] [--rate-player N] [--rate-address N]\n"
-    "                     [--threads N] [--connections N]\n"
+    "                     [--threads N] [--connections N] [--web DIR]\n"
     "       zelvor_server --worker --db postgresql://... [--resources DIR] [--library FILE]\n"
     "Serves the Zelvor online API on http://ADDR:N/v1 (127.0.0.1:8470 unless told), keeping its\n"
     "data in --db: a SQLite file (sqlite:PATH, server-data/zelvor.db unless told) or PostgreSQL\n"
     "(postgresql://...). Runs are replayed by the game's own simulation: in this process, and on\n"
     "PostgreSQL also in --worker processes. --port 0 takes any free port; the first line on\n"
-    "stdout names the address.\n";
+    "stdout names the address. --web DIR also serves the web build's folder (build-web) outside\n"
+    "/v1, so that the page plays with the server it came from.\n";
 
 struct Flags {
     int port = 8470;
@@ -112,7 +113,15 @@ bool parseFlags(int argc, char** argv, Flags& f, std::string& error, bool& help,
             ok = number(f.service.threads, 1, 4096);
         else if (arg == "--connections")
             ok = number(f.connections, 1, 1024);
-        else {
+        else if (arg == "--web") {
+            std::string folder;
+            std::string why;
+            ok = value(folder);
+            if (ok && !f.service.web.open(folder, why)) {
+                error = "--web: " + why;
+                return false;
+            }
+        } else {
             error = "unknown flag '" + arg + "'";
             return false;
         }
