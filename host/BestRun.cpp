@@ -1,6 +1,8 @@
 #include "host/BestRun.h"
 
+#ifndef __EMSCRIPTEN__
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -10,8 +12,10 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
+#include "engine/data/UserDefault.h"
 #include "engine/director/Director.h"
 #include "game/GameManager.h"
 #include "game/PlayerSettings.h"
@@ -110,6 +114,26 @@ bool parseScene(std::string_view v, StartScene& out) {
     return false;  // the editor's sessions are not kept
 }
 
+// The library's CRC-32 (zlib's: the IEEE polynomial, reflected). The web
+// build has no zlib without emscripten's downloaded ports, so it works the
+// same sum out by itself; a record made on the page names the library with
+// the desktop's numbers, which the server checks.
+uint32_t crc32Of(const std::string& bytes) {
+#ifndef __EMSCRIPTEN__
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
+    return static_cast<uint32_t>(crc);
+#else
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+#endif
+}
+
 }  // namespace
 
 bool identifyLibrary(const std::string& path, LibraryIdentity& out, std::string& error) {
@@ -122,10 +146,8 @@ bool identifyLibrary(const std::string& path, LibraryIdentity& out, std::string&
                      : engine::describe(read, engine::kMaxLibraryBytes));
         return false;
     }
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size()));
     out.name = std::filesystem::path(path).filename().string();
-    out.crc32 = static_cast<uint32_t>(crc);
+    out.crc32 = crc32Of(bytes);
     out.size = bytes.size();
     return true;
 }
@@ -415,6 +437,20 @@ void RunRecorder::keep(engine::Director& director, const std::string& name, int 
     engine::log(engine::LogPriority::Info, "replay", "the best run is kept in " + path);
     if (kept_ && name == fileName_)
         kept_(text);
+}
+
+bool storeRecordedSettings(const std::string& folder, const StoredSettings& s) {
+    engine::AutoreleasePool pool;
+    engine::UserDefault store(folder);
+    store.setIntegerForKey("countDiamonds", s.countDiamonds);
+    store.setIntegerForKey("highScore", s.highScore);
+    store.setBoolForKey("enabledSounds", s.enabledSounds);
+    store.setStringForKey("currentSkin", s.currentSkin);
+    if (s.gameSpeed != 100 || s.assistHighScore != 0) {
+        store.setIntegerForKey(settings_keys::kGameSpeed, s.gameSpeed);
+        store.setIntegerForKey(settings_keys::kAssistHighScore, s.assistHighScore);
+    }
+    return store.flushAndWait();
 }
 
 }  // namespace zelvor::host

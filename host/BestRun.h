@@ -78,6 +78,10 @@ struct RecordedRun {
 
 std::string formatRecordedRun(const RecordedRun& run, const std::vector<ScriptEvent>& events);
 
+// Writes the stored settings a recorded run started with into `folder`'s
+// store (a replay's scratch folder); false when they cannot be written.
+bool storeRecordedSettings(const std::string& folder, const StoredSettings& settings);
+
 struct RecordedRunResult {
     RecordedRun run;
     InputScript script;

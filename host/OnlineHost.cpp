@@ -1,22 +1,20 @@
 #include "host/OnlineHost.h"
 
 #include "common/Helpers.h"
-#include "engine/backend/curl/CurlHttpClient.h"
 #include "engine/director/Director.h"
+#include "engine/net/HttpClient.h"
 #include "game/GameManager.h"
 #include "host/BestRun.h"
-#include "host/Runner.h"
+#include "host/Options.h"
 #include "host/Trace.h"
 #include "host/Watch.h"
 #include "online/OnlineClient.h"
 
 namespace zelvor::host {
 
-std::string onlineServer(const RunSetup& setup, engine::Director& director) {
-    if (setup.replay)
-        return {};
-    if (!setup.options.server.empty())
-        return setup.options.server;
+std::string onlineServer(const Options& options, engine::Director& director) {
+    if (!options.server.empty())
+        return options.server;
     return director.getUserDefault()->getStringForKey(kOnlineServerKey, "");
 }
 
@@ -35,27 +33,27 @@ class OnlineHost::Keeper : public RunKeeper {
     RunRecorder* recorder_;
 };
 
-std::unique_ptr<OnlineHost> OnlineHost::start(const RunSetup& setup, engine::Director& director,
-                                              bool wait) {
-    const std::string server = onlineServer(setup, director);
-    if (server.empty())
+std::unique_ptr<OnlineHost> OnlineHost::start(const std::string& server, const Options& options,
+                                              const LibraryIdentity& library,
+                                              engine::Director& director,
+                                              std::unique_ptr<engine::HttpClient> http) {
+    if (server.empty() || !http)
         return nullptr;
     std::unique_ptr<OnlineHost> host(new OnlineHost());
     host->director_ = &director;
-    host->library_ = setup.libraryIdentity;
-    host->http_ = std::make_unique<engine::CurlHttpClient>(wait);
+    host->library_ = library;
+    host->http_ = std::move(http);
     director.setHttpClient(host->http_.get());
     engine::UserDefault* store = director.getUserDefault();
-    if (!setup.options.server.empty() && store->getStringForKey(kOnlineServerKey, "") != server) {
+    if (!options.server.empty() && store->getStringForKey(kOnlineServerKey, "") != server) {
         store->setStringForKey(kOnlineServerKey, server);
         store->flush();
     }
     OnlineClient::Setup s;
     s.server = server;
     s.files = director.getFileUtils();
-    s.name = !setup.options.player.empty() ? setup.options.player
-                                           : store->getStringForKey("playerName", "");
-    s.today = setup.options.today;
+    s.name = !options.player.empty() ? options.player : store->getStringForKey("playerName", "");
+    s.today = options.today;
     host->client_ = std::make_unique<OnlineClient>(*host->http_, s);
     GameManager::shared()->setOnline(host->client_.get());
     return host;
@@ -125,6 +123,11 @@ void OnlineHost::endWatch() {
     // scene after this frame, and the recorder keeps the runs from it as
     // runs of their own.
     client_->leaveWatch(nextRandom32());
+}
+
+void OnlineHost::noteBackground(long frame) {
+    if (recorder_)
+        recorder_->noteBackground(frame);
 }
 
 void OnlineHost::detach() {

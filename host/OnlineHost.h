@@ -1,9 +1,10 @@
 #pragma once
-// Playing together on this machine: when a server is set (--server, or the
-// one kept in the store), the run gets an HttpClient (libcurl; a headless
-// run waits for each answer before the next frame), the game's OnlineClient,
-// the best runs and daily tries sent from the recorder, and trace events for
-// what the network did, and the board's runs the player watches. Without a
+// Playing together: when a server is set (--server, or the one kept in the
+// store), the run gets the platform's HttpClient (libcurl on the desktop,
+// where a headless run waits for each answer before the next frame; fetch on
+// the web page), the game's OnlineClient, the best runs and daily tries sent
+// from the recorder, trace events for what the network did, and the board's
+// runs the player watches. Without a
 // server none of it exists.
 
 #include <memory>
@@ -13,8 +14,8 @@
 #include "host/Session.h"
 
 namespace engine {
-class CurlHttpClient;
 class Director;
+class HttpClient;
 }  // namespace engine
 
 namespace zelvor {
@@ -23,24 +24,27 @@ class OnlineClient;
 
 namespace zelvor::host {
 
+struct Options;
 class RunRecorder;
 class RunWatch;
-struct RunSetup;
 
 // The store's key for the server last played with.
 inline constexpr const char* kOnlineServerKey = "onlineServer";
 
-// The server to play with: --server's, else the stored one; "" for none
-// (and always for a replay, which plays offline in a folder of its own).
-std::string onlineServer(const RunSetup& setup, engine::Director& director);
+// The server to play with: --server's, else the stored one; "" for none.
+std::string onlineServer(const Options& options, engine::Director& director);
 
 class OnlineHost : public FrameRecorder {
   public:
-    // Null when no server is set. `wait`: each answer is waited for before
-    // the next frame (headless). Made before the first scene, so that its
-    // start screen shows what is online.
-    static std::unique_ptr<OnlineHost> start(const RunSetup& setup, engine::Director& director,
-                                             bool wait);
+    // Plays with `server` (onlineServer's; not empty) through `http`, the
+    // platform's client; --player and --today come from `options`, and
+    // `library` is the block library the game plays (a watched run's must
+    // be it). Made before the first scene, so that its start screen shows
+    // what is online.
+    static std::unique_ptr<OnlineHost> start(const std::string& server, const Options& options,
+                                             const LibraryIdentity& library,
+                                             engine::Director& director,
+                                             std::unique_ptr<engine::HttpClient> http);
     // Sends the runs `recorder` (may be null) keeps, and hears the trace of
     // `session`: this stands in the session for the recorder and passes
     // every frame on to it.
@@ -48,6 +52,7 @@ class OnlineHost : public FrameRecorder {
     ~OnlineHost() override;
 
     void afterFrame(engine::Director& director) override;
+    void noteBackground(long frame) override;
     void detach() override;
 
     OnlineClient* client() const { return client_.get(); }
@@ -59,7 +64,7 @@ class OnlineHost : public FrameRecorder {
     void startWatch(const std::string& record, const std::string& name);
     void endWatch();
     class Keeper;
-    std::unique_ptr<engine::CurlHttpClient> http_;
+    std::unique_ptr<engine::HttpClient> http_;
     std::unique_ptr<OnlineClient> client_;
     std::unique_ptr<Keeper> keeper_;
     RunRecorder* recorder_ = nullptr;

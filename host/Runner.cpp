@@ -13,6 +13,7 @@
 #include "app/EntryHook.h"
 #include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
+#include "engine/backend/curl/CurlHttpClient.h"
 #include "engine/backend/sdl/SdlAssetDecoder.h"
 #include "engine/backend/sdl/SdlRenderDevice.h"
 #include "engine/core/AutoreleasePool.h"
@@ -202,20 +203,6 @@ bool makeScratchFolder(RunSetup& setup, std::string& error) {
 
 }  // namespace
 
-bool storeRecordedSettings(const std::string& folder, const StoredSettings& s) {
-    engine::AutoreleasePool pool;
-    engine::UserDefault store(folder);
-    store.setIntegerForKey("countDiamonds", s.countDiamonds);
-    store.setIntegerForKey("highScore", s.highScore);
-    store.setBoolForKey("enabledSounds", s.enabledSounds);
-    store.setStringForKey("currentSkin", s.currentSkin);
-    if (s.gameSpeed != 100 || s.assistHighScore != 0) {
-        store.setIntegerForKey(settings_keys::kGameSpeed, s.gameSpeed);
-        store.setIntegerForKey(settings_keys::kAssistHighScore, s.assistHighScore);
-    }
-    return store.flushAndWait();
-}
-
 AutopilotSummary autopilotSummary(const Autopilot::Stats& stats) {
     AutopilotSummary a;
     a.taps = stats.taps;
@@ -401,7 +388,12 @@ void LocalRun::start(const RunSetup& setup, engine::Director& director, HostSess
     manager->setBlockVerifier(verifier_.get());
     useLibrary(setup);
     // Before the first scene: its start screen shows what is online.
-    online_ = OnlineHost::start(setup, director, waitForVerify);
+    // A replay plays offline, in a folder of its own.
+    if (const std::string server = setup.replay ? "" : onlineServer(setup.options, director);
+        !server.empty()) {
+        online_ = OnlineHost::start(server, setup.options, setup.libraryIdentity, director,
+                                    std::make_unique<engine::CurlHttpClient>(waitForVerify));
+    }
     startScene(director, setup.options.scene);
     recorder_ = recordRun(setup, director, seed);
     session.setRecorder(recorder_.get());

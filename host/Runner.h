@@ -45,10 +45,6 @@ struct RunSetup {
     std::shared_ptr<void> scratch;  // removes the scratch folder when the last copy goes
 };
 
-// Writes the stored settings a recorded run started with into `folder`'s
-// store (a replay's scratch folder); false when they cannot be written.
-bool storeRecordedSettings(const std::string& folder, const StoredSettings& settings);
-
 // Reads the input script and the block library, checks the resource folder,
 // makes the writable folder and checks that the screenshot has a folder to go
 // to; writes nothing else. False with a one-line message naming the flag when

@@ -241,6 +241,11 @@ void OnlineClient::tick() {
     }
 }
 
+void OnlineClient::networkBack() {
+    if (retryAt_ != 0)
+        retryAt_ = frame_ + 1;
+}
+
 void OnlineClient::ensurePlayer() {
     if (player_.valid() || registering_)
         return;

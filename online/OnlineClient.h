@@ -116,6 +116,9 @@ class OnlineClient {
     void tick();
 
     const std::string& server() const { return setup_.server; }
+    // The platform says the network is back: what waits after a failed send
+    // goes at the next frame rather than at the end of its wait.
+    void networkBack();
 
     // --- the player
     bool hasPlayer() const { return player_.valid(); }

@@ -51,7 +51,8 @@ target_compile_options(zelvor_game PRIVATE
   "SHELL:-include ${CMAKE_SOURCE_DIR}/engine/backend/web/LibcCompat.h")
 
 add_executable(zelvor host/web/WebMain.cpp host/Session.cpp host/FrameTiming.cpp host/Trace.cpp
-  host/InputScript.cpp host/Options.cpp host/StartScene.cpp host/Reframe.cpp)
+  host/InputScript.cpp host/Options.cpp host/StartScene.cpp host/Reframe.cpp host/BestRun.cpp
+  host/OnlineHost.cpp host/Watch.cpp)
 target_link_libraries(zelvor PRIVATE zelvor_game)
 set_target_properties(zelvor PROPERTIES SUFFIX ".js")
 
@@ -92,9 +93,12 @@ add_custom_target(zelvor_page ALL
 # The service worker, the build's version, the files fetched later and the
 # compressed copies the server sends.
 find_program(ZELVOR_NODE node REQUIRED)
+set(ZELVOR_WEB_SERVERS "" CACHE STRING
+    "Servers (origins, space-separated) a page's ?server= may name besides its own origin")
 add_custom_target(zelvor_finish ALL
   COMMAND ${ZELVOR_NODE} ${CMAKE_SOURCE_DIR}/host/web/finish.mjs --build ${CMAKE_BINARY_DIR}
           --resources ${ZELVOR_RESOURCES} --source ${CMAKE_SOURCE_DIR}/host/web
+          --servers "${ZELVOR_WEB_SERVERS}"
   COMMENT "Finishing the web build (service worker, compressed copies)"
   VERBATIM)
 add_dependencies(zelvor_finish zelvor zelvor_page)

@@ -20,6 +20,7 @@
 #include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
+#include "engine/backend/web/FetchHttpClient.h"
 #include "engine/backend/web/WebAssetDecoder.h"
 #include "engine/backend/web/WebAudioDevice.h"
 #include "engine/backend/web/WebInput.h"
@@ -27,21 +28,26 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Log.h"
 #include "engine/data/AtomicFile.h"
+#include "engine/data/Json.h"
 #include "engine/data/Plist.h"
 #include "engine/director/Application.h"
 #include "engine/director/Director.h"
 #include "engine/director/DirectorInput.h"
 #include "engine/director/FrameClock.h"
 #include "engine/scene/EditBox.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Menu.h"
 #include "game/GameManager.h"
 #include "game/PlayerSettings.h"
+#include "host/BestRun.h"
 #include "host/InputScript.h"
+#include "host/OnlineHost.h"
 #include "host/Options.h"
 #include "host/Reframe.h"
 #include "host/Session.h"
 #include "host/StartScene.h"
 #include "host/Trace.h"
+#include "online/OnlineClient.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/Shop2HeroLayer.h"
 
@@ -101,6 +107,10 @@ struct WebGame {
     TraceWriter trace;
     HostSession session{trace, script};
     engine::Application* app = nullptr;
+    // The best run kept in the page's stored files, and with a server the
+    // runs sent from it (the page is never freed: neither is let go).
+    std::unique_ptr<RunRecorder> recorder;
+    std::unique_ptr<OnlineHost> online;
 
     double last = 0;  // seconds, the page's clock
     engine::FrameClock clock;
@@ -213,6 +223,25 @@ void registerHostMethods(engine::Director& director) {
         [](const std::string& url) { return zelvor_open_url(url.c_str()) != 0; });
 }
 
+// The recorder of a run that may set a new high score, as the desktop's:
+// none for the editor, whose library is what the designer changes.
+std::unique_ptr<RunRecorder> recordRun(const Options& o, engine::Director& director, uint32_t seed,
+                                       const LibraryIdentity& library) {
+    if (o.scene == StartScene::Editor || library.size == 0)
+        return nullptr;
+    RecordedRun header;
+    header.library = library;
+    header.seed = seed;
+    const engine::Size design = director.getWinSize();
+    header.windowWidth = static_cast<int>(design.width);
+    header.windowHeight = static_cast<int>(design.height);
+    header.scene = o.scene;
+    header.settings = readSettings(*director.getUserDefault());
+    auto recorder = std::make_unique<RunRecorder>(header);
+    recorder->attach(director);
+    return recorder;
+}
+
 void tickGame(void* game) {
     static_cast<WebGame*>(game)->tick();
 }
@@ -304,10 +333,15 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
     if (trace)
         g.trace.openSink([](const std::string& line) { zelvor_trace_line(line.c_str()); });
 
-    if (o.seed)
-        seedRandom(*o.seed);
-    else
+    // A run without --seed draws one, so that it can still be replayed.
+    uint32_t seed = 0;
+    if (o.seed) {
+        seed = *o.seed;
+    } else {
         useSystemRandom();
+        seed = nextRandom32();
+    }
+    seedRandom(seed);
     // As the headless runner does, so that both traces tell the same run.
     zelvorEntryHook();
     g.app = zelvorApplication();
@@ -324,8 +358,24 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
         manager->setDataDict(library.get());
     else if (o.scene == StartScene::Editor)
         manager->useSavedLibrary();
+    // The block library in use by its bytes (what a record names); none
+    // when it cannot be read, and then nothing is recorded.
+    LibraryIdentity identity;
+    std::string why;
+    if (!identifyLibrary(
+            library ? o.libraryFile : std::string(kResources) + "/plists/zelvor_levelDict.plist",
+            identity, why))
+        identity = LibraryIdentity();
+    // Before the first scene: its start screen shows what is online.
+    if (const std::string server = onlineServer(o, director); !server.empty())
+        g.online = OnlineHost::start(server, o, identity, director,
+                                     std::make_unique<engine::FetchHttpClient>());
     if (engine::Scene* first = createStartScene(o.scene))
         director.replaceScene(first);
+    g.recorder = recordRun(o, director, seed, identity);
+    g.session.setRecorder(g.recorder.get());
+    if (g.online)
+        g.online->keepRuns(g.session, g.recorder.get());
     return true;
 }
 
@@ -390,12 +440,20 @@ EMSCRIPTEN_KEEPALIVE void zelvor_visibility(WebGame* g, int visible) {
     if (hidden == g->hidden)
         return;
     g->hidden = hidden;
+    // Through the session, so that the recorder hears the trip too.
+    engine::Application* app = g->session.application(g->app);
     if (hidden) {
         g->input->cancelAll();
-        g->app->didEnterBackground();
+        app->didEnterBackground();
     } else {
-        g->app->willEnterForeground();
+        app->willEnterForeground();
     }
+}
+
+// The browser says the network is back: a send that waits goes now.
+EMSCRIPTEN_KEEPALIVE void zelvor_network_back(WebGame* g) {
+    if (g->online && g->online->client())
+        g->online->client()->networkBack();
 }
 
 // The page's new shape: the frame the game is laid out for, as --window.
@@ -443,6 +501,30 @@ EMSCRIPTEN_KEEPALIVE const char* zelvor_buttons(WebGame* g) {
     out = "[";
     if (engine::Scene* scene = g->director->getRunningScene())
         collectButtons(*scene, false, out);
+    out += "]";
+    return out.c_str();
+}
+
+namespace {
+
+void collectLabels(const engine::Node& node, std::string& out) {
+    if (!node.isVisible())
+        return;
+    if (const auto* label = dynamic_cast<const engine::Label*>(&node);
+        label && !label->getString().empty())
+        out += (out.size() > 1 ? "," : "") + engine::jsonQuoted(label->getString());
+    for (const engine::Node* child : node.getChildren())
+        collectLabels(*child, out);
+}
+
+}  // namespace
+
+// For tests: the texts shown now, as a JSON array of strings.
+EMSCRIPTEN_KEEPALIVE const char* zelvor_labels(WebGame* g) {
+    static std::string out;
+    out = "[";
+    if (engine::Scene* scene = g->director->getRunningScene())
+        collectLabels(*scene, out);
     out += "]";
     return out.c_str();
 }

@@ -24,6 +24,9 @@ const flag = (name) => {
 const build = flag('--build');
 const resources = flag('--resources');
 const source = flag('--source');
+// Servers besides the page's own origin that a ?server= may name.
+const serversAt = args.indexOf('--servers');
+const servers = serversAt >= 0 ? String(args[serversAt + 1] || '').split(/[\s;]+/).filter(Boolean) : [];
 
 function listFiles(dir, base = dir) {
   const out = [];
@@ -75,7 +78,7 @@ function writeIfChanged(file, text) {
   fs.writeFileSync(file, text);
 }
 writeIfChanged(path.join(build, 'zelvor-build.js'),
-  `// Written by host/web/finish.mjs.\nself.zelvorBuild = ${JSON.stringify({version, sounds})};\n`);
+  `// Written by host/web/finish.mjs.\nself.zelvorBuild = ${JSON.stringify({version, sounds, servers})};\n`);
 const worker = fs.readFileSync(path.join(source, 'service-worker.js'), 'utf8')
   .replace("'@VERSION@'", JSON.stringify(version))
   .replace("['@FILES@']", JSON.stringify(['./', 'zelvor-build.js', ...files.filter((f) => f !== 'index.html')]));

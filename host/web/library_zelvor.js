@@ -322,6 +322,140 @@ mergeInto(LibraryManager.library, {
     ZelvorStorage.sync();
   },
 
+  // The game's requests (engine/backend/web/FetchHttpClient): fetch, with
+  // the desktop's limits. Each request's outcome waits here, by its id, until
+  // the game collects it at the start of a frame.
+  $ZelvorNet: {
+    requests: {},  // id -> {done, status, body, error, retryAfter, controller}
+    hostOf: function(url) {
+      var m = /^[a-z]+:\/\/([^\/?#]*)/i.exec(url);
+      return m ? m[1] : url;
+    },
+    size: function(bytes) {
+      if (bytes >= 1048576 && bytes % 1048576 === 0) return (bytes / 1048576) + ' MiB';
+      if (bytes >= 1024 && bytes % 1024 === 0) return (bytes / 1024) + ' KiB';
+      return bytes + ' bytes';
+    },
+    // A Retry-After in whole seconds (at most a day); -1 without one.
+    retryAfter: function(value) {
+      var m = /^[ \t]*(\d+)/.exec(value || '');
+      return m ? Math.min(Number(m[1]), 24 * 3600) : -1;
+    },
+    send: function(id, method, url, headers, body, timeoutMs, maxBytes) {
+      var r = {done: false, status: 0, body: null, error: '', retryAfter: -1,
+        controller: new AbortController(), why: null};
+      ZelvorNet.requests[id] = r;
+      var host = ZelvorNet.hostOf(url);
+      var stop = function(why) {
+        if (r.why === null) r.why = why;
+        r.controller.abort();
+      };
+      var timer = setTimeout(function() { stop('timeout'); }, timeoutMs);
+      var fail = function(error) {
+        r.status = 0;
+        r.body = null;
+        r.error = error;
+      };
+      var finish = function() {
+        clearTimeout(timer);
+        r.done = true;
+      };
+      // The body as it comes, stopped at the cap: a server that answers
+      // with megabytes costs no more than the cap.
+      var readAll = function(response) {
+        var length = Number(response.headers.get('Content-Length'));
+        if (length > maxBytes) {
+          stop('large');
+          return Promise.reject(new Error('large'));
+        }
+        if (!response.body) return response.arrayBuffer().then(function(b) { return new Uint8Array(b); });
+        var reader = response.body.getReader(), parts = [], total = 0;
+        var next = function() {
+          return reader.read().then(function(step) {
+            if (step.done) {
+              var all = new Uint8Array(total), at = 0;
+              parts.forEach(function(p) { all.set(p, at); at += p.length; });
+              return all;
+            }
+            total += step.value.length;
+            if (total > maxBytes) {
+              stop('large');
+              reader.cancel().catch(function() {});
+              throw new Error('large');
+            }
+            parts.push(step.value);
+            return next();
+          });
+        };
+        return next();
+      };
+      var init = {method: method, headers: headers, redirect: 'manual', credentials: 'omit',
+        cache: 'no-store', signal: r.controller.signal};
+      if (body !== null) init.body = body;
+      fetch(url, init).then(function(response) {
+        if (response.type === 'opaqueredirect') {
+          fail(host + ': the answer sends elsewhere, and redirects are not followed');
+          return finish();
+        }
+        r.status = response.status;
+        r.retryAfter = ZelvorNet.retryAfter(response.headers.get('Retry-After'));
+        return readAll(response).then(function(bytes) {
+          if (ZelvorNet.requests[id] !== r) return;
+          r.body = bytes;
+          finish();
+        });
+      }).catch(function(e) {
+        if (ZelvorNet.requests[id] !== r) return;
+        if (r.why === 'large') fail('the answer of ' + host + ' is over ' + ZelvorNet.size(maxBytes));
+        else if (r.why === 'timeout') fail('no answer from ' + host + ' within ' + (timeoutMs / 1000) + ' s');
+        else if (e && e.name === 'TypeError') fail('cannot reach ' + host);
+        else fail(host + ': ' + (e && e.message ? e.message : String(e)));
+        finish();
+      });
+    },
+  },
+
+  zelvor_net_send__deps: ['$ZelvorNet'],
+  zelvor_net_send: function(id, method, url, headers, body, bodyBytes, timeoutMs, maxBytes) {
+    var lines = UTF8ToString(headers).split('\n'), list = [];
+    for (var i = 0; i + 1 < lines.length; i += 2) list.push([lines[i], lines[i + 1]]);
+    // A copy: the game's buffer is gone once this returns.
+    var bytes = bodyBytes >= 0 ? HEAPU8.slice(body, body + bodyBytes) : null;
+    ZelvorNet.send(id, UTF8ToString(method), UTF8ToString(url), list, bytes, timeoutMs, maxBytes);
+  },
+  zelvor_net_done__deps: ['$ZelvorNet'],
+  zelvor_net_done: function(id) {
+    var r = ZelvorNet.requests[id];
+    return r && r.done ? 1 : 0;
+  },
+  zelvor_net_status__deps: ['$ZelvorNet'],
+  zelvor_net_status: function(id) { return ZelvorNet.requests[id].status; },
+  zelvor_net_retry_after__deps: ['$ZelvorNet'],
+  zelvor_net_retry_after: function(id) { return ZelvorNet.requests[id].retryAfter; },
+  zelvor_net_body_size__deps: ['$ZelvorNet'],
+  zelvor_net_body_size: function(id) {
+    var b = ZelvorNet.requests[id].body;
+    return b ? b.length : 0;
+  },
+  zelvor_net_copy_body__deps: ['$ZelvorNet'],
+  zelvor_net_copy_body: function(id, into) {
+    var b = ZelvorNet.requests[id].body;
+    if (b) HEAPU8.set(b, into);
+  },
+  zelvor_net_error_size__deps: ['$ZelvorNet'],
+  zelvor_net_error_size: function(id) { return lengthBytesUTF8(ZelvorNet.requests[id].error); },
+  zelvor_net_copy_error__deps: ['$ZelvorNet'],
+  zelvor_net_copy_error: function(id, into, size) {
+    stringToUTF8(ZelvorNet.requests[id].error, into, size);
+  },
+  zelvor_net_forget__deps: ['$ZelvorNet'],
+  zelvor_net_forget: function(id) {
+    var r = ZelvorNet.requests[id];
+    if (!r) return;
+    delete ZelvorNet.requests[id];
+    if (!r.done) r.controller.abort();
+  },
+
   zelvor_host_call: function(name) {
     var method = UTF8ToString(name);
     window.dispatchEvent(new CustomEvent('zelvor-host', {detail: {method: method}}));

@@ -11,6 +11,10 @@
 //        ?timedrawing=1 (frame times include the drawing's completion, for the benchmark)
 //        ?twopass=1 (the background's pictures in passes of their own, for tests)
 //        ?checkpasses=1 (each frame drawn both ways and compared, for tests)
+//        ?server=URL (the server to play with: the page's own origin, or one
+//          the build names in ZELVOR_WEB_SERVERS; without it the page's own
+//          origin when the Zelvor server sent the page)
+//        ?player=NAME (the online name, without asking)
 'use strict';
 
 (function() {
@@ -384,7 +388,17 @@
   if (params.has('seed')) args.push('--seed', params.get('seed'));
   if (params.has('frames')) args.push('--frames', params.get('frames'));
   if (params.has('input')) args.push('--input', '/run/input.txt');
-  if (params.has('library')) args.push('--library', '/run/library.plist');
+  // The library keeps its file's name: a record names its library by it.
+  var libraryFile = '/run/library.plist';
+  if (params.has('library')) {
+    try {
+      var named = /([A-Za-z0-9_.-]{1,64}\.plist)$/.exec(new URL(params.get('library'), window.location.href).pathname);
+      if (named) libraryFile = '/run/' + named[1];
+    } catch (e) {
+      // not an address: the fetch below says so
+    }
+    args.push('--library', libraryFile);
+  }
   if (params.get('trace') === '1') {
     args.push('--page-trace');
     window.zelvorTrace = [];
@@ -394,6 +408,47 @@
   if (params.get('timedrawing') === '1') args.push('--page-time-drawing');
   if (params.get('twopass') === '1') args.push('--page-two-pass');
   if (params.get('checkpasses') === '1') args.push('--page-check-passes');
+  if (params.has('player')) args.push('--player', params.get('player'));
+
+  // Where the server is. A ?server= is taken only when it is the page's own
+  // origin or one the build names: a link cannot send the player's name and
+  // runs elsewhere. Without one, the page plays with its own origin when the
+  // server that sent the page says it is a Zelvor server (scripts/server.sh
+  // --web names itself in the page's Server-Timing, which the page reads
+  // without asking again); a plain file server says nothing and nothing
+  // online shows. The game keeps the server it was given, so a later visit
+  // offline still queues its runs.
+  var allowedServers = ((window.zelvorBuild && window.zelvorBuild.servers) || []).map(function(s) {
+    try { return new URL(s).origin; } catch (e) { return null; }
+  });
+  function askedServer() {
+    if (!params.has('server')) return null;
+    var u;
+    try {
+      u = new URL(params.get('server'), window.location.href);
+    } catch (e) {
+      u = null;
+    }
+    var ok = u && /^https?:$/.test(u.protocol) && !u.username && !u.password &&
+        (u.origin === window.location.origin || allowedServers.indexOf(u.origin) >= 0);
+    if (!ok) {
+      console.warn('W/page: ?server=' + params.get('server') + ': not this page\'s own server ' +
+          'nor one the build names (ZELVOR_WEB_SERVERS); not used');
+      return null;
+    }
+    return u.origin + u.pathname.replace(/\/+$/, '');
+  }
+  function servedByServer() {
+    try {
+      var nav = performance.getEntriesByType('navigation')[0];
+      return !!(nav && nav.serverTiming && nav.serverTiming.some(function(t) { return t.name === 'zelvor-server'; }));
+    } catch (e) {
+      return false;
+    }
+  }
+  var server = askedServer() || (/^https?:$/.test(window.location.protocol) && servedByServer() ? window.location.origin : null);
+  window.zelvorServer = server;
+  if (server) args.push('--server', server);
 
   var game = 0;
   var sawGesture = false, askedPersist = false;
@@ -420,7 +475,7 @@
         Module.removeRunDependency('storage');
       });
       FS.mkdir('/run');
-      [['input', '/run/input.txt'], ['library', '/run/library.plist']].forEach(function(f) {
+      [['input', '/run/input.txt'], ['library', libraryFile]].forEach(function(f) {
         if (!params.has(f[0])) return;
         var dep = 'fetch-' + f[0];
         Module.addRunDependency(dep);
@@ -487,6 +542,9 @@
       var bits = game ? Module._zelvor_finger_ids(game) : 0, ids = [];
       for (var i = 0; i < 31; ++i) if (bits & (1 << i)) ids.push(i);
       return ids;
+    },
+    labels: function() {  // the texts shown now, in the scene's order
+      return game ? JSON.parse(Module.UTF8ToString(Module._zelvor_labels(game))) : [];
     },
     buttons: function() {  // [[x, y, w, h], ...] in design points, y up
       return game ? JSON.parse(Module.UTF8ToString(Module._zelvor_buttons(game))) : [];
@@ -633,6 +691,11 @@
     names.forEach(function(n) { send(n, 1); });
     names.slice().reverse().forEach(function(n) { send(n, 0); });
   }
+
+  // Back online: a run that waits to be sent goes now, not after its wait.
+  window.addEventListener('online', function() {
+    if (game) Module._zelvor_network_back(game);
+  });
 
   document.addEventListener('visibilitychange', function() {
     var visible = document.visibilityState !== 'hidden';
