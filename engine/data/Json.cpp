@@ -52,19 +52,15 @@ std::optional<JsonValue> JsonValue::parse(std::string_view text, std::string* er
             tooDeep = true;
         return !tooDeep;
     };
-    try {
-        nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), limit, true, false);
-        if (tooDeep) {
-            if (error)
-                *error = "nested deeper than " + std::to_string(kMaxJsonDepth);
-            return std::nullopt;
-        }
-        return JsonBuilder::from(j);
-    } catch (const std::exception&) {
+    // Without exceptions: the web build cannot catch one (a bad answer would
+    // end the page), so a parse error comes back as a discarded value.
+    nlohmann::json j = nlohmann::json::parse(text.begin(), text.end(), limit, false, false);
+    if (tooDeep || j.is_discarded()) {
         if (error)
             *error = tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) : "not JSON";
         return std::nullopt;
     }
+    return JsonBuilder::from(j);
 }
 
 const JsonValue* JsonValue::find(const std::string& key) const {

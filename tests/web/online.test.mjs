@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {spawn} from 'node:child_process';
+import http from 'node:http';
 import {repo, webBuild, desktopBuild, launch, openPage, waitReady} from './browser.mjs';
 
 // A run on the thorn library that ends at once with a score.
@@ -147,5 +148,114 @@ test('offline, a finished run waits in the stored files and is sent once back on
     await page.close();
   } finally {
     await own.close();
+  }
+});
+
+// A server that registers players but answers runs with a fault; it serves
+// the page too, so that the page's ?server= is its own origin (and each
+// fault, on a port of its own, has fresh storage).
+const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.mp3': 'audio/mpeg', '.wav': 'audio/wav'};
+function faultServer(web, answerRun) {
+  const seen = {runs: 0};
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    if (url.pathname === '/v1/players' && req.method === 'POST') {
+      res.writeHead(201, {'Content-Type': 'application/json'});
+      return res.end(JSON.stringify({player: 'p1', token: 'a-token-of-the-fault-server'}));
+    }
+    if (url.pathname === '/v1/runs' && req.method === 'POST') {
+      ++seen.runs;
+      return req.on('data', () => {}).on('end', () => answerRun(res));
+    }
+    if (url.pathname.startsWith('/v1/')) {
+      res.writeHead(500, {'Content-Type': 'application/json'});
+      return res.end('{"error": "down for the test"}');
+    }
+    const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
+    const file = path.join(web, path.normalize(name));
+    if (!file.startsWith(web + path.sep) || !fs.existsSync(file)) {
+      res.writeHead(404);
+      return res.end();
+    }
+    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
+    res.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () =>
+    resolve({server, seen, origin: `http://127.0.0.1:${server.address().port}`})));
+}
+
+const FAULTS = [
+  {
+    name: 'a 50 MB answer',
+    answer: (res) => {
+      res.writeHead(202, {'Content-Type': 'application/json'});
+      const chunk = Buffer.alloc(64 * 1024, 0x20);
+      let sent = 0;
+      const more = () => {
+        while (sent < 50 * 1024 * 1024) {
+          sent += chunk.length;
+          if (!res.write(chunk)) return res.once('drain', more);
+        }
+        res.end();
+      };
+      res.on('close', () => { sent = Infinity; });
+      more();
+    },
+    event: /^submit 0 the answer of 127\.0\.0\.1:\d+ is over 1 MiB$/,
+    line: 'Will send when online',
+  },
+  {
+    name: 'too many requests',
+    answer: (res) => {
+      res.writeHead(429, {'Content-Type': 'application/json', 'Retry-After': '120'});
+      res.end('{"error": "too many requests from this player; try again in 120 s"}');
+    },
+    event: /^submit 429 too many requests from this player; try again in 120 s$/,
+    line: 'Server busy - will send later',
+  },
+  {
+    name: 'hostile JSON',
+    answer: (res) => {
+      res.writeHead(202, {'Content-Type': 'application/json'});
+      res.end('{"run": {"$ne": null}, "status": "queued", "run": [' + '['.repeat(5000));
+    },
+    event: /^submit 202 not a run$/,
+    line: 'Will send later',
+  },
+];
+
+test('a server that fails keeps the page responsive, says one line and loses nothing', async () => {
+  const web = path.join(site.dir, 'site');
+  // One after the other: a page in the background gets no animation frames.
+  for (const fault of FAULTS) {
+    const faulty = await faultServer(web, fault.answer);
+    try {
+      const url = `${faulty.origin}/?scene=play&seed=1&window=960x640&library=runner_thorn.plist` +
+        `&input=thorn.txt&trace=1&player=Cy&sw=0&server=${encodeURIComponent(faulty.origin)}`;
+      const {page, errors} = await openPage(site.browser, url);
+      await waitReady(page);
+      await page.waitForFunction((line) => (window.zelvorTrace || []).some((l) => l.includes(`"text":"${line}"`)),
+        {timeout: 30000, polling: 50}, fault.line).catch(async (e) => {
+        const said = [...await online(page), ...await notices(page)];
+        throw new Error(`${fault.name}: no "${fault.line}" (${said.join('; ')}): ${e.message}`);
+      });
+      const submits = (await online(page)).filter((s) => s.startsWith('submit'));
+      assert.equal(submits.length, 1, `${fault.name}: ${submits.join('\n')}`);
+      assert.match(submits[0], fault.event, fault.name);
+      // The frames go on while nothing more is sent.
+      const before = await page.evaluate(() => window.zelvor.frames());
+      await new Promise((r) => setTimeout(r, 300));
+      assert.ok(await page.evaluate(() => window.zelvor.frames()) > before + 10, fault.name);
+      assert.equal(faulty.seen.runs, 1, fault.name);
+      await page.evaluate(() => window.zelvor.storageIdle());
+      const queued = await page.evaluate(() => window.zelvor.readFile('/userdata/online-queue.txt'));
+      assert.match(queued || '', /# zelvor best run: score 4/, fault.name);
+      assert.deepEqual(errors.filter((e) => !/status of (429|500)|request failed/.test(e)), [], fault.name);
+      await page.close();
+    } finally {
+      faulty.server.closeAllConnections?.();
+      faulty.server.close();
+    }
   }
 });
