@@ -476,8 +476,7 @@ class BlockPickerStudio : public BlockPicker {
     void clickButton(const std::string& name) {
         engine::Node* button = picker->getButtons()->getChildByName(name);
         ASSERT_NE(button, nullptr) << name;
-        tap(button->convertToWorldSpace(
-            Vec2(button->getContentSize().width / 2, button->getContentSize().height / 2)));
+        tapOn(button);
     }
     void hover(Vec2 at) {
         director()->queueMouseMove(at);

@@ -233,7 +233,8 @@ TEST_F(Hud, PauseFreezesTheHeroOpensTheResumeMenuOnTopAndATapResumes) {
     zelvor::HeroNode* hero = GameManager::shared()->getHeroNode();
     ASSERT_NE(hero, nullptr);
 
-    tap(centreOf(hud->getPauseButton()));
+    const Vec2 pauseAt = centreOf(hud->getPauseButton());
+    tap(pauseAt);
     auto* menu = find<MainMenuLayer>();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->getResumeMode());
@@ -246,7 +247,7 @@ TEST_F(Hud, PauseFreezesTheHeroOpensTheResumeMenuOnTopAndATapResumes) {
     // Where the pause button stood, the overlay takes the tap: it resumes
     // instead of pausing a second time.
     const int tries = GameManager::shared()->getCountTry();
-    tap(Vec2(960 - 30, 640 - 30));
+    tap(pauseAt);
     EXPECT_EQ(find<MainMenuLayer>(), nullptr) << "resume mode leaves at once";
     step(kSlideFrames);
     EXPECT_NE(hero->getPosition(), frozen);
