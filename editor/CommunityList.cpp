@@ -53,6 +53,12 @@ bool CommunityList::initWithSize(const engine::Size& s) {
         return false;
     size = s;
     setContentSize(s);
+    // The rows' area is dark, as the library's list is.
+    if (auto* back = engine::ColorLayer::create(engine::Color4B(40, 40, 40, 255), s.width,
+                                                s.height - kBottomRows)) {
+        back->setPosition(0, kBottomRows);
+        addChild(back);
+    }
     auto* menu = engine::Menu::create();
     auto* pages = engine::Menu::create();
     if (!menu || !pages)
@@ -159,7 +165,8 @@ void CommunityList::rebuild() {
         if (auto* back = engine::ColorLayer::create(engine::Color4B(70, 70, 88, 255), rowWidth,
                                                     kRowHeight - 4))
             row->addChild(back);
-        addLabel(row, rowName(b.name), 13, 6, kRowHeight - 15);
+        addLabel(row, rowName(b.name) + (b.playerName.empty() ? "" : "  by " + b.playerName), 13, 6,
+                 kRowHeight - 15);
         addLabel(row,
                  "height " + std::to_string(b.height) + "   fewest taps " +
                      std::to_string(b.fewestTaps) + "   +" + std::to_string(b.up) + " / -" +

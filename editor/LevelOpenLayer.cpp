@@ -201,6 +201,7 @@ void LevelOpenLayer::addOnlineParts() {
                             picker->showView(v);
                     })) {
                 item->setPosition(x + t.width / 2, rowY);
+                item->setTag(static_cast<int>(v));
                 menu->addChild(item);
             }
             x += t.width + 4;
@@ -244,6 +245,7 @@ void LevelOpenLayer::addOnlineParts() {
         };
         inner->addChild(list, 5);
         community = list;
+        showView(View::Library);
     }
 }
 
@@ -259,6 +261,14 @@ void LevelOpenLayer::showView(View v) {
         if (n)
             n->setVisible(library);
     list->setVisible(!library);
+    // The tab shown is lit.
+    if (engine::Menu* menu = tabs.get())
+        for (engine::Node* tab : menu->getChildren())
+            if (!tab->getChildren().empty())
+                if (auto* back = dynamic_cast<engine::ColorLayer*>(tab->getChildren()[0]))
+                    back->setColor(tab->getTag() == static_cast<int>(v)
+                                       ? engine::Color3B(70, 110, 160)
+                                       : engine::Color3B(60, 60, 75));
     if (!library)
         list->show(v == View::Newest ? SharedBlocks::Sort::Newest : SharedBlocks::Sort::Top);
 }
@@ -355,8 +365,11 @@ void LevelOpenLayer::showMarked(int index) {
             engine::String* up = e.block->stringForKey("upType");
             text += "   down " + (down ? down->getString() : std::string("?")) + ", up " +
                     (up ? up->getString() : std::string("?"));
-            if (engine::String* code = e.block->stringForKey(InterfaceLayer::kSharedCodeKey))
+            if (engine::String* code = e.block->stringForKey(InterfaceLayer::kSharedCodeKey)) {
                 text += "   from " + engine::utf8Prefix(code->getString(), 12);
+                if (engine::String* by = e.block->stringForKey(InterfaceLayer::kSharedByKey))
+                    text += " by " + engine::utf8Prefix(by->getString(), 20);
+            }
         }
     }
     if (line->getString() != text)

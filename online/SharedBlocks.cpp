@@ -28,6 +28,7 @@ bool readBlock(const engine::JsonValue& v, SharedBlock& b) {
         return false;
     b.name = shortLine(v.stringOr("name", "?"));
     b.player = plainField(v, "player");
+    b.playerName = shortLine(v.stringOr("playerName", ""));
     b.height = count(v, "height");
     b.fewestTaps = count(v, "fewestTaps");
     b.up = count(v, "up");
@@ -182,7 +183,7 @@ void SharedBlocks::fetch(const std::string& code) {
     }
     for (SharedBlockPage* page : {&newest_, &top_})
         if (const SharedBlock* row = rowOf(fetched_.code, *page))
-            fetched_.player = row->player;
+            fetched_.player = row->playerName.empty() ? row->player : row->playerName;
     fetching_ = true;
     engine::HttpRequest r = client_.requestTo("GET", "/v1/blocks/" + fetched_.code);
     r.contentType.clear();

@@ -18,7 +18,8 @@ class OnlineClient;
 struct SharedBlock {
     std::string code;  // "K3Q7-X9PA"
     std::string name;
-    std::string player;  // the sharer's id
+    std::string player;      // the sharer's id
+    std::string playerName;  // and listed name
     long long height = 0;
     long long fewestTaps = 0;
     long long up = 0, down = 0;
@@ -39,7 +40,7 @@ struct SharedBlockPage {
 struct FetchedBlock {
     std::string code;
     std::string file;
-    std::string player;  // the sharer's id, when a list named it
+    std::string player;  // the sharer's name (else id), when a list named it
     std::string error;   // why it could not be fetched ("" when it came)
     int serial = 0;
 };

@@ -61,6 +61,7 @@ json blockJson(const BlockRow& b) {
     return json{{"code", b.code},
                 {"name", b.name},
                 {"player", b.player},
+                {"playerName", b.playerName},
                 {"height", b.height},
                 {"fewestTaps", b.fewestTaps},
                 {"up", b.up},

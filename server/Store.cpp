@@ -212,11 +212,11 @@ std::optional<BoardPage> Store::boardAround(const std::string& board, const std:
 std::optional<BlockRow> Store::block(const std::string& code) {
     soci::session sql(pool());
     BlockRow b;
-    sql << "SELECT code, name, player, height, fewest_taps, up, down, created FROM blocks"
-           " WHERE code = :c",
+    sql << "SELECT b.code, b.name, b.player, p.name, b.height, b.fewest_taps, b.up, b.down,"
+           " b.created FROM blocks b JOIN players p ON p.id = b.player WHERE b.code = :c",
         soci::use(code), soci::into(b.code), soci::into(b.name), soci::into(b.player),
-        soci::into(b.height), soci::into(b.fewestTaps), soci::into(b.up), soci::into(b.down),
-        soci::into(b.created);
+        soci::into(b.playerName), soci::into(b.height), soci::into(b.fewestTaps), soci::into(b.up),
+        soci::into(b.down), soci::into(b.created);
     if (!sql.got_data())
         return std::nullopt;
     return b;
@@ -251,20 +251,20 @@ std::pair<long, std::vector<BlockRow>> Store::blocks(bool top, long limit, long 
     if (limit <= 0 || offset >= total)
         return {total, out};
     const size_t n = static_cast<size_t>(limit);
-    std::vector<std::string> codes(n), names(n), players(n);
+    std::vector<std::string> codes(n), names(n), players(n), playerNames(n);
     std::vector<int> heights(n), taps(n), ups(n), downs(n);
     std::vector<long long> created(n);
     sql << std::string(
-               "SELECT code, name, player, height, fewest_taps, up, down, created"
-               " FROM blocks ORDER BY ") +
-               (top ? "(up - down) DESC, created DESC, code" : "created DESC, code") +
+               "SELECT b.code, b.name, b.player, p.name, b.height, b.fewest_taps, b.up, b.down,"
+               " b.created FROM blocks b JOIN players p ON p.id = b.player ORDER BY ") +
+               (top ? "(b.up - b.down) DESC, b.created DESC, b.code" : "b.created DESC, b.code") +
                " LIMIT :l OFFSET :o",
         soci::use(limit), soci::use(offset), soci::into(codes), soci::into(names),
-        soci::into(players), soci::into(heights), soci::into(taps), soci::into(ups),
-        soci::into(downs), soci::into(created);
+        soci::into(players), soci::into(playerNames), soci::into(heights), soci::into(taps),
+        soci::into(ups), soci::into(downs), soci::into(created);
     for (size_t i = 0; i < codes.size(); ++i)
-        out.push_back(
-            {codes[i], names[i], players[i], heights[i], taps[i], ups[i], downs[i], created[i]});
+        out.push_back({codes[i], names[i], players[i], playerNames[i], heights[i], taps[i], ups[i],
+                       downs[i], created[i]});
     return {total, out};
 }
 

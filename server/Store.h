@@ -37,6 +37,7 @@ struct BoardPage {
 
 struct BlockRow {
     std::string code, name, player;
+    std::string playerName;  // the sharer's listed name (read, never written)
     int height = 0, fewestTaps = 0, up = 0, down = 0;
     long long created = 0;
 };

@@ -135,7 +135,9 @@ TEST_F(EditorShare, ShareListVoteAndOpenThroughTheEditorAgainstTheRealServer) {
     const size_t mark = saved.find("<key>sharedCode</key>");
     ASSERT_NE(mark, std::string::npos);
     EXPECT_EQ(saved.substr(saved.find("<string>", mark) + 8, code.size()), code);
-    EXPECT_NE(saved.find("<key>sharedBy</key>"), std::string::npos);
+    const size_t by = saved.find("<key>sharedBy</key>");
+    ASSERT_NE(by, std::string::npos);
+    EXPECT_EQ(saved.substr(saved.find("<string>", by), 20), "<string>Ada</string>");
 
     // A second session: the code typed (as a person might) opens it again,
     // and the Top list counts the vote.

@@ -372,6 +372,7 @@ TEST_P(ServerApi, SharedBlocksAreProvenClimbableAndKeptByteForByte) {
     const json list = api().get("/v1/blocks?sort=new").js();
     ASSERT_EQ(list["total"], 1) << list.dump();
     EXPECT_EQ(list["blocks"][0]["player"], player);
+    EXPECT_EQ(list["blocks"][0]["playerName"], "Builder");
 
     // One vote per player; the last one counts.
     EXPECT_EQ(api().post("/v1/blocks/" + code + "/vote", R"({"up": true})", token).js()["up"], 1);
