@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "elements/BaseElementNode.h"
@@ -248,13 +249,13 @@ void ElementLines::crossable(const engine::SegmentFan& fan, int reach, int groun
         } else {
             // The next few moves as the hero goes now: the sides' segments
             // hold its vertical speed, the upward one its horizontal speed.
-            constexpr int kMoves = 8;
             const double vx = fan.count() > 2 ? fan.segment(2).x : 0;
             const double vy = fan.count() > 0 ? fan.segment(0).y : 0;
+            constexpr double moves = 8;
             const double g = std::fabs(double{drift});
-            const double dx = kMoves * vx;
-            const double dy = kMoves * vy;
-            const double fall = g * kMoves * (kMoves + 1) / 2;
+            const double dx = moves * vx;
+            const double dy = moves * vy;
+            const double fall = g * moves * (moves + 1) / 2;
             Around next;
             next.valid = true;
             next.minX = a.x + std::min(0.0, dx) - 1;
@@ -262,7 +263,7 @@ void ElementLines::crossable(const engine::SegmentFan& fan, int reach, int groun
             next.minY = a.y + std::min(0.0, dy) - fall - 1;
             next.maxY = a.y + std::max(0.0, dy + fall) + 1;
             next.reachX = rx + 1;
-            next.reachY = static_cast<float>(ry + g * kMoves * 1.01 + 1);
+            next.reachY = static_cast<float>(ry + g * moves * 1.01 + 1);
             if (!holds(outer_, next)) {
                 // A wider stretch, so that its lines serve many gatherings.
                 constexpr double kWide = 160;
@@ -275,17 +276,20 @@ void ElementLines::crossable(const engine::SegmentFan& fan, int reach, int groun
                 outer_.reachY = next.reachY + 24;
                 gather(outer_, nullptr);
             }
+            next.lines = std::move(inner_.lines);  // keeps its room
             inner_ = std::move(next);
             gather(inner_, &outer_.lines);
         }
     }
-    if (inner_.lines.empty())
-        return;
-    const Apart apart(fan);
+    // Most passes turn every gathered line away by its reach alone.
+    std::optional<Apart> apart;
     for (const uint32_t line : inner_.lines) {
         engine::SegmentFan::LineQuery q;
-        if (fan.mayCross(lines_[line], lineGround_[line] ? groundReach : reach, q) &&
-            !apart(boxes_[line]))
+        if (!fan.mayCross(lines_[line], lineGround_[line] ? groundReach : reach, q))
+            continue;
+        if (!apart)
+            apart.emplace(fan);
+        if (!(*apart)(boxes_[line]))
             out.push_back(line);
     }
 }
@@ -345,26 +349,23 @@ bool ElementLines::mayMatter(const Around& near, uint32_t line) const {
                                     std::max(b.minY - maxY, minY - b.maxY));
         const double extent = std::max(std::max(maxX, b.maxX) - std::min(minX, b.minX),
                                        std::max(maxY, b.maxY) - std::min(minY, b.minY));
-        if (gap > 1 + extent * 0x1p-8)
-            return false;
+        // Close to the box, it is as good as in reach of it.
+        return !(gap > 1 + extent * 0x1p-8);
     }
     // mayCross turns a line away when |cross(cd, a − c)| outgrows
     // reachX·spanY + reachY·spanX. That cross is linear in the origin a, so
-    // over the box it is least at a corner, or zero where it changes sign;
-    // its roundings and the bound's are far inside the slack added here.
+    // over the box it is least and most at corners, and nearest zero there
+    // or nowhere, where it changes sign; its roundings and the bound's are
+    // far inside the slack added here.
     const double cx = l.c.x, cy = l.c.y;
-    double least = 0, most = 0, far = 0;
-    bool first = true;
-    for (const double x : {near.minX, near.maxX}) {
-        for (const double y : {near.minY, near.maxY}) {
-            const double along = b.cdX * (y - cy) - b.cdY * (x - cx);
-            least = first ? along : std::min(least, along);
-            most = first ? along : std::max(most, along);
-            far = std::max(
-                far, std::fabs(b.cdX) * std::fabs(y - cy) + std::fabs(b.cdY) * std::fabs(x - cx));
-            first = false;
-        }
-    }
+    const double loY = near.minY - cy, hiY = near.maxY - cy;
+    const double loX = near.minX - cx, hiX = near.maxX - cx;
+    const double least =
+        (b.cdX > 0 ? b.cdX * loY : b.cdX * hiY) - (b.cdY > 0 ? b.cdY * hiX : b.cdY * loX);
+    const double most =
+        (b.cdX > 0 ? b.cdX * hiY : b.cdX * loY) - (b.cdY > 0 ? b.cdY * loX : b.cdY * hiX);
+    const double far = std::fabs(b.cdX) * std::max(std::fabs(loY), std::fabs(hiY)) +
+                       std::fabs(b.cdY) * std::max(std::fabs(loX), std::fabs(hiX));
     const double nearest = least > 0 ? least : most < 0 ? -most : 0;
     const double bound =
         static_cast<double>(near.reachX) * l.spanY + static_cast<double>(near.reachY) * l.spanX;

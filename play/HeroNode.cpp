@@ -404,7 +404,10 @@ engine::Vec2 HeroNode::checkContactForArray(engine::Array* array, const engine::
     };
 
     if (elementLinesFixed) {
-        prepared.crossable(fan, engine::SegmentFan::kAll, kDown, kGravity * k(), crossList);
+        // How much the speed may change a frame, for guessing where the hero goes.
+        if (!(drift > 0))
+            drift = kGravity * k();
+        prepared.crossable(fan, engine::SegmentFan::kAll, kDown, drift, crossList);
         for (const uint32_t line : crossList) {
             if (!visit(line))
                 return contactFrom(array, afresh, fan, result);

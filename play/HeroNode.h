@@ -176,6 +176,7 @@ class HeroNode : public engine::Node {
     int newestLines = 0;
     ElementLines::Marks lineMarks;    // the pass's sweep over the prepared lines
     std::vector<uint32_t> crossList;  // or, over fixed lines, the lines in reach
+    float drift = 0;                  // gravity on the layout, once asked
     bool passDisturbed = false;       // a reaction of this pass reached beyond the hero
     bool elementLinesFixed = false;
     bool lookahead = false;
