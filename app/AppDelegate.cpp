@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include <cstring>
 #include <memory>
 
 #include "app/IntroLayer.h"
@@ -56,6 +57,15 @@ bool AppDelegate::didFinishLaunching() {
 
     director->runWithScene(IntroLayer::createScene());
     return true;
+}
+
+std::string AppDelegate::sharperArtFile(const std::string& fullPath) {
+    for (const char* folder : {"/ipad/", "/iphone5/"}) {
+        const size_t at = fullPath.rfind(folder);
+        if (at != std::string::npos)
+            return fullPath.substr(0, at) + "/ipadhd/" + fullPath.substr(at + std::strlen(folder));
+    }
+    return {};
 }
 
 void AppDelegate::didEnterBackground() {

@@ -3,6 +3,8 @@
 // (drawing surface, design resolution, resource folders by screen width, frame
 // rate, first scene) and when the app leaves and re-enters the foreground.
 
+#include <string>
+
 #include "engine/director/Application.h"
 
 namespace zelvor {
@@ -23,6 +25,11 @@ class AppDelegate : public engine::Application {
 
     // The design width of every window width we have no layout for.
     static constexpr int kFallbackWidthClass = 1136;
+
+    // The 2048-wide class's copy of a picture of the 1x folders (the same
+    // picture with twice the texels), for a screen with more pixels than the
+    // layout has points; "" for a picture of no 1x folder.
+    static std::string sharperArtFile(const std::string& fullPath);
 };
 
 }  // namespace zelvor

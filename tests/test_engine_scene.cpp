@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "app/AppDelegate.h"
 #include "engine/actions/Action.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Log.h"
+#include "engine/data/FileUtils.h"
 #include "engine/director/Transition.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
@@ -428,6 +430,108 @@ TEST(Texture2D, TheWhiteTexelIsTheCentreOfTheFirstWhiteThreeByThreeBlock) {
     paint(none, 10, 28, 3, 2, 255);
     engine::RefPtr<engine::Texture2D> without = engine::Texture2D::createWithImage(none);
     EXPECT_FALSE(without->findWhiteTexel(uv));
+}
+
+namespace {
+
+// Counts what it is asked to make: smooth (the 2x art) or plain, and what it
+// destroys; it can refuse smooth textures, as a device with a small limit.
+struct UploadCounting : engine::RecordingRenderDevice {
+    UploadCounting() : RecordingRenderDevice(100, 100) {}
+    TextureId createSmoothTexture(const engine::Image& image) override {
+        if (refuseSmooth)
+            return 0;
+        smoothSizes.emplace_back(image.width, image.height);
+        return createTexture(image);
+    }
+    void destroyTexture(TextureId id) override { destroyed.push_back(id); }
+    bool refuseSmooth = false;
+    std::vector<std::pair<int, int>> smoothSizes;
+    std::vector<TextureId> destroyed;
+};
+
+engine::Image filled(int w, int h, uint8_t grey) {
+    engine::Image img;
+    img.width = w;
+    img.height = h;
+    img.rgba.assign(static_cast<size_t>(w) * h * 4, grey);
+    return img;
+}
+
+}  // namespace
+
+TEST(Texture2D, ASharperCopyIsDrawnInItsPlaceOnlyWhenItIsTheSamePictureTwiceAsFine) {
+    // The devices outlive the textures (which the pool holds to its end).
+    UploadCounting device, small;
+    small.refuseSmooth = true;
+    engine::AutoreleasePool pool;
+    // A white block at (3..5, 3..5) for plain colours.
+    engine::Image one = filled(10, 8, 40);
+    for (int y = 3; y < 6; ++y)
+        for (int x = 3; x < 6; ++x)
+            std::fill_n(one.pixel(x, y), 4, 255);
+    engine::Image two = filled(20, 16, 40);
+    for (int y = 6; y < 12; ++y)
+        for (int x = 6; x < 12; ++x)
+            std::fill_n(two.pixel(x, y), 4, 255);
+
+    engine::RefPtr<engine::Texture2D> tex = engine::Texture2D::createWithImage(one);
+    const TextureId before = tex->deviceId(&device);
+    ASSERT_NE(before, 0u);
+
+    // Not twice the size, or without the white block where plain colours
+    // sample it: refused, the picture stays as drawn.
+    engine::Image noWhite = filled(20, 16, 40);
+    for (const engine::Image* wrong : {&one, &noWhite}) {
+        EXPECT_FALSE(tex->setSharperImage(*wrong));
+        EXPECT_FALSE(tex->isSharper());
+        EXPECT_EQ(tex->deviceId(&device), before);
+    }
+    EXPECT_FALSE(tex->setSharperImage(filled(21, 16, 40)));
+
+    // Taken: the old device copy goes, the next draw makes a smooth one of
+    // the copy; the size the game lays out with and its image stay.
+    ASSERT_TRUE(tex->setSharperImage(two));
+    EXPECT_EQ(device.destroyed, std::vector<TextureId>{before});
+    const TextureId after = tex->deviceId(&device);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(device.smoothSizes, (std::vector<std::pair<int, int>>{{20, 16}}));
+    EXPECT_EQ(tex->getContentSize().width, 10);
+    EXPECT_EQ(tex->getPixelsHigh(), 8);
+    EXPECT_EQ(tex->getImage().width, 10);
+    EXPECT_EQ(tex->deviceId(&device), after);  // made once
+
+    // A device that cannot take the copy draws the picture as it is.
+    engine::RefPtr<engine::Texture2D> other = engine::Texture2D::createWithImage(one);
+    ASSERT_TRUE(other->setSharperImage(two));
+    EXPECT_NE(other->deviceId(&small), 0u);
+    EXPECT_FALSE(other->isSharper());
+}
+
+TEST_F(SceneGraph, TheSharperArtReplacesTheOneXPicturesLoadedAndThoseLoadedLater) {
+    // As a 1136-wide window finds its pictures.
+    engine::FileUtils* files = director()->getFileUtils();
+    files->addSearchPath("iphone5");
+    files->addSearchPath("ipad");
+    engine::TextureCache* cache = director()->getTextureCache();
+    engine::Texture2D* atlas = cache->addImage("allSkins.png");
+    engine::Texture2D* icon = cache->addImage("editor/iconDel.png");  // no 2x of its own
+    ASSERT_TRUE(atlas && icon);
+    const engine::Size atlasSize = atlas->getContentSize();
+
+    EXPECT_EQ(cache->useSharperArt(zelvor::AppDelegate::sharperArtFile), 1);
+    EXPECT_TRUE(atlas->isSharper());
+    EXPECT_FALSE(icon->isSharper());
+    EXPECT_EQ(atlas->getContentSize().width, atlasSize.width);
+    engine::Texture2D* hero = cache->addImage("hero3.png");
+    ASSERT_TRUE(hero);
+    EXPECT_TRUE(hero->isSharper());
+    EXPECT_EQ(cache->sharperCount(), 2);
+
+    EXPECT_EQ(zelvor::AppDelegate::sharperArtFile("/r/iphone5/menus/a.png"),
+              "/r/ipadhd/menus/a.png");
+    EXPECT_EQ(zelvor::AppDelegate::sharperArtFile("/r/ipadhd/a.png"), "");
+    EXPECT_EQ(zelvor::AppDelegate::sharperArtFile("/r/fonts/Square.ttf"), "");
 }
 
 // --- the scene graph on its own and the calls that can only be mistakes -------------

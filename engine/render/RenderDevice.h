@@ -66,6 +66,9 @@ class RenderDevice {
 
     // Uploads an image; 0 on failure.
     virtual TextureId createTexture(const Image& image) = 0;
+    // A picture with more texels than the pixels it is drawn on (the 2x art
+    // on a screen with fewer): filtered between texels where the device can.
+    virtual TextureId createSmoothTexture(const Image& image) { return createTexture(image); }
     virtual void destroyTexture(TextureId id) = 0;
     // The page a texture is drawn from; by default its own.
     virtual TexturePlace placeOf(TextureId id) const { return {id}; }

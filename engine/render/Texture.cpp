@@ -79,9 +79,44 @@ TextureId Texture2D::deviceId(RenderDevice* device) {
         return id_;
     if (renderTarget_ || image_.empty())
         return 0;
-    id_ = device->createTexture(image_);
+    if (!sharper_.empty()) {
+        id_ = device->createSmoothTexture(sharper_);
+        if (!id_)
+            sharper_ = Image();  // too large here, say: the picture as it is
+    }
+    if (!id_)
+        id_ = device->createTexture(image_);
     device_ = device;
     return id_;
+}
+
+bool Texture2D::setSharperImage(Image sharper) {
+    if (renderTarget_ || image_.empty() || sharper.width != image_.width * 2 ||
+        sharper.height != image_.height * 2 ||
+        sharper.rgba.size() < static_cast<size_t>(sharper.width) * sharper.height * 4)
+        return false;
+    // Plain colours sample the white texel's place, which lands between
+    // four texels of the copy: they and their neighbours must be white too.
+    Vec2 uv;
+    if (findWhiteTexel(uv)) {
+        const int cx = static_cast<int>(uv.x * static_cast<float>(image_.width)) * 2;
+        const int cy = static_cast<int>(uv.y * static_cast<float>(image_.height)) * 2;
+        for (int y = cy - 1; y <= cy + 2; ++y) {
+            for (int x = cx - 1; x <= cx + 2; ++x) {
+                uint32_t texel = 0;
+                if (x >= 0 && y >= 0 && x < sharper.width && y < sharper.height)
+                    std::memcpy(&texel, sharper.pixel(x, y), 4);
+                if (texel != 0xFFFFFFFFu)
+                    return false;
+            }
+        }
+    }
+    sharper_ = std::move(sharper);
+    if (device_ && id_) {
+        device_->destroyTexture(id_);  // made again from the copy at its next draw
+        id_ = 0;
+    }
+    return true;
 }
 
 Texture2D* TextureCache::addImage(const std::string& name) {
@@ -99,9 +134,38 @@ Texture2D* TextureCache::addImage(const std::string& name) {
         return nullptr;
     }
     Texture2D* t = Texture2D::createWithImage(std::move(image));
-    if (t)
+    if (t) {
         textures_[path] = t;
+        if (sharperFile_)
+            sharpen(path, t);
+    }
     return t;
+}
+
+int TextureCache::useSharperArt(SharperFile sharperFile) {
+    sharperFile_ = std::move(sharperFile);
+    for (auto& [path, texture] : textures_) {
+        if (!texture->isSharper())
+            sharpen(path, texture.get());
+    }
+    return sharper_;
+}
+
+void TextureCache::sharpen(const std::string& path, Texture2D* texture) {
+    const std::string file = sharperFile_(path);
+    if (file.empty() || !files_->isFileExist(file))
+        return;
+    Image image;
+    std::string error;
+    if (!decoder_ || !decoder_->decodeImage(file, image, error)) {
+        log(LogPriority::Warn, "textures", "cannot decode " + file + ": " + error);
+        return;
+    }
+    if (!texture->setSharperImage(std::move(image))) {
+        log(LogPriority::Warn, "textures", file + " is not " + path + " with twice the texels");
+        return;
+    }
+    ++sharper_;
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& fullPath) const {

@@ -2,6 +2,7 @@
 // Textures: a decoded image plus its device copy, created on first draw.
 // The texture cache keys textures by full path.
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -35,10 +36,19 @@ class Texture2D : public Ref {
 
     // The device copy, uploaded on first use; 0 without a device.
     TextureId deviceId(RenderDevice* device);
+
+    // A copy of the picture with twice the texels a side (the 2x art), drawn
+    // in its place from the next frame on: the picture's size, its texture
+    // coordinates and the image the game reads stay those of this one. False
+    // (and nothing changes) unless `sharper` is exactly twice as wide and
+    // high and keeps the white texel plain colours are drawn with.
+    bool setSharperImage(Image sharper);
+    bool isSharper() const { return !sharper_.empty(); }
     bool isRenderTarget() const { return renderTarget_; }
 
   private:
     Image image_;
+    Image sharper_;  // the device's copy is made of this one when it is set
     int width_ = 0, height_ = 0;
     float pointsPerPixel_ = 1;
     RenderDevice* device_ = nullptr;
@@ -64,10 +74,24 @@ class TextureCache {
     // class goes with layouts that are doubled by the game itself.
     size_t size() const { return textures_.size(); }
 
+    // A screen with more pixels than the layout has points can draw the 2x
+    // art in place of the 1x: `sharperFile` names, for a picture's full
+    // path, the file of its copy with twice the texels ("" when there is
+    // none). Pictures loaded already and those loaded later take their copy;
+    // one that cannot be read or does not match keeps its own (one log
+    // line). Returns how many pictures draw sharper now.
+    using SharperFile = std::function<std::string(const std::string& fullPath)>;
+    int useSharperArt(SharperFile sharperFile);
+    int sharperCount() const { return sharper_; }
+
   private:
+    void sharpen(const std::string& path, Texture2D* texture);
+
     AssetDecoder* decoder_;
     const FileUtils* files_;
     std::map<std::string, RefPtr<Texture2D>> textures_;
+    SharperFile sharperFile_;
+    int sharper_ = 0;
 };
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "app/EntryHook.h"
 #include "common/Helpers.h"
 #include "editor/InterfaceLayer.h"
@@ -687,12 +688,20 @@ EMSCRIPTEN_KEEPALIVE int zelvor_draw_calls(WebGame* g) {
     return g->device->drawCalls();
 }
 
+// The 2x art is in the file system now (under /resources/ipadhd): the
+// pictures of the 1x folders that have a copy there are drawn from it, those
+// loaded later too. Returns how many pictures are drawn sharper.
+EMSCRIPTEN_KEEPALIVE int zelvor_sharpen(WebGame* g) {
+    return g->director->getTextureCache()->useSharperArt(zelvor::AppDelegate::sharperArtFile);
+}
+
 // 0: median time of an animation frame that ran frames (ms); 1: mean
 // simulation step of a fast run's fast frames, without drawing (µs); 2:
 // animation frames sampled; 3: the frames run before the fast ones; 4:
 // backgrounds drawn in one pass; 5: of them, those with a band in two; 6:
 // backgrounds that could not be drawn in one pass; 7: frames drawn both ways
-// (?checkpasses=1); 8: of them, those whose pictures differ.
+// (?checkpasses=1); 8: of them, those whose pictures differ; 9: pictures
+// drawn from the 2x art.
 EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
     switch (which) {
         case 0:
@@ -713,6 +722,8 @@ EMSCRIPTEN_KEEPALIVE double zelvor_stats(WebGame* g, int which) {
             return static_cast<double>(g->device->checkedFrames());
         case 8:
             return static_cast<double>(g->device->mismatchedFrames());
+        case 9:
+            return static_cast<double>(g->director->getTextureCache()->sharperCount());
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 // - checks that the two 1x art folders hold the same pictures (the package
 //   carries one; the page links the other to it);
 // - puts the files fetched after the first frame beside the page (the sounds,
-//   the icons);
+//   the icons, and the 2x art a screen with more pixels than points takes);
 // - writes zelvor-build.js (the build's version and its sounds) and the
 //   service worker, which caches exactly this build's files under its version;
 // - writes a .br and a .gz copy of each compressible file for the server.
@@ -62,12 +62,44 @@ for (const s of sounds) copyIfChanged(path.join(resources, 'sounds', s), path.jo
 const icons = listFiles(path.join(resources, 'icons'));
 for (const i of icons) copyIfChanged(path.join(resources, 'icons', i), path.join(build, 'icons', i));
 
-// Everything a visit can ask for, offline too.
+// The 2x art: the 2048-wide class's copy of each 1x picture that is the same
+// picture with twice the texels a side (the game draws it in the 1x one's
+// place), and whose atlas places are the 1x ones doubled. Others (the
+// editor's icons are the same in both) stay 1x.
+function pngSize(file) {
+  const b = fs.readFileSync(file);
+  const png = b.length > 24 && b.readUInt32BE(0) === 0x89504e47 && b.toString('latin1', 12, 16) === 'IHDR';
+  return png ? [b.readUInt32BE(16), b.readUInt32BE(20)] : null;
+}
+const hd = path.join(resources, 'ipadhd');
+const art2x = new Set(one.filter((f) => {
+  if (!f.endsWith('.png') || !fs.existsSync(path.join(hd, f))) return false;
+  const a = pngSize(path.join(resources, 'ipad', f)), b = pngSize(path.join(hd, f));
+  return a && b && b[0] === 2 * a[0] && b[1] === 2 * a[1];
+}));
+for (const f of one.filter((p) => p.endsWith('.plist'))) {
+  const numbers = (file) => [...fs.readFileSync(file, 'utf8').matchAll(/<string>(\d+)<\/string>/g)].map((m) => Number(m[1]));
+  const text = fs.readFileSync(path.join(resources, 'ipad', f), 'utf8');
+  const texture = /<key>texture<\/key>\s*<string>([^<]+)<\/string>/.exec(text);
+  if (!texture) continue;
+  const picture = path.join(path.dirname(f), texture[1]);
+  const a = numbers(path.join(resources, 'ipad', f));
+  const b = fs.existsSync(path.join(hd, f)) ? numbers(path.join(hd, f)) : [];
+  if (a.length !== b.length || a.some((n, i) => b[i] !== 2 * n)) {
+    if (art2x.delete(picture)) console.warn(`finish.mjs: ${picture} stays 1x (its 2x atlas is laid out differently)`);
+  }
+}
+const sharper = [...art2x].sort();
+for (const f of sharper) copyIfChanged(path.join(hd, f), path.join(build, 'art2x', f));
+
+// Everything a visit can ask for, offline too. The 2x art only where a
+// screen asks for it: cached when first fetched, not on install.
 const page = ['index.html', 'zelvor-page.js', 'zelvor-page.css', 'zelvor.webmanifest',
   'zelvor.js', 'zelvor.wasm', 'zelvor.data'];
 const files = [...page, ...sounds.map((s) => `sounds/${s}`), ...icons.map((i) => `icons/${i}`)];
+const later = sharper.map((f) => `art2x/${f}`);
 const hash = crypto.createHash('sha256');
-for (const f of files) {
+for (const f of [...files, ...later]) {
   hash.update(f + '\0');
   hash.update(fs.readFileSync(path.join(build, f)));
 }
@@ -78,10 +110,11 @@ function writeIfChanged(file, text) {
   fs.writeFileSync(file, text);
 }
 writeIfChanged(path.join(build, 'zelvor-build.js'),
-  `// Written by host/web/finish.mjs.\nself.zelvorBuild = ${JSON.stringify({version, sounds, servers})};\n`);
+  `// Written by host/web/finish.mjs.\nself.zelvorBuild = ${JSON.stringify({version, sounds, servers, art2x: sharper})};\n`);
 const worker = fs.readFileSync(path.join(source, 'service-worker.js'), 'utf8')
   .replace("'@VERSION@'", JSON.stringify(version))
-  .replace("['@FILES@']", JSON.stringify(['./', 'zelvor-build.js', ...files.filter((f) => f !== 'index.html')]));
+  .replace("['@FILES@']", JSON.stringify(['./', 'zelvor-build.js', ...files.filter((f) => f !== 'index.html')]))
+  .replace("['@LATER@']", JSON.stringify(later));
 writeIfChanged(path.join(build, 'zelvor-sw.js'), worker);
 
 // Compressed copies, made again only for files newer than theirs.
@@ -102,4 +135,5 @@ for (const f of [...files, 'zelvor-build.js', 'zelvor-sw.js']) {
     fs.renameSync(tmp, copy);
   }
 }
-console.log(`finish.mjs: build ${version}, ${files.length} files cached by the service worker`);
+console.log(`finish.mjs: build ${version}, ${files.length} files cached by the service worker, ` +
+  `${later.length} of 2x art when asked for`);

@@ -148,9 +148,10 @@ void setBlend(BlendMode mode) {
     }
 }
 
-void setSampling() {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+void setSampling(bool smooth = false) {
+    const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     // WebGL 1 samples textures of any size only without wrapping.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -294,7 +295,7 @@ const WebRenderDevice::DeviceTexture* WebRenderDevice::lookup(TextureId id) cons
     return it == textures_.end() ? nullptr : &it->second;
 }
 
-TextureId WebRenderDevice::createTexture(const Image& image) {
+TextureId WebRenderDevice::upload(const Image& image, bool smooth) {
     if (image.empty() || image.rgba.size() < static_cast<size_t>(image.width) * image.height * 4) {
         return 0;
     }
@@ -311,7 +312,7 @@ TextureId WebRenderDevice::createTexture(const Image& image) {
     t.height = image.height;
     glGenTextures(1, &t.texture);
     bindTexture(t.texture);
-    setSampling();
+    setSampling(smooth);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.rgba.data());
     t.opaque = true;

@@ -43,7 +43,10 @@ class WebRenderDevice : public RenderDevice {
 
     int pixelWidth() const override { return outputWidth_; }
     int pixelHeight() const override { return outputHeight_; }
-    TextureId createTexture(const Image& image) override;
+    TextureId createTexture(const Image& image) override { return upload(image, false); }
+    // Sampled between texels: drawn on fewer pixels than it has, it is
+    // averaged rather than picked from.
+    TextureId createSmoothTexture(const Image& image) override { return upload(image, true); }
     void destroyTexture(TextureId id) override;
     TextureId createRenderTarget(int width, int height) override;
     void beginFrame(const Color4B& clear) override;
@@ -119,6 +122,7 @@ class WebRenderDevice : public RenderDevice {
     };
 
     explicit WebRenderDevice(intptr_t context);
+    TextureId upload(const Image& image, bool smooth);
     bool buildPrograms();
     void useProgram(int kind);
     // Whether draw `c` is an opaque picture over the whole canvas, untinted;

@@ -511,11 +511,13 @@
         requestAnimationFrame(function() {
           window.zelvorFirstFrame = performance.now();
           if (Module.zelvorAudio) Module.zelvorAudio.fetchLater('sounds/');
-          if ('serviceWorker' in navigator && params.get('sw') !== '0') {
+          var worker = 'serviceWorker' in navigator && params.get('sw') !== '0';
+          if (worker) {
             navigator.serviceWorker.register('zelvor-sw.js').catch(function(e) {
               console.warn('W/page: no offline copy: ' + e.message);
             });
           }
+          if (Math.min(window.devicePixelRatio || 1, pixelRatioCap) >= 2) fetchSharperArt(worker);
         });
       });
     },
@@ -532,6 +534,48 @@
     },
     onGameFinished: function(frames) { window.zelvorFinished = frames; },
   };
+
+  // A screen of two device pixels a point or more draws the 2x art: fetched
+  // after the first frame (the first visit stays small), through the service
+  // worker once it runs (which keeps it with this build's files), written
+  // where the 2048-wide class's pictures go, and taken by the game between
+  // runs (decoding it would hitch a run in play).
+  window.zelvorSharp = {fetched: 0, pictures: 0, at: 0};
+  function fetchSharperArt(worker) {
+    var names = (window.zelvorBuild && window.zelvorBuild.art2x) || [];
+    if (!names.length) return;
+    var controlled = !worker ? Promise.resolve() : new Promise(function(resolve) {
+      if (navigator.serviceWorker.controller) return resolve();
+      navigator.serviceWorker.addEventListener('controllerchange', resolve);
+      setTimeout(resolve, 15000);  // no worker after all: straight from the server
+    });
+    controlled.then(function() {
+      return Promise.all(names.map(function(name) {
+        return fetch('art2x/' + name).then(function(r) {
+          if (!r.ok) throw new Error(r.status + ' ' + r.statusText);
+          return r.arrayBuffer();
+        }).then(function(bytes) { return [name, new Uint8Array(bytes)]; });
+      }));
+    }).then(function(files) {
+      files.forEach(function(f) {
+        var file = '/resources/ipadhd/' + f[0];
+        Module.FS.mkdirTree(file.substring(0, file.lastIndexOf('/')));
+        Module.FS.writeFile(file, f[1]);
+      });
+      window.zelvorSharp.fetched = files.length;
+      takeSharperArt();
+    }).catch(function(e) {
+      console.warn('W/page: the sharper pictures did not come (' + e.message + '); the 1x ones stay');
+    });
+  }
+  function takeSharperArt() {
+    if (Module._zelvor_run_state(game) === RUNNING) {
+      setTimeout(takeSharperArt, 500);
+      return;
+    }
+    window.zelvorSharp.pictures = Module._zelvor_sharpen(game);
+    window.zelvorSharp.at = performance.now();
+  }
 
   // For tests and benchmarks.
   window.zelvor = {
