@@ -50,9 +50,13 @@ target_compile_definitions(zelvor_game PRIVATE ZELVOR_RATE_PAGE_URL="${ZELVOR_RA
 target_compile_options(zelvor_game PRIVATE
   "SHELL:-include ${CMAKE_SOURCE_DIR}/engine/backend/web/LibcCompat.h")
 
+# The editor's Verify runs the block validator in a worker: the climb search
+# without the tools' SDL parts.
+file(GLOB WEB_CLIMB_SRC CONFIGURE_DEPENDS tools/validate/*.cpp)
+list(FILTER WEB_CLIMB_SRC EXCLUDE REGEX ".*/(main|HeadlessGame|BlockSheet)\\.cpp$")
 add_executable(zelvor host/web/WebMain.cpp host/Session.cpp host/FrameTiming.cpp host/Trace.cpp
   host/InputScript.cpp host/Options.cpp host/StartScene.cpp host/Reframe.cpp host/BestRun.cpp
-  host/OnlineHost.cpp host/Watch.cpp)
+  host/OnlineHost.cpp host/Watch.cpp host/VerifyAnswer.cpp ${WEB_CLIMB_SRC})
 target_link_libraries(zelvor PRIVATE zelvor_game)
 set_target_properties(zelvor PROPERTIES SUFFIX ".js")
 
@@ -71,7 +75,7 @@ target_link_options(zelvor PRIVATE
   "SHELL:${WEB_PACK_FLAGS}"
   "SHELL:--js-library ${WEB_LIBRARY}"
   -lidbfs.js
-  -sENVIRONMENT=web
+  -sENVIRONMENT=web,worker
   -sALLOW_MEMORY_GROWTH=1
   -sINITIAL_MEMORY=67108864
   -sMIN_WEBGL_VERSION=1

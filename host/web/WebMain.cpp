@@ -14,13 +14,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "app/EntryHook.h"
 #include "common/Helpers.h"
+#include "editor/BlockVerifier.h"
 #include "editor/InterfaceLayer.h"
 #include "editor/LevelLayer.h"
+#include "engine/backend/headless/RecordingRenderDevice.h"
 #include "engine/backend/web/FetchHttpClient.h"
 #include "engine/backend/web/WebAssetDecoder.h"
 #include "engine/backend/web/WebAudioDevice.h"
@@ -48,6 +51,7 @@
 #include "host/Session.h"
 #include "host/StartScene.h"
 #include "host/Trace.h"
+#include "host/VerifyAnswer.h"
 #include "online/OnlineClient.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/Shop2HeroLayer.h"
@@ -62,6 +66,11 @@ void zelvor_trace_line(const char* line);
 void zelvor_page_ready(void* game);
 void zelvor_page_error(const char* message);
 void zelvor_page_finished(long frames);
+int zelvor_verify_start(const char* library, size_t length, const char* name);
+int zelvor_verify_poll();
+void zelvor_verify_take(char* out, int size);
+void zelvor_verify_cancel();
+void zelvor_verify_answer(const char* text);
 }
 
 namespace zelvor::host {
@@ -88,6 +97,76 @@ void logToConsole(engine::LogPriority p, const std::string& tag, const std::stri
 
 }  // namespace
 
+// The editor's Verify on the page: the check runs in a worker (see
+// library_zelvor.js), the answer is polled for every frame.
+class WorkerVerifier : public BlockVerifier {
+  public:
+    ~WorkerVerifier() override { cancel(); }
+    void start(const std::string& library, const std::string& name) override {
+        busy_ = zelvor_verify_start(library.data(), library.size(), name.c_str()) != 0;
+        if (!busy_) {
+            failed_.done = true;
+            failed_.error = "this browser cannot start the check";
+        }
+    }
+    VerifyResult poll() override {
+        if (failed_.done)
+            return std::exchange(failed_, VerifyResult());
+        const int length = busy_ ? zelvor_verify_poll() : -1;
+        if (length < 0)
+            return VerifyResult();
+        std::string answer(static_cast<size_t>(length) + 1, '\0');
+        zelvor_verify_take(answer.data(), length + 1);
+        answer.resize(static_cast<size_t>(length));
+        busy_ = false;
+        return readVerifyAnswer(std::move(answer));
+    }
+    void cancel() override {
+        zelvor_verify_cancel();
+        busy_ = false;
+        failed_ = VerifyResult();
+    }
+    bool busy() const override { return busy_; }
+
+  private:
+    bool busy_ = false;
+    VerifyResult failed_;  // a check that could not start, handed out by the next poll
+};
+
+// The worker's side of Verify: `--verify-block NAME`, the library in
+// /verify/library.plist. The check's own engine, as the desktop's child
+// process builds it; the answer goes to the page.
+int verifyBlock(const std::vector<std::string>& args) {
+    std::string library;
+    const bool read = args.size() == 2 && engine::readWholeFile("/verify/library.plist", library) &&
+                      library.size() <= engine::kMaxLibraryBytes;
+    // As the validator's own command runs it.
+    seedRandom(1);
+    engine::WebAssetDecoder decoder(kSystemFont);
+    engine::RecordingRenderDevice device(960, 640);
+    engine::EngineConfig config;
+    config.resourceRoot = kResources;
+    config.writablePath = "/verify/userdata/";
+    config.decoder = &decoder;
+    config.renderDevice = &device;
+    config.audioDevice = nullptr;
+    std::string answer;
+    {
+        engine::Director director(config);
+        director.setView(
+            std::make_unique<engine::View>("zelvor", engine::Rect(0, 0, 960, 640), 1.0f));
+        director.setAnimationInterval(1.0 / 60.0);
+        director.getFileUtils()->addSearchPath("ipad");
+        for (const char* method : {"showAd", "displayInterstitial", "rateGame"})
+            director.getHostBridge()->registerStaticMethod(method, "()V", [] {});
+        answer =
+            verifyBlockAnswer(director, std::move(library), read, args.size() == 2 ? args[1] : "");
+        GameManager::purge();
+    }
+    zelvor_verify_answer(answer.c_str());
+    return 0;
+}
+
 // One game on one page; lives until the page goes.
 struct WebGame {
     Options options;
@@ -105,6 +184,7 @@ struct WebGame {
     std::unique_ptr<engine::Director> director;
     std::unique_ptr<engine::DirectorInput> sink;
     std::unique_ptr<engine::WebInput> input;
+    WorkerVerifier verifier;
     TraceWriter trace;
     HostSession session{trace, script};
     engine::Application* app = nullptr;
@@ -354,6 +434,7 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
         return false;
     }
     GameManager* manager = GameManager::shared();
+    manager->setBlockVerifier(&g.verifier);
     // The editor reads the blocks saved before, as the desktop's does.
     if (library)
         manager->setDataDict(library.get());
@@ -388,6 +469,8 @@ using zelvor::host::WebGame;
 
 int main(int argc, char** argv) {
     engine::setLogSink(zelvor::host::logToConsole);
+    if (argc > 1 && std::string(argv[1]) == "--verify-block")
+        return zelvor::host::verifyBlock(std::vector<std::string>(argv + 1, argv + argc));
     // Every file the game replaces is copied to the browser's storage.
     engine::setAtomicCommitHook([](const std::string&) { zelvor_storage_sync(); });
     // The page lives as long as the game: it is never freed.

@@ -95,7 +95,7 @@ for (const f of sharper) copyIfChanged(path.join(hd, f), path.join(build, 'art2x
 // Everything a visit can ask for, offline too. The 2x art only where a
 // screen asks for it: cached when first fetched, not on install.
 const page = ['index.html', 'zelvor-page.js', 'zelvor-page.css', 'zelvor.webmanifest',
-  'zelvor.js', 'zelvor.wasm', 'zelvor.data'];
+  'zelvor-verify-worker.js', 'zelvor.js', 'zelvor.wasm', 'zelvor.data'];
 const files = [...page, ...sounds.map((s) => `sounds/${s}`), ...icons.map((i) => `icons/${i}`)];
 const later = sharper.map((f) => `art2x/${f}`);
 const hash = crypto.createHash('sha256');

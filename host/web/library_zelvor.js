@@ -1,5 +1,5 @@
 // The page's side of the web backend: Web Audio, the browser's storage, the
-// host's methods as page events, and the trace lines. Linked into zelvor.js
+// host's methods as page events, the trace lines and the editor's Verify. Linked into zelvor.js
 // with --js-library; the C++ side declares these functions extern "C".
 
 mergeInto(LibraryManager.library, {
@@ -494,5 +494,65 @@ mergeInto(LibraryManager.library, {
 
   zelvor_page_finished: function(frames) {
     if (Module.onGameFinished) Module.onGameFinished(frames);
+  },
+
+  // The editor's Verify: the block validator runs in a worker, in a copy of
+  // this program of its own (zelvor-verify-worker.js), so that the search
+  // shares nothing with the editor and never holds a frame up. One check at
+  // a time; a new one drops the last. The answer is a property list's text,
+  // "" when the worker failed.
+  $ZelvorVerify: {
+    job: null,  // {worker, answer}
+    stop: function() {
+      if (ZelvorVerify.job) ZelvorVerify.job.worker.terminate();
+      ZelvorVerify.job = null;
+    },
+  },
+  zelvor_verify_start__deps: ['$ZelvorVerify'],
+  zelvor_verify_start: function(library, length, name) {
+    ZelvorVerify.stop();
+    var job = {worker: null, answer: null};
+    try {
+      job.worker = new Worker('zelvor-verify-worker.js');
+    } catch (e) {
+      console.warn('W/verify: no worker for the check: ' + e.message);
+      return 0;
+    }
+    ZelvorVerify.job = job;
+    var finish = function(answer) {
+      if (job.answer !== null) return;
+      job.answer = answer;
+      job.worker.terminate();
+    };
+    job.worker.onmessage = function(e) { finish(String(e.data.answer || '')); };
+    job.worker.onerror = function(e) {
+      console.warn('W/verify: the check stopped: ' + (e.message || 'no reason given'));
+      e.preventDefault();
+      finish('');
+    };
+    job.worker.postMessage({library: HEAPU8.slice(library, library + length), name: UTF8ToString(name)});
+    return 1;
+  },
+  // -1 while the check runs (or none was started), else the answer's length in bytes.
+  zelvor_verify_poll__deps: ['$ZelvorVerify'],
+  zelvor_verify_poll: function() {
+    var job = ZelvorVerify.job;
+    return job && job.answer !== null ? lengthBytesUTF8(job.answer) : -1;
+  },
+  // Copies the answer into `out` (`size` bytes, its end included) and forgets the check.
+  zelvor_verify_take__deps: ['$ZelvorVerify'],
+  zelvor_verify_take: function(out, size) {
+    var job = ZelvorVerify.job;
+    stringToUTF8(job && job.answer !== null ? job.answer : '', out, size);
+    ZelvorVerify.job = null;
+  },
+  zelvor_verify_cancel__deps: ['$ZelvorVerify'],
+  zelvor_verify_cancel: function() {
+    ZelvorVerify.stop();
+  },
+
+  // The worker's side: the answer goes back to the page.
+  zelvor_verify_answer: function(text) {
+    if (Module.onVerifyAnswer) Module.onVerifyAnswer(UTF8ToString(text));
   },
 });
