@@ -240,6 +240,14 @@ ZELVOR_AVX2 int blend8(uint32_t* dst, const uint32_t* src, int i, int n, uint32_
         const bool opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, allOpaque)) == -1;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), opaque ? s : blendBlock8(s, d));
     }
+    if (Over && i < n && n >= 8) {
+        // Over one colour a pixel comes out the same however often it is
+        // drawn: the last eight, some of them again.
+        i = n - 8;
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), blendBlock8(s, below));
+        i = n;
+    }
     if (i < n) {
         // The last few pixels, eight lanes of which only theirs are read and
         // written (the others read as clear texels and are left alone).
@@ -254,11 +262,16 @@ ZELVOR_AVX2 int blend8(uint32_t* dst, const uint32_t* src, int i, int n, uint32_
     return i;
 }
 
-// Whole blocks of eight; the ends are left to the caller.
+// Blocks of eight, the last one over some pixels again; fewer than eight
+// are left to the caller.
 ZELVOR_AVX2 int fill8(uint32_t* dst, int i, int n, uint32_t color) {
     const __m256i c = _mm256_set1_epi32(static_cast<int>(color));
     for (; i + 8 <= n; i += 8)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), c);
+    if (i < n && n >= 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), c);
+        i = n;
+    }
     return i;
 }
 

@@ -392,6 +392,10 @@ void SdlRenderDevice::drawLayers() {
 
 void SdlRenderDevice::drawLayersBeforeSdl(float top, float bottom) {
     drawLayers();
+    forgetRowsSdlDraws(top, bottom);
+}
+
+void SdlRenderDevice::forgetRowsSdlDraws(float top, float bottom) {
     if (target_ == 0) {
         // SDL's pixels may land a little past the shape's own edges.
         layers_.forgetRows(static_cast<int>(std::floor(top)) - 2,
@@ -509,12 +513,16 @@ void SdlRenderDevice::draw(const DrawBatch& batch) {
 
 void SdlRenderDevice::drawGeometry(SDL_Texture* tex, BlendMode blend, const Vertex* vertices,
                                    int count) {
-    float top = 0, bottom = 0;
-    for (int i = 0; i < count; ++i) {
-        top = i == 0 ? vertices[i].y : std::min(top, vertices[i].y);
-        bottom = i == 0 ? vertices[i].y : std::max(bottom, vertices[i].y);
+    // One batch may hold shapes far apart: each triangle's own rows.
+    drawLayers();
+    for (int i = 0; i < count; i += 3) {
+        float top = vertices[i].y, bottom = top;
+        for (int k = i + 1; k < std::min(i + 3, count); ++k) {
+            top = std::min(top, vertices[k].y);
+            bottom = std::max(bottom, vertices[k].y);
+        }
+        forgetRowsSdlDraws(top, bottom);
     }
-    drawLayersBeforeSdl(top, bottom);
     if (tex) {
         SDL_BlendMode mode = sdlBlend(blend);
         // Opaque texels under opaque vertices blend to themselves; copying

@@ -224,6 +224,7 @@ class SdlRenderDevice : public RenderDevice {
     // The same, before SDL draws into the output between rows top and
     // bottom: the layers then no longer know what those rows show.
     void drawLayersBeforeSdl(float top, float bottom);
+    void forgetRowsSdlDraws(float top, float bottom);
     SurfaceLayers layers_;
     SDL_Surface* directSurface_ = nullptr;  // the output's pixels, when we may draw into them
     bool directAllowed_ = true;

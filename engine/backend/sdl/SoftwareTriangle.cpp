@@ -17,6 +17,30 @@ bool topLeft(const int* a, const int* b, bool clockwise) {
     return (a[1] == b[1] && b[0] < a[0]) || a[1] < b[1];
 }
 
+// n / d for d > 0, as quotient and remainder of the floor division, so that
+// a sum can be stepped without dividing again.
+struct Quotient {
+    int64_t q = 0, r = 0;  // n = q·d + r, 0 <= r < d
+    static Quotient of(int64_t n, int64_t d) {
+        Quotient out{n / d, n % d};
+        if (out.r < 0) {
+            out.r += d;
+            --out.q;
+        }
+        return out;
+    }
+    void add(const Quotient& o, int64_t d) {
+        q += o.q;
+        r += o.r;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+    // n / d as C++ divides: rounded towards zero.
+    int64_t towardsZero() const { return q + (q < 0 && r != 0 ? 1 : 0); }
+};
+
 bool sameColor(const Color4B& a, const Color4B& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
@@ -109,6 +133,13 @@ void SoftwareTriangle::drawRow(uint32_t* row, int y, int from, int to) const {
     const int64_t step0 = 2 * sign_ * int64_t(d_[1][1] - d_[2][1]);
     const int64_t step1 = 2 * sign_ * int64_t(d_[2][1] - d_[0][1]);
     const int64_t step2 = 2 * sign_ * int64_t(d_[0][1] - d_[1][1]);
+    // The texel's coordinates are (weights · corners) / area, rounded towards
+    // zero: divided once where the row enters the triangle, then stepped
+    // with the remainder kept, pixel by pixel.
+    const int64_t area = area_;
+    Quotient u, v;
+    const Quotient du = Quotient::of(step0 * s2s0x_ + step1 * s2s1x_, area);
+    const Quotient dv = Quotient::of(step0 * s2s0y_ + step1 * s2s1y_, area);
     bool entered = false;
     for (int x = from; x < to; ++x, w0 += step0, w1 += step1, w2 += step2) {
         if (w0 + bias_[0] < 0 || w1 + bias_[1] < 0 || w2 + bias_[2] < 0) {
@@ -116,9 +147,16 @@ void SoftwareTriangle::drawRow(uint32_t* row, int y, int from, int to) const {
                 break;  // a triangle crosses a row once
             continue;
         }
-        entered = true;
-        const int sx = static_cast<int>((w0 * s2s0x_ + w1 * s2s1x_ + s2xArea_) / area_);
-        const int sy = static_cast<int>((w0 * s2s0y_ + w1 * s2s1y_ + s2yArea_) / area_);
+        if (!entered) {
+            u = Quotient::of(w0 * s2s0x_ + w1 * s2s1x_ + s2xArea_, area);
+            v = Quotient::of(w0 * s2s0y_ + w1 * s2s1y_ + s2yArea_, area);
+            entered = true;
+        } else {
+            u.add(du, area);
+            v.add(dv, area);
+        }
+        const int sx = static_cast<int>(u.towardsZero());
+        const int sy = static_cast<int>(v.towardsZero());
         const uint32_t texel = texels_[static_cast<ptrdiff_t>(std::clamp(sy, 0, h_ - 1)) * pitch_ +
                                        std::clamp(sx, 0, w_ - 1)];
         if (plainCopy_) {

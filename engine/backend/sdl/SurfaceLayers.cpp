@@ -421,7 +421,8 @@ void SurfaceLayers::draw(const Target& t) {
         drawnBandCount_ = static_cast<size_t>(std::max(bandCount, 0));
         bandKnown_.assign(drawnBandCount_, 1);
     } else {
-        forgetRows(top, bottom);
+        for (const Layer& l : layers_)
+            forgetRows(l.y0, l.y1);
     }
     discard();
 }
