@@ -417,6 +417,8 @@ void OnlineClient::sendNext() {
         return;
     if (!player_.valid()) {
         ensurePlayer();
+        if (needsName_)
+            setLine("Will send once you choose a name");
         return;
     }
     sending_ = true;

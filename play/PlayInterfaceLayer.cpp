@@ -21,6 +21,7 @@
 #include "ui/CustomMenuItemImage.h"
 #include "ui/GameOverLayer.h"
 #include "ui/MainMenuLayer.h"
+#include "ui/NameLayer.h"
 #include "ui/OnlineEntries.h"
 #include "ui/QuitPromptLayer.h"
 #include "ui/SceneChange.h"
@@ -403,11 +404,20 @@ void PlayInterfaceLayer::onKeyPressed(engine::KeyCode key) {
             gameOver = g;
     }
     BoardsLayer* boards = nullptr;
+    NameLayer* asking = nullptr;
     for (engine::Node* child : getChildren()) {
         if (auto* b = dynamic_cast<BoardsLayer*>(child))
             boards = b;
+        if (auto* n = dynamic_cast<NameLayer*>(child))
+            asking = n;
     }
-    // Typing a name reaches only its box.
+    // Typing a name reaches only its box; the Enter that takes it (the box
+    // has let go by now) is not a retry, and Escape puts the question away.
+    if (asking) {
+        if (key == KeyCode::Escape && !engine::Director::getInstance()->getFocusedEditBox())
+            asking->close();
+        return;
+    }
     if (engine::Director::getInstance()->getFocusedEditBox())
         return;
     if (boards && !prompt) {

@@ -12,12 +12,15 @@
 #include "OnlineTestServer.h"
 #include "engine/backend/curl/CurlHttpClient.h"
 #include "engine/data/FileUtils.h"
+#include "engine/scene/EditBox.h"
 #include "engine/scene/Label.h"
 #include "game/GameManager.h"
 #include "online/Ghost.h"
 #include "online/OnlineClient.h"
 #include "play/PlayInterfaceLayer.h"
 #include "ui/BoardsLayer.h"
+#include "ui/GameOverLayer.h"
+#include "ui/NameLayer.h"
 
 namespace {
 
@@ -219,6 +222,70 @@ TEST_F(OnlineScreens, WithoutAServerNothingOnlineShowsOrOpens) {
         frames(2);
     }
     EXPECT_EQ(find<zelvor::BoardsLayer>(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnlineScreens, ARunToSendAsksForTheNameAndTheNamesKeysRetryNothing) {
+    OnlineTestServer server;
+    boot();
+    director()->getFileUtils()->addSearchPath("ipad");  // the game over card's art
+    zelvor::OnlineClient& client = goOnline(server.url(), "");
+    runScene(zelvor::PlayInterfaceLayer::createScene(true));
+    frames(2);
+    auto* hud = find<zelvor::PlayInterfaceLayer>();
+    ASSERT_NE(hud, nullptr);
+    hud->showGameOver();
+    client.submit(record(7, 1), zelvor::RunKind::Best);
+    frames(2);
+    auto* asking = find<zelvor::NameLayer>();
+    ASSERT_NE(asking, nullptr) << "the run to send is the first online action";
+    EXPECT_TRUE(hasLabel("Will send once you choose a name"));
+    ASSERT_NE(asking->getBox(), nullptr);
+    ASSERT_TRUE(asking->getBox()->hasFocus());
+    const engine::Scene* over = director()->getRunningScene();
+
+    // A space in the name and the Enter that takes it stay with the box:
+    // neither retries the run under it, also when the box has let go of the
+    // focus before the key comes (the web page's text field does that).
+    asking->getBox()->insertText("Ada L");
+    keyDown(engine::KeyCode::Space);
+    keyUp(engine::KeyCode::Space);
+    asking->getBox()->setFocus(false);
+    keyDown(engine::KeyCode::Enter);
+    keyUp(engine::KeyCode::Enter);
+    frames(90);  // past any scene change a retry would start
+    EXPECT_EQ(director()->getRunningScene(), over);
+    EXPECT_NE(find<zelvor::GameOverLayer>(), nullptr);
+    EXPECT_EQ(client.playerName(), "Ada L");
+    EXPECT_EQ(find<zelvor::NameLayer>(), nullptr) << "closed once registered";
+    ASSERT_EQ(server.runs().size(), 1u);
+    EXPECT_EQ(server.runs()[0].record, record(7, 1));
+}
+
+TEST_F(OnlineScreens, EscapePutsTheNameQuestionAwayAndTheRunWaits) {
+    OnlineTestServer server;
+    boot();
+    director()->getFileUtils()->addSearchPath("ipad");  // the game over card's art
+    zelvor::OnlineClient& client = goOnline(server.url(), "");
+    runScene(zelvor::PlayInterfaceLayer::createScene(true));
+    frames(2);
+    find<zelvor::PlayInterfaceLayer>()->showGameOver();
+    client.submit(record(7, 1), zelvor::RunKind::Best);
+    frames(2);
+    ASSERT_NE(find<zelvor::NameLayer>(), nullptr);
+    for (int i = 0; i < 2; ++i) {  // the box lets go, then the question goes
+        keyDown(engine::KeyCode::Escape);
+        keyUp(engine::KeyCode::Escape);
+        frames(1);
+    }
+    EXPECT_EQ(find<zelvor::NameLayer>(), nullptr);
+    frames(10);
+    EXPECT_EQ(find<zelvor::NameLayer>(), nullptr) << "asked once over this screen";
+    EXPECT_EQ(client.queuedRuns(), 1u);
+    EXPECT_TRUE(server.runs().empty());
 }
 
 }  // namespace

@@ -64,6 +64,12 @@ void OnlineLine::update(float) {
     engine::Label* l = label.get();
     if (!online || !l)
         return;
+    // A run to send is the first online action of a player without a
+    // name: the name box asks, once over this screen.
+    if (online->needsName() && !askedName_) {
+        askedName_ = true;
+        NameLayer::askOver(playRoot());
+    }
     const std::string line = online->submissionLine();
     if (!line.empty() && line != l->getString()) {
         l->setString(line);

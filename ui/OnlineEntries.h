@@ -42,6 +42,7 @@ class OnlineLine : public engine::Node {
 
   private:
     engine::WeakPtr<engine::Label> label;
+    bool askedName_ = false;
 };
 
 }  // namespace zelvor

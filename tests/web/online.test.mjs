@@ -151,6 +151,46 @@ test('offline, a finished run waits in the stored files and is sent once back on
   }
 });
 
+test('without ?player the page asks for the name in its text field, then registers and sends', async () => {
+  // A context of its own: its storage holds no player and no best yet.
+  const context = await site.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({width: 960, height: 640});
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    await page.goto(runUrl('').replace('&player=', ''), {waitUntil: 'load'});
+    await page.bringToFront();
+    await waitReady(page);
+    // The run's best is the first online action: the name box comes up.
+    await page.waitForFunction(() => window.zelvor.labels().includes('Your name on the boards') &&
+      document.getElementById('text-field').classList.contains('shown'), {timeout: 30000, polling: 50})
+      .catch(async (e) => {
+        const said = [...await online(page), ...await notices(page), ...await page.evaluate(() => window.zelvor.labels())];
+        throw new Error(`no name box (${said.join('; ')}): ${e.message}`);
+      });
+    assert.ok(!(await online(page)).some((s) => s.startsWith('register')), 'nothing registered before the name');
+    const box = await page.evaluate(() => document.getElementById('text-field').getBoundingClientRect().toJSON());
+    await page.mouse.click(box.left + box.width / 2, box.top + box.height / 2);
+    await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text-field', {timeout: 5000});
+    await page.keyboard.type('Dee');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => (window.zelvorTrace || []).some((l) => l.includes('Sent - proven')),
+      {timeout: 30000, polling: 50}).catch(async (e) => {
+      const said = [...await online(page), ...await notices(page), ...await page.evaluate(() => window.zelvor.labels())];
+      throw new Error(`not sent (${said.join('; ')}): ${e.message}`);
+    });
+    assert.ok((await online(page)).includes('register 201 registered'));
+    const rows = await board('Dee');
+    assert.equal(rows.length, 1);
+    assert.equal(rows[0].score, 4);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // A server that registers players but answers runs with a fault; it serves
 // the page too, so that the page's ?server= is its own origin (and each
 // fault, on a port of its own, has fresh storage).
