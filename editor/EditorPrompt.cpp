@@ -6,7 +6,6 @@ namespace zelvor {
 
 namespace {
 constexpr float kQuestionSize = 22;
-constexpr float kAnswerSize = 20;
 constexpr float kPanelHeight = 130;
 }  // namespace
 
@@ -50,8 +49,10 @@ bool EditorPrompt::initWithQuestion(const std::string& question, Answer answer) 
         q->setPosition(win.width / 2, mid + 25);
         addChild(q);
     }
-    engine::Label* yes = engine::Label::createWithSystemFont("Yes (Y)", "Helvetica", kAnswerSize);
-    engine::Label* no = engine::Label::createWithSystemFont("No (N)", "Helvetica", kAnswerSize);
+    engine::Label* yes =
+        engine::Label::createWithSystemFont("Yes (Y)", "Helvetica", EditorPrompt::kAnswerSize);
+    engine::Label* no =
+        engine::Label::createWithSystemFont("No (N)", "Helvetica", EditorPrompt::kAnswerSize);
     if (yes) {
         yes->setPosition(win.width / 2 - 90, mid - 25);
         yes->setColor(engine::Color3B(255, 170, 120));
@@ -69,7 +70,7 @@ bool EditorPrompt::initWithQuestion(const std::string& question, Answer answer) 
     touchListener_->setSwallowTouches(true);
     touchListener_->onTouchBegan = [](engine::Touch*) { return true; };
     touchListener_->onTouchEnded = [this](engine::Touch* t) {
-        const engine::Vec2 p = t->getLocation();
+        const engine::Vec2 p = convertToNodeSpace(t->getLocation());
         // Generous hit boxes: a finger, not a mouse pointer.
         auto hits = [&p](engine::Label* label) {
             if (!label)

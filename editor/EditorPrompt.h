@@ -16,6 +16,7 @@ namespace zelvor {
 class EditorPrompt : public engine::Layer {
   public:
     using Answer = std::function<void(bool yes)>;
+    static constexpr float kAnswerSize = 20;  // the answers' text, the smallest
     // Null when it cannot be made. The answer is given once; the prompt
     // removes itself first.
     static EditorPrompt* create(const std::string& question, Answer answer);

@@ -95,6 +95,9 @@ bool InterfaceLayer::init() {
     addSelectButton();
     addMarks();
     addReadout();
+    phoneLayout = readableScale(13) > 1;
+    if (phoneLayout)
+        applyPhoneLayout();
 
     // Back from a run started here: the block and its history as they were.
     GameManager* gm = GameManager::shared();
@@ -239,7 +242,15 @@ bool InterfaceLayer::save() {
 }
 
 void InterfaceLayer::showNotice(const std::string& text, const engine::Color3B& color) {
-    engine::Notice::show(this, text, engine::Vec2(winSize.width / 2, kNoticeHeight), color);
+    const float scale = readableScale(engine::Notice::kFontSize);
+    // Grown about its middle, with its lower edge where it would be.
+    const float lift = (scale - 1) * engine::Notice::kFontSize;
+    engine::Notice* notice = engine::Notice::show(
+        this, text, engine::Vec2(winSize.width / 2, kNoticeHeight + lift), color);
+    if (notice && scale > 1) {
+        notice->setAnchorPoint(Vec2(0.5f, 0.5f));
+        notice->setScale(scale);
+    }
 }
 
 void InterfaceLayer::ask(const std::string& question, std::function<void(bool)> answer) {
@@ -248,6 +259,9 @@ void InterfaceLayer::ask(const std::string& question, std::function<void(bool)> 
     EditorPrompt* p = EditorPrompt::create(question, std::move(answer));
     if (!p)
         return;
+    // The question over the whole window, grown about its middle where
+    // small text would not read.
+    p->setScale(readableScale(EditorPrompt::kAnswerSize));
     prompt = p;
     addChild(p, 2000);
 }
@@ -758,6 +772,27 @@ void InterfaceLayer::clickNew(engine::Ref*) {
             session->history.markSaved();
         afterChange();
     }
+}
+
+float InterfaceLayer::readableScale(float points) {
+    const engine::Director* director = engine::Director::getInstance();
+    const float least = director ? director->getMinTextSize() : 0;
+    return points > 0 && least > points ? least / points : 1;
+}
+
+void InterfaceLayer::applyPhoneLayout() {
+    for (engine::Node* node : {static_cast<engine::Node*>(selectButton.get()),
+                               static_cast<engine::Node*>(verifyButton.get()), readout.get()})
+        if (node)
+            node->setVisible(false);
+    if (engine::Label* status = verifyStatus.get()) {
+        // Under the bar at its middle, where the Verify button was.
+        status->setScale(readableScale(13));
+        status->setAnchorPoint(Vec2(0.5f, 1));
+        status->setPosition(winSize.width / 2, winSize.height - kBarHeight - 4);
+    }
+    if (engine::Label* hint = gapHint.get())
+        hint->setScale(readableScale(14));
 }
 
 bool InterfaceLayer::canRelayout() const {

@@ -50,6 +50,16 @@ class InterfaceLayer : public engine::Layer {
     // modes without a button are ignored.
     void selectMode(int mode);
 
+    // --- a small screen (a phone) -------------------------------------------------
+    // How much a text of `points` is drawn larger to read on this screen: 1
+    // where the editor's own sizes read, more where the picture is small.
+    static float readableScale(float points);
+    // Text must be drawn larger than the editor's own here. The page then
+    // gives its own finger-sized tools in the free space, so the bar's small
+    // text buttons and the readout panel (about a mouse pointer, with its
+    // own small buttons) are left out, and the notices and questions grow.
+    bool isPhoneLayout() const { return phoneLayout; }
+
     // --- a new window shape ------------------------------------------------------
     // Whether the editor can be built again for a new shape without losing
     // anything: the canvas in edit mode, no finger on it, no picker, question
@@ -236,6 +246,7 @@ class InterfaceLayer : public engine::Layer {
 
     // Puts back the view a relaid editor handed over.
     void restoreRelaid();
+    void applyPhoneLayout();
     void addMarks();
     void addVerifyButton();
     void addSelectButton();
@@ -275,6 +286,7 @@ class InterfaceLayer : public engine::Layer {
     engine::WeakPtr<engine::MenuItem> verifyButton;
     engine::WeakPtr<engine::MenuItem> selectButton;
     bool gridShown = true;
+    bool phoneLayout = false;
     bool verifying = false;
     // The block (and the library, by its count of saves) an answer is for.
     BlockSnapshot verifyingBlock, verifiedBlock;

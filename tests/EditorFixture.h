@@ -71,6 +71,7 @@ class EditorFixture : public testing_support::EngineFixture {
     void startEditor(int w = 960, int h = 640, const LibraryFn& library = nullptr,
                      engine::Size design = engine::Size()) {
         boot(w, h);
+        director()->setMinTextSize(minTextSize);
         if (design.width > 0)
             director()->getView()->setDesignResolutionSize(design.width, design.height,
                                                            engine::ResolutionPolicy::ExactFit);
@@ -158,6 +159,8 @@ class EditorFixture : public testing_support::EngineFixture {
     zelvor::InterfaceLayer* toolbar = nullptr;
     zelvor::LevelLayer* canvas = nullptr;
     bool keepRecovery = false;
+    // The host's smallest readable text (a phone's), 0 for a desktop's.
+    float minTextSize = 0;
 };
 
 }  // namespace editor_fixture

@@ -3,6 +3,8 @@
 // done there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -123,6 +125,70 @@ TEST_F(EditorTurn, SomethingHalfDoneKeepsTheOldFrameUntilItIsOver) {
         EXPECT_EQ(turn(), Reframed::Now);
         EXPECT_NE(toolbar, before);
         EXPECT_EQ(director()->getWinSize(), Size(1024, 768));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The editor on a phone: the host says text must be drawn larger than the
+// editor's own sizes.
+class EditorPhone : public editor_fixture::EditorFixture {};
+
+// Every label shown, with its size as drawn (design points).
+// Not the name box's: its size is the bar's, and on a phone the page shows
+// what is typed there in a field of its own.
+void shownLabels(const engine::Node& node, std::vector<std::pair<float, std::string>>& out) {
+    if (!node.isVisible() || dynamic_cast<const engine::EditBox*>(&node))
+        return;
+    if (const auto* label = dynamic_cast<const engine::Label*>(&node);
+        label && !label->getString().empty()) {
+        const engine::AffineTransform t = label->getNodeToWorldTransform();
+        out.emplace_back(label->getFont().size * std::hypot(t.c, t.d), label->getString());
+    }
+    for (const engine::Node* child : node.getChildren())
+        shownLabels(*child, out);
+}
+
+TEST_F(EditorPhone, TextReadsAtTheHostsSmallestSizeAndTheSmallButtonsMakeRoom) {
+    for (const float least : {0.0f, 18.0f, 29.0f}) {
+        SCOPED_TRACE(least);
+        minTextSize = least;
+        startEditor(1024, 768);
+        const bool phone = least > 13;
+        EXPECT_EQ(toolbar->isPhoneLayout(), phone);
+        // The bar's text buttons and the readout give way to the page's tools.
+        EXPECT_EQ(toolbar->getSelectButton()->isVisible(), !phone);
+        EXPECT_EQ(toolbar->getReadout()->isVisible(), !phone);
+
+        // A notice, a question, and the words over a side band.
+        toolbar->save();  // no name: "Type a name first"
+        step();
+        touchDown(win(Vec2(20, 200)), 1);
+        step();
+        std::vector<std::pair<float, std::string>> labels;
+        shownLabels(*director()->getRunningScene(), labels);
+        touchUp(win(Vec2(20, 200)), 1);
+        step();
+        drag(Vec2(500, 100), Vec2(600, 160));
+        toolbar->mayClose();
+        step();
+        ASSERT_NE(toolbar->getPrompt(), nullptr);
+        shownLabels(*toolbar->getPrompt(), labels);
+        std::vector<std::string> seen;
+        for (const auto& [size, text] : labels) {
+            seen.push_back(text);
+            if (phone) {
+                EXPECT_GE(size, least - 0.01f) << text;
+            }
+        }
+        for (const char* text : {"Type a name first", "gap drag", "No (N)"})
+            EXPECT_NE(std::find(seen.begin(), seen.end(), text), seen.end()) << text;
+        // The grown question still answers a tap on its words.
+        const engine::Label* no = toolbar->getPrompt()->getNoLabel();
+        tap(no->getParent()->convertToWorldSpace(no->getPosition()));
+        EXPECT_EQ(toolbar->getPrompt(), nullptr);
     }
 }
 

@@ -204,6 +204,11 @@ class Director {
     // centre even where their picture is smaller. 0: only the pictures.
     void setMinTouchTarget(float points) { minTouchTarget_ = points > 0 ? points : 0; }
     float getMinTouchTarget() const { return minTouchTarget_; }
+    // The smallest text that reads on the host's screen, in design points
+    // (where the picture is drawn small, more than a label's own size). 0:
+    // the labels' own sizes read.
+    void setMinTextSize(float points) { minTextSize_ = points > 0 ? points : 0; }
+    float getMinTextSize() const { return minTextSize_; }
 
     // --- one frame --------------------------------------------------------
     // Hands the network's answers that have come to their callbacks (a
@@ -245,6 +250,7 @@ class Director {
     bool canQuit_ = true;
     bool canVibrate_ = false;
     float minTouchTarget_ = 0;
+    float minTextSize_ = 0;
     unsigned long frames_done_ = 0;
     double lastUpdateSeconds_ = 0;
     double lastDrawSeconds_ = 0;

@@ -7,7 +7,6 @@
 namespace engine {
 
 namespace {
-constexpr float kFontSize = 18;
 constexpr float kPadX = 14, kPadY = 7;
 constexpr float kFadeSeconds = 0.4f;
 }  // namespace

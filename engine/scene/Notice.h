@@ -17,6 +17,7 @@ class Notice : public ColorLayer {
   public:
     static constexpr int kTag = 0x6e6f74;  // one notice per parent
     static constexpr float kSeconds = 2.5f;
+    static constexpr float kFontSize = 18;
 
     // Shows `text` centred at `centre` (the parent's coordinates) with the
     // text in `color`, above the parent's other children. Null when it

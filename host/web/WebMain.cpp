@@ -62,6 +62,7 @@ void zelvor_storage_sync();
 void zelvor_host_call(const char* method);
 int zelvor_open_url(const char* url);
 int zelvor_can_vibrate();
+double zelvor_touch_target();
 void zelvor_trace_line(const char* line);
 void zelvor_page_ready(void* game);
 void zelvor_page_error(const char* message);
@@ -409,6 +410,10 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
     director.setCanQuit(false);  // a page cannot close itself
     // The page vibrates at a run's end where the device can.
     director.setCanVibrate(zelvor_can_vibrate() != 0);
+    // The first screen is laid out for the size the page draws it at.
+    const float target = std::clamp(static_cast<float>(zelvor_touch_target()), 0.0f, 400.0f);
+    director.setMinTouchTarget(target);
+    director.setMinTextSize(target * 11 / 44);
     g.sink = std::make_unique<engine::DirectorInput>(director);
     g.input = std::make_unique<engine::WebInput>(*g.sink, *director.getView());
     if (trace)
@@ -701,9 +706,11 @@ EMSCRIPTEN_KEEPALIVE int zelvor_vibration_on(WebGame* g) {
                : 0;
 }
 
-// The page's smallest touch target (44 CSS pixels) in design points.
+// The page's smallest touch target (44 CSS pixels) and smallest text (11)
+// in design points.
 EMSCRIPTEN_KEEPALIVE void zelvor_set_touch_target(WebGame* g, float points) {
     g->director->setMinTouchTarget(std::clamp(points, 0.0f, 400.0f));
+    g->director->setMinTextSize(std::clamp(points * 11 / 44, 0.0f, 100.0f));
 }
 
 // The frame the game is laid out for now: 0 its width, 1 its height.
@@ -755,11 +762,47 @@ EMSCRIPTEN_KEEPALIVE double zelvor_editor_view(WebGame* g, int which) {
 }
 
 // The editor's commands that no key gives alone: "try-here" (the next touch
-// on the canvas starts the hero there).
+// on the canvas starts the hero there), "try-route" (the hero plays the
+// route Verify found).
 EMSCRIPTEN_KEEPALIVE void zelvor_editor_command(WebGame* g, const char* name) {
     zelvor::InterfaceLayer* editor = runningEditor(*g);
-    if (editor && std::string(name) == "try-here")
+    const std::string command(name);
+    if (editor && command == "try-here")
         editor->clickTryHere();
+    else if (editor && command == "try-route")
+        editor->tryVerifiedRoute();
+}
+
+namespace {
+
+void collectTextSizes(const engine::Node& node, bool inBox, std::string& out) {
+    if (!node.isVisible() || node.getOpacity() == 0)
+        return;
+    if (const auto* label = dynamic_cast<const engine::Label*>(&node);
+        label && !label->getString().empty()) {
+        // The text's size on the screen: its font size through every scale above it.
+        const engine::AffineTransform t = label->getNodeToWorldTransform();
+        const double size = label->getFont().size * std::hypot(t.c, t.d);
+        out += out.size() > 1 ? "," : "";
+        out += "[" + std::to_string(size) + "," + engine::jsonQuoted(label->getString()) +
+               (inBox ? ",1]" : ",0]");
+    }
+    inBox = inBox || dynamic_cast<const engine::EditBox*>(&node);
+    for (const engine::Node* child : node.getChildren())
+        collectTextSizes(*child, inBox, out);
+}
+
+}  // namespace
+
+// For tests: every text shown, as JSON [[size, text, in a text box], ...],
+// its size the font's in design points as drawn.
+EMSCRIPTEN_KEEPALIVE const char* zelvor_text_sizes(WebGame* g) {
+    static std::string out;
+    out = "[";
+    if (engine::Scene* scene = g->director->getRunningScene())
+        collectTextSizes(*scene, false, out);
+    out += "]";
+    return out.c_str();
 }
 
 // The game's ids of the fingers down, one bit each.

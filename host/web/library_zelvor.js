@@ -474,6 +474,11 @@ mergeInto(LibraryManager.library, {
     return typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function' ? 1 : 0;
   },
 
+  // The page's finger size (44 CSS pixels) in design points, from its layout.
+  zelvor_touch_target: function() {
+    return typeof window !== 'undefined' && window.zelvorTouchTarget > 0 ? window.zelvorTouchTarget : 0;
+  },
+
   zelvor_trace_line: function(line) {
     (window.zelvorTrace = window.zelvorTrace || []).push(UTF8ToString(line));
   },

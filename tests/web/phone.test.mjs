@@ -281,6 +281,22 @@ for (const shape of SHAPES) {
       await touch('touchEnd', []);
       await nextFrames(page, 2);
     };
+    // The game's own text reads at 11 CSS pixels or more: the notice Save
+    // gives without a name. (What a text box holds, the page shows in its
+    // field while it is typed into.)
+    await press('tool-save');
+    const per = await page.evaluate(() => window.zelvorCssPerPoint);
+    const labels = await page.evaluate(() => window.zelvor.textSizes());
+    assert.ok(labels.some(([, text]) => text === 'Type a name first'), JSON.stringify(labels));
+    const small = labels.filter(([size, , inBox]) => !inBox && size * per < 11 - 0.01);
+    assert.deepEqual(small, []);
+    const field = await page.evaluate(() => {
+      const f = document.getElementById('text-field');
+      return {focused: document.activeElement === f, size: parseFloat(getComputedStyle(f).fontSize), color: getComputedStyle(f).color};
+    });
+    assert.ok(field.focused && field.size >= 11 && field.color !== 'rgba(0, 0, 0, 0)', JSON.stringify(field));
+    await page.keyboard.press('Escape');
+
     await press('mode-13');
     assert.equal(await view(4), 13);
     await press('mode-12');

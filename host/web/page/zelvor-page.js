@@ -92,7 +92,8 @@
     canvas.style.left = left + 'px';
     canvas.style.top = top + 'px';
     window.zelvorCssPerPoint = cssW / frame[0];
-    if (game) Module._zelvor_set_touch_target(game, FULLSCREEN_SIZE * frame[0] / cssW);
+    window.zelvorTouchTarget = FULLSCREEN_SIZE * frame[0] / cssW;
+    if (game) Module._zelvor_set_touch_target(game, window.zelvorTouchTarget);
 
     // The full screen button goes in the free space beside or under the
     // picture, never over it: no screen of the game then loses a control to
@@ -140,6 +141,9 @@
       if (game) Module.ccall('zelvor_editor_command', null, ['number', 'string'], [game, 'try-here']);
     }},
     {id: 'tool-verify', label: 'Verify', title: 'Verify the block (V)', act: KEY('V')},
+    {id: 'tool-route', label: 'Route', title: 'Try the route Verify found', act: function() {
+      if (game) Module.ccall('zelvor_editor_command', null, ['number', 'string'], [game, 'try-route']);
+    }},
     {id: 'tool-erase', label: 'Delete', title: 'Delete the selection (Delete)', act: KEY('DEL')},
     {id: 'tool-copy', label: 'Copy', title: 'Duplicate the selection (Ctrl+D)', act: CTRL('D')},
     {id: 'tool-flip', label: 'Flip', title: 'Mirror the block (F)', act: KEY('F')},
@@ -328,11 +332,16 @@
     var r = canvas.getBoundingClientRect(), per = r.width / frame[0];
     var x = Module._zelvor_edit_box(game, 0), y = Module._zelvor_edit_box(game, 1);
     var h = Module._zelvor_edit_box(game, 3);
-    field.style.left = (r.left + x * per) + 'px';
-    field.style.top = (r.bottom - (y + h) * per) + 'px';
-    field.style.width = (w * per) + 'px';
-    field.style.height = Math.max(h * per, 44) + 'px';
     var focused = Module._zelvor_edit_box(game, 4) === 1;
+    // Where the game's box is drawn too small to read, what is typed shows
+    // in the field itself while it has the focus, at a size that reads.
+    var readable = focused && h * per < 22;
+    field.classList.toggle('readable', readable);
+    var width = readable ? Math.max(w * per, 200) : w * per;
+    field.style.left = Math.max(4, Math.min(r.left + x * per, window.innerWidth - width - 4)) + 'px';
+    field.style.top = (r.bottom - (y + h) * per) + 'px';
+    field.style.width = width + 'px';
+    field.style.height = Math.max(h * per, 44) + 'px';
     if (document.activeElement !== field) field.value = Module.UTF8ToString(Module._zelvor_edit_text(game));
     if (focused && document.activeElement !== field) field.focus({preventScroll: true});
     else if (!focused && document.activeElement === field) field.blur();
@@ -589,6 +598,9 @@
     },
     labels: function() {  // the texts shown now, in the scene's order
       return game ? JSON.parse(Module.UTF8ToString(Module._zelvor_labels(game))) : [];
+    },
+    textSizes: function() {  // [[size, text, in a text box], ...]: every text shown, its size in design points
+      return game ? JSON.parse(Module.UTF8ToString(Module._zelvor_text_sizes(game))) : [];
     },
     buttons: function() {  // [[x, y, w, h], ...] in design points, y up
       return game ? JSON.parse(Module.UTF8ToString(Module._zelvor_buttons(game))) : [];
