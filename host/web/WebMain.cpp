@@ -207,6 +207,13 @@ struct WebGame {
     // A frame the page asked for (the phone turned) that waits for a screen
     // it can be given to.
     std::optional<engine::Size> wantedFrame;
+    float wantedTouchTarget = 0;  // the page's touch target in the wanted frame
+
+    // A finger's size and so the smallest text that reads, in design points.
+    void setTouchTarget(float points) {
+        director->setMinTouchTarget(points);
+        director->setMinTextSize(points * 11 / 44);
+    }
 
     long frames() const { return session.frames(); }
     void runFrame(bool render) { session.runFrame(render); }
@@ -226,9 +233,15 @@ struct WebGame {
 
     void tick() {
         if (wantedFrame && !hidden) {
+            // The screen built for the new frame is laid out for the size
+            // the page will draw it at.
+            const float touchTarget = director->getMinTouchTarget();
+            setTouchTarget(wantedTouchTarget);
             const Reframed r = reframe(*director, *wantedFrame);
             if (r != Reframed::Later)
                 wantedFrame.reset();
+            else
+                setTouchTarget(touchTarget);
         }
         if (timeDrawing)
             glFinish();  // the browser's own drawing of earlier frames is not this frame's
@@ -411,9 +424,7 @@ bool start(WebGame& g, std::vector<std::string> args, std::string& error) {
     // The page vibrates at a run's end where the device can.
     director.setCanVibrate(zelvor_can_vibrate() != 0);
     // The first screen is laid out for the size the page draws it at.
-    const float target = std::clamp(static_cast<float>(zelvor_touch_target()), 0.0f, 400.0f);
-    director.setMinTouchTarget(target);
-    director.setMinTextSize(target * 11 / 44);
+    g.setTouchTarget(std::clamp(static_cast<float>(zelvor_touch_target()), 0.0f, 400.0f));
     g.sink = std::make_unique<engine::DirectorInput>(director);
     g.input = std::make_unique<engine::WebInput>(*g.sink, *director.getView());
     if (trace)
@@ -545,11 +556,13 @@ EMSCRIPTEN_KEEPALIVE void zelvor_network_back(WebGame* g) {
         g->online->client()->networkBack();
 }
 
-// The page's new shape: the frame the game is laid out for, as --window.
-EMSCRIPTEN_KEEPALIVE void zelvor_set_frame(WebGame* g, int width, int height) {
+// The page's new shape: the frame the game is laid out for, as --window,
+// and the page's touch target (44 CSS pixels) in that frame's design points.
+EMSCRIPTEN_KEEPALIVE void zelvor_set_frame(WebGame* g, int width, int height, float touchTarget) {
     const engine::Size frame(static_cast<float>(std::clamp(width, 1, 4096)),
                              static_cast<float>(std::clamp(height, 1, 4096)));
     const engine::Size now = g->director->getView()->getFrameSize();
+    g->wantedTouchTarget = std::clamp(touchTarget, 0.0f, 400.0f);
     if (frame.width == now.width && frame.height == now.height)
         g->wantedFrame.reset();
     else
@@ -709,8 +722,7 @@ EMSCRIPTEN_KEEPALIVE int zelvor_vibration_on(WebGame* g) {
 // The page's smallest touch target (44 CSS pixels) and smallest text (11)
 // in design points.
 EMSCRIPTEN_KEEPALIVE void zelvor_set_touch_target(WebGame* g, float points) {
-    g->director->setMinTouchTarget(std::clamp(points, 0.0f, 400.0f));
-    g->director->setMinTextSize(std::clamp(points * 11 / 44, 0.0f, 100.0f));
+    g->setTouchTarget(std::clamp(points, 0.0f, 400.0f));
 }
 
 // The frame the game is laid out for now: 0 its width, 1 its height.

@@ -226,6 +226,12 @@ test('the editor by touch: a finger draws, undo and redo, two fingers zoom, and 
   const undoUpright = await page.evaluate(() => document.getElementById('undo').getBoundingClientRect().toJSON());
   await tap(undoUpright.left + undoUpright.width / 2, undoUpright.top + undoUpright.height / 2);
   await page.waitForFunction(() => JSON.parse(window.zelvorTrace.filter((l) => !l.includes('"event"')).pop()).elements === 0, {timeout: 10000});
+  // Laid out for the size it is drawn at now: its words still read.
+  await tap(undoUpright.left + undoUpright.width / 2, undoUpright.top + undoUpright.height / 2);
+  await page.waitForFunction(() => window.zelvor.textSizes().some(([, t]) => t === 'Nothing to undo'), {timeout: 10000});
+  const perUpright = await page.evaluate(() => window.zelvorCssPerPoint);
+  const notice = (await page.evaluate(() => window.zelvor.textSizes())).find(([, t]) => t === 'Nothing to undo');
+  assert.ok(notice[0] * perUpright >= 11 - 0.01, `the notice is ${notice[0] * perUpright} CSS pixels`);
   assert.deepEqual(errors, []);
   await page.close();
 });

@@ -276,7 +276,12 @@
   function shapeChanged() {
     if (game && !params.get('window')) {
       var wanted = chooseWindow();
-      Module._zelvor_set_frame(game, wanted[0], wanted[1]);
+      // The screen built for the new frame is laid out for the size it will
+      // be drawn at.
+      var safe = insets();
+      var aw = Math.max(1, window.innerWidth - safe.left - safe.right), ah = Math.max(1, window.innerHeight - safe.top - safe.bottom);
+      var cssW = Math.max(1, Math.floor(wanted[0] * Math.min(aw / wanted[0], ah / wanted[1])));
+      Module._zelvor_set_frame(game, wanted[0], wanted[1], FULLSCREEN_SIZE * wanted[0] / cssW);
     }
     layout();
   }
