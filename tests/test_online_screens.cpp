@@ -228,18 +228,26 @@ TEST_F(OnlineScreens, WithoutAServerNothingOnlineShowsOrOpens) {
 
 namespace {
 
-TEST_F(OnlineScreens, ARunToSendAsksForTheNameAndTheNamesKeysRetryNothing) {
-    OnlineTestServer server;
-    boot();
-    director()->getFileUtils()->addSearchPath("ipad");  // the game over card's art
-    zelvor::OnlineClient& client = goOnline(server.url(), "");
-    runScene(zelvor::PlayInterfaceLayer::createScene(true));
-    frames(2);
-    auto* hud = find<zelvor::PlayInterfaceLayer>();
-    ASSERT_NE(hud, nullptr);
-    hud->showGameOver();
-    client.submit(record(7, 1), zelvor::RunKind::Best);
-    frames(2);
+// A game over with no name chosen yet, and its best run to send.
+class NameAsked : public OnlineScreens {
+  protected:
+    zelvor::OnlineClient& gameOverToSend() {
+        boot();
+        director()->getFileUtils()->addSearchPath("ipad");  // the game over card's art
+        zelvor::OnlineClient& client = goOnline(server_.url(), "");
+        runScene(zelvor::PlayInterfaceLayer::createScene(true));
+        frames(2);
+        if (auto* hud = find<zelvor::PlayInterfaceLayer>())
+            hud->showGameOver();
+        client.submit(record(7, 1), zelvor::RunKind::Best);
+        frames(2);
+        return client;
+    }
+    OnlineTestServer server_;
+};
+
+TEST_F(NameAsked, ARunToSendAsksForTheNameAndTheNamesKeysRetryNothing) {
+    zelvor::OnlineClient& client = gameOverToSend();
     auto* asking = find<zelvor::NameLayer>();
     ASSERT_NE(asking, nullptr) << "the run to send is the first online action";
     EXPECT_TRUE(hasLabel("Will send once you choose a name"));
@@ -261,20 +269,12 @@ TEST_F(OnlineScreens, ARunToSendAsksForTheNameAndTheNamesKeysRetryNothing) {
     EXPECT_NE(find<zelvor::GameOverLayer>(), nullptr);
     EXPECT_EQ(client.playerName(), "Ada L");
     EXPECT_EQ(find<zelvor::NameLayer>(), nullptr) << "closed once registered";
-    ASSERT_EQ(server.runs().size(), 1u);
-    EXPECT_EQ(server.runs()[0].record, record(7, 1));
+    ASSERT_EQ(server_.runs().size(), 1u);
+    EXPECT_EQ(server_.runs()[0].record, record(7, 1));
 }
 
-TEST_F(OnlineScreens, EscapePutsTheNameQuestionAwayAndTheRunWaits) {
-    OnlineTestServer server;
-    boot();
-    director()->getFileUtils()->addSearchPath("ipad");  // the game over card's art
-    zelvor::OnlineClient& client = goOnline(server.url(), "");
-    runScene(zelvor::PlayInterfaceLayer::createScene(true));
-    frames(2);
-    find<zelvor::PlayInterfaceLayer>()->showGameOver();
-    client.submit(record(7, 1), zelvor::RunKind::Best);
-    frames(2);
+TEST_F(NameAsked, EscapePutsTheNameQuestionAwayAndTheRunWaits) {
+    zelvor::OnlineClient& client = gameOverToSend();
     ASSERT_NE(find<zelvor::NameLayer>(), nullptr);
     for (int i = 0; i < 2; ++i) {  // the box lets go, then the question goes
         keyDown(engine::KeyCode::Escape);
@@ -285,7 +285,7 @@ TEST_F(OnlineScreens, EscapePutsTheNameQuestionAwayAndTheRunWaits) {
     frames(10);
     EXPECT_EQ(find<zelvor::NameLayer>(), nullptr) << "asked once over this screen";
     EXPECT_EQ(client.queuedRuns(), 1u);
-    EXPECT_TRUE(server.runs().empty());
+    EXPECT_TRUE(server_.runs().empty());
 }
 
 }  // namespace
