@@ -73,7 +73,7 @@ const board = async (player) => {
   return (await r.json()).entries.filter((e) => e.name === player);
 };
 
-test('the page plays with the server it came from: the run is proven and shown on the board', async () => {
+test('the page plays with the server it came from: the run is proven, shown on the board and watched', async () => {
   const {page, errors} = await openPage(site.browser, runUrl('Ada'));
   await waitReady(page);
   assert.equal(await page.evaluate(() => window.zelvorServer), site.origin);
@@ -105,6 +105,14 @@ test('the page plays with the server it came from: the run is proven and shown o
   await page.screenshot({path: path.join(site.dir, 'board.png')});
   if (process.env.ZELVOR_WEB_SHOTS) fs.copyFileSync(path.join(site.dir, 'board.png'), process.env.ZELVOR_WEB_SHOTS);
   assert.ok(!labels.some((t) => t.includes(token)));
+
+  // Enter watches the row: its record plays as a replay would.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.zelvor.labels().some((t) => t.startsWith('Watching')),
+    {timeout: 10000, polling: 50}).catch(async (e) => {
+    throw new Error(`no watching (${(await page.evaluate(() => window.zelvor.labels())).join('; ')}): ${e.message}`);
+  });
+
   assert.ok(!logged.some((t) => t.includes(token)));
   assert.ok(!(await page.evaluate(() => window.zelvorTrace.join('\n'))).includes(token));
 
