@@ -775,14 +775,22 @@ EMSCRIPTEN_KEEPALIVE double zelvor_editor_view(WebGame* g, int which) {
 
 // The editor's commands that no key gives alone: "try-here" (the next touch
 // on the canvas starts the hero there), "try-route" (the hero plays the
-// route Verify found).
+// route Verify found), and the bar's "open", "new" and "play".
 EMSCRIPTEN_KEEPALIVE void zelvor_editor_command(WebGame* g, const char* name) {
     zelvor::InterfaceLayer* editor = runningEditor(*g);
     const std::string command(name);
-    if (editor && command == "try-here")
+    if (!editor)
+        return;
+    if (command == "try-here")
         editor->clickTryHere();
-    else if (editor && command == "try-route")
+    else if (command == "try-route")
         editor->tryVerifiedRoute();
+    else if (command == "open" && !editor->getPicker())
+        editor->clickOpen(nullptr);
+    else if (command == "new")
+        editor->clickNew(nullptr);
+    else if (command == "play")
+        editor->clickPlay(nullptr);
 }
 
 namespace {

@@ -326,6 +326,14 @@ for (const shape of SHAPES) {
     await tap(at(0.2, 0.3).x, at(0.2, 0.3).y);
     await nextFrames(page, 2);
     assert.equal(await view(3), 0);
+    // The bar's file buttons: Open shows the picker, Play leaves for the
+    // game, and the tools go with the editor.
+    await press('tool-open');
+    await page.waitForFunction(() => window.zelvor.labels().includes('first-steps'), {timeout: 5000});
+    await page.keyboard.press('Escape');
+    await press('tool-play');
+    await page.waitForFunction(() => window.zelvor.editorView()[0] === 0, {timeout: 10000});
+    await page.waitForFunction(() => getComputedStyle(document.getElementById('editor-keys')).display === 'none', {timeout: 5000});
     assert.deepEqual(errors, []);
     await page.close();
   });

@@ -133,21 +133,23 @@
   // under "More", in a panel over the picture.
   var KEY = function(name) { return function() { sendKeys([name]); }; };
   var CTRL = function(name) { return function() { sendKeys(['CTRL', name]); }; };
+  var COMMAND = function(name) {
+    return function() { if (game) Module.ccall('zelvor_editor_command', null, ['number', 'string'], [game, name]); };
+  };
   var EDITOR_TOOLS = [
     {id: 'undo', title: 'Undo (Ctrl+Z)', act: CTRL('Z')},
     {id: 'redo', title: 'Redo (Ctrl+Y)', act: CTRL('Y')},
     {id: 'tool-run', label: 'Run', title: 'Run the hero, or back to editing (Space)', act: KEY('SPACE')},
-    {id: 'tool-try', label: 'Try', title: 'Try from where you tap next (Shift+Space)', act: function() {
-      if (game) Module.ccall('zelvor_editor_command', null, ['number', 'string'], [game, 'try-here']);
-    }},
+    {id: 'tool-try', label: 'Try', title: 'Try from where you tap next (Shift+Space)', act: COMMAND('try-here')},
     {id: 'tool-verify', label: 'Verify', title: 'Verify the block (V)', act: KEY('V')},
-    {id: 'tool-route', label: 'Route', title: 'Try the route Verify found', act: function() {
-      if (game) Module.ccall('zelvor_editor_command', null, ['number', 'string'], [game, 'try-route']);
-    }},
+    {id: 'tool-route', label: 'Route', title: 'Try the route Verify found', act: COMMAND('try-route')},
     {id: 'tool-erase', label: 'Delete', title: 'Delete the selection (Delete)', act: KEY('DEL')},
     {id: 'tool-copy', label: 'Copy', title: 'Duplicate the selection (Ctrl+D)', act: CTRL('D')},
     {id: 'tool-flip', label: 'Flip', title: 'Mirror the block (F)', act: KEY('F')},
     {id: 'tool-save', label: 'Save', title: 'Save the block (Ctrl+S)', act: CTRL('S')},
+    {id: 'tool-open', label: 'Open', title: 'Open a block from the library', act: COMMAND('open')},
+    {id: 'tool-new', label: 'New', title: 'Start a new block', act: COMMAND('new')},
+    {id: 'tool-play', label: 'Play', title: 'Play the game with the saved blocks', act: COMMAND('play')},
     {id: 'mode-22', label: 'Gem', title: 'Diamond (1)', mode: 22, act: KEY('1')},
     {id: 'mode-12', label: 'Box', title: 'Box (2)', mode: 12, act: KEY('2')},
     {id: 'mode-19', label: 'Box 2', title: 'Second box (3)', mode: 19, act: KEY('3')},
