@@ -571,6 +571,18 @@ EMSCRIPTEN_KEEPALIVE void zelvor_set_frame(WebGame* g, int width, int height, fl
 
 namespace {
 
+// Appends `r`, in `node`'s parent's space, as "x,y,w,h" in design points (y up).
+void appendBox(std::string& out, const engine::Node& node, const engine::Rect& r) {
+    const engine::Vec2 a = node.getParent()->convertToWorldSpace(r.origin);
+    const engine::Vec2 b =
+        node.getParent()->convertToWorldSpace(engine::Vec2(r.getMaxX(), r.getMaxY()));
+    char box[96];
+    std::snprintf(box, sizeof box, "%.1f,%.1f,%.1f,%.1f", static_cast<double>(std::min(a.x, b.x)),
+                  static_cast<double>(std::min(a.y, b.y)), static_cast<double>(std::abs(b.x - a.x)),
+                  static_cast<double>(std::abs(b.y - a.y)));
+    out += box;
+}
+
 void collectButtons(const engine::Node& node, bool inMenu, std::string& out) {
     if (!node.isVisible())
         return;
@@ -579,16 +591,9 @@ void collectButtons(const engine::Node& node, bool inMenu, std::string& out) {
         return;
     const auto* item = dynamic_cast<const engine::MenuItem*>(&node);
     if (item && inMenu && item->isEnabled() && node.getParent()) {
-        const engine::Rect r = item->rect();
-        const engine::Vec2 a = node.getParent()->convertToWorldSpace(r.origin);
-        const engine::Vec2 b =
-            node.getParent()->convertToWorldSpace(engine::Vec2(r.getMaxX(), r.getMaxY()));
-        char box[96];
-        std::snprintf(
-            box, sizeof box, "%s[%.1f,%.1f,%.1f,%.1f]", out.size() > 1 ? "," : "",
-            static_cast<double>(std::min(a.x, b.x)), static_cast<double>(std::min(a.y, b.y)),
-            static_cast<double>(std::abs(b.x - a.x)), static_cast<double>(std::abs(b.y - a.y)));
-        out += box;
+        out += out.size() > 1 ? ",[" : "[";
+        appendBox(out, node, item->rect());
+        out += "]";
     }
     for (const engine::Node* child : node.getChildren())
         collectButtons(*child, menu != nullptr, out);
@@ -613,15 +618,19 @@ void collectLabels(const engine::Node& node, std::string& out) {
     if (!node.isVisible())
         return;
     if (const auto* label = dynamic_cast<const engine::Label*>(&node);
-        label && !label->getString().empty())
-        out += (out.size() > 1 ? "," : "") + engine::jsonQuoted(label->getString());
+        label && !label->getString().empty() && node.getParent()) {
+        out += (out.size() > 1 ? ",[" : "[") + engine::jsonQuoted(label->getString()) + ",";
+        appendBox(out, node, label->getBoundingBox());
+        out += "]";
+    }
     for (const engine::Node* child : node.getChildren())
         collectLabels(*child, out);
 }
 
 }  // namespace
 
-// For tests: the texts shown now, as a JSON array of strings.
+// For tests: the texts shown now, as JSON [[text, x, y, w, h], ...] in
+// design points (origin bottom left), in the scene's order.
 EMSCRIPTEN_KEEPALIVE const char* zelvor_labels(WebGame* g) {
     static std::string out;
     out = "[";

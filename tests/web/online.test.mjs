@@ -68,6 +68,17 @@ const online = (page) => page.evaluate(() => (window.zelvorTrace || [])
   .map((e) => `${e.action} ${e.status} ${e.detail}`));
 const notices = (page) => page.evaluate(() => (window.zelvorTrace || [])
   .map((l) => JSON.parse(l)).filter((e) => e.event === 'notice').map((e) => e.text));
+// A finger's tap on the centre of the text shown.
+async function tapLabel(page, text) {
+  const at = await page.evaluate((t) => {
+    const l = window.zelvor.labelBoxes().find((b) => b[0] === t);
+    if (!l) return null;
+    const r = document.getElementById('canvas').getBoundingClientRect(), per = r.width / window.zelvor.frame()[0];
+    return [r.left + (l[1] + l[3] / 2) * per, r.bottom - (l[2] + l[4] / 2) * per];
+  }, text);
+  assert.ok(at, `no "${text}" shown`);
+  await page.touchscreen.tap(at[0], at[1]);
+}
 const board = async (player) => {
   const r = await fetch(`${site.origin}/v1/boards/all?limit=100`);
   return (await r.json()).entries.filter((e) => e.name === player);
@@ -95,8 +106,9 @@ test('the page plays with the server it came from: the run is proven, shown on t
   const logged = [];
   page.on('console', (m) => logged.push(m.text()));
 
-  // B opens the boards over the game over screen: the row is there, marked.
-  await page.keyboard.press('KeyB');
+  // A tap on BOARDS opens them over the game over screen: the row is
+  // there, marked.
+  await tapLabel(page, 'BOARDS (B)');
   await page.waitForFunction(() => window.zelvor.labels().some((t) => t.startsWith('You: #')),
     {timeout: 10000, polling: 50});
   const labels = await page.evaluate(() => window.zelvor.labels());
@@ -106,8 +118,8 @@ test('the page plays with the server it came from: the run is proven, shown on t
   if (process.env.ZELVOR_WEB_SHOTS) fs.copyFileSync(path.join(site.dir, 'board.png'), process.env.ZELVOR_WEB_SHOTS);
   assert.ok(!labels.some((t) => t.includes(token)));
 
-  // Enter watches the row: its record plays as a replay would.
-  await page.keyboard.press('Enter');
+  // A tap on the row watches it: its record plays as a replay would.
+  await tapLabel(page, 'Ada');
   await page.waitForFunction(() => window.zelvor.labels().some((t) => t.startsWith('Watching')),
     {timeout: 10000, polling: 50}).catch(async (e) => {
     throw new Error(`no watching (${(await page.evaluate(() => window.zelvor.labels())).join('; ')}): ${e.message}`);

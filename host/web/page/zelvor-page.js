@@ -604,6 +604,9 @@
       return ids;
     },
     labels: function() {  // the texts shown now, in the scene's order
+      return window.zelvor.labelBoxes().map(function(l) { return l[0]; });
+    },
+    labelBoxes: function() {  // [[text, x, y, w, h], ...] in design points, y up
       return game ? JSON.parse(Module.UTF8ToString(Module._zelvor_labels(game))) : [];
     },
     textSizes: function() {  // [[size, text, in a text box], ...]: every text shown, its size in design points
