@@ -230,6 +230,7 @@ TEST_F(GameManagerTest, FailedWriteLeavesTheOldFile) {
     ASSERT_TRUE(gm()->saveSkinsDict());
     ASSERT_TRUE(gm()->saveDataDict());
     const std::string settingsFile = director()->getUserDefault()->getFilePath();
+    settleSaves();  // the settings reach the disk off the frame
     ASSERT_TRUE(fs::exists(settingsFile));
 
     struct Writer {
