@@ -134,6 +134,8 @@ test('the page plays with the server it came from: the run is proven, shown on t
   await page.waitForFunction(() => (window.zelvorTrace || []).some((l) => l.includes('"online"')),
     {timeout: 10000, polling: 50});
   assert.equal(await page.evaluate(() => window.zelvor.readFile('/userdata/online-player.txt')), player);
+  // The best run's ghost is kept there too, for the next climbs to race.
+  assert.match(await page.evaluate(() => window.zelvor.readFile('/userdata/best-ghost.txt')) || '', /\S/);
   assert.ok(!(await online(page)).some((s) => s.startsWith('register')));
   assert.deepEqual(errors, []);
   await page.close();
