@@ -233,14 +233,11 @@ void ElementLines::crossable(const engine::SegmentFan& fan, int reach, int groun
     const engine::Vec2& a = fan.origin();
     const float rx = fan.reachX(engine::SegmentFan::kAll);
     const float ry = fan.reachY(engine::SegmentFan::kAll);
-    Around here;
-    here.valid = fan.bounded();
-    here.minX = here.maxX = a.x;
-    here.minY = here.maxY = a.y;
-    here.reachX = rx;
-    here.reachY = ry;
-    if (!holds(inner_, here)) {
-        if (!here.valid) {
+    const bool bounded = fan.bounded();
+    const Around& in = inner_;
+    if (!(in.valid && bounded && a.x >= in.minX && a.x <= in.maxX && a.y >= in.minY &&
+          a.y <= in.maxY && rx <= in.reachX && ry <= in.reachY)) {
+        if (!bounded) {
             // Out of the range the bounds hold for: every line, every pass.
             inner_.valid = outer_.valid = false;
             inner_.lines.resize(lines_.size());

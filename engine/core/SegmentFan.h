@@ -53,7 +53,7 @@ struct FanLine {
     // at least 2^−50 keep every product clear of the subnormal range, where
     // rounding stops being relative.
     static bool inRange(float v) { return std::fabs(v) <= 0x1p40f; }
-    static bool notTiny(float v) { return v == 0 || v >= 0x1p-50f; }
+    static bool notTiny(float v) { return (v == 0) | (v >= 0x1p-50f); }
     static constexpr float kUnbounded = std::numeric_limits<float>::infinity();
 };
 
@@ -70,14 +70,15 @@ class SegmentFan {
 
     // Segments from `a` to each of `ends` (at most kMaxSegments).
     SegmentFan(const Vec2& a, const Vec2* ends, int count) : a_(a), count_(count) {
-        bool bounded = FanLine::inRange(a.x) && FanLine::inRange(a.y);
+        // Without early exits: the pass builds a fan every frame.
+        bool bounded = FanLine::inRange(a.x) & FanLine::inRange(a.y);
         for (int i = 0; i < count; ++i) {
             ab_[i] = ends[i] - a;
             abZero_[i] = ab_[i].isZero();
             const float x = std::fabs(ab_[i].x);
             const float y = std::fabs(ab_[i].y);
-            bounded = bounded && FanLine::inRange(ends[i].x) && FanLine::inRange(ends[i].y) &&
-                      FanLine::notTiny(x) && FanLine::notTiny(y);
+            bounded = bounded & FanLine::inRange(ends[i].x) & FanLine::inRange(ends[i].y) &
+                      FanLine::notTiny(x) & FanLine::notTiny(y);
             // The reach, widened past what a few roundings can take back.
             reachX_[i] = x * kSlack;
             reachY_[i] = y * kSlack;
