@@ -483,6 +483,47 @@ TEST_F(WatchE2E, AWatchedRowPlaysAsItsReplayAndRacingItKeepsItsPath) {
 
 namespace {
 
+TEST_F(WatchE2E, AWatchedRunOnTheShippedBlocksDrawsTheBlocksItsReplayDraws) {
+    // Taps on the shipped blocks, whose choice is the seed's random draws.
+    zelvor::host::RecordedRun header;
+    header.seed = 7;
+    header.scene = zelvor::host::StartScene::Play;
+    header.frames = 400;
+    std::string why;
+    ASSERT_TRUE(zelvor::host::identifyLibrary(
+        std::string(ZELVOR_TEST_RESOURCES) + "/plists/zelvor_levelDict.plist", header.library, why))
+        << why;
+    std::string record = zelvor::host::formatRecordedRun(header, {});
+    for (int f = 5; f < 390; f += 23)
+        record += std::to_string(f) + " touch down 480 400\n" + std::to_string(f + 1) +
+                  " touch up 480 400\n";
+    OnlineTestServer server;
+    server.listRun("Ada", record, 10);
+    const RunResult bo =
+        run({"--headless", "--frames", "430", "--resources", ZELVOR_TEST_RESOURCES, "--writable",
+             path("bo"), "--scene", "play", "--seed", "2", "--input",
+             script("bo.txt", "3 key down B\n4 key up B\n6 key down ENTER\n"), "--trace",
+             path("bo.jsonl"), "--server", server.url(), "--player", "Bo"});
+    ASSERT_EQ(bo.status, 0) << bo.err;
+    std::vector<std::string> args = {"--replay",          path("watched.txt"),   "--headless",
+                                     "--resources",       ZELVOR_TEST_RESOURCES, "--trace",
+                                     path("replay.jsonl")};
+    writeFile(path("watched.txt"), record);
+    ASSERT_EQ(run(args).status, 0);
+    const std::vector<Json> live = readTrace(path("bo.jsonl"));
+    const long from = onlineEventFrame(live, "watch", "Ada");
+    ASSERT_GT(from, 0);
+    std::vector<std::string> watched, replayed;
+    for (const Json& e : events(live, "block"))
+        if (e["frame"].number > static_cast<double>(from) &&
+            e["frame"].number <= static_cast<double>(from + header.frames))
+            watched.push_back(e["name"].text + (e["mirrored"].b ? " mirrored" : ""));
+    for (const Json& e : events(readTrace(path("replay.jsonl")), "block"))
+        replayed.push_back(e["name"].text + (e["mirrored"].b ? " mirrored" : ""));
+    ASSERT_GE(replayed.size(), 2u);
+    EXPECT_EQ(watched, replayed);
+}
+
 TEST_F(WatchE2E, TheRealServersListedRunPlaysAsItsReplay) {
     if (!fs::exists(std::string(ZELVOR_BUILD_DIR) + "/zelvor_server"))
         GTEST_SKIP() << "built without the server";
