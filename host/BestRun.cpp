@@ -372,6 +372,10 @@ void RunRecorder::restart(uint32_t seed) {
     events_.clear();
     header_.seed = seed;
     header_.scene = StartScene::Play;
+    // The window may have changed shape since (a phone turned).
+    const engine::Size design = director_->getWinSize();
+    header_.windowWidth = static_cast<int>(design.width);
+    header_.windowHeight = static_cast<int>(design.height);
     header_.settings = readSettings(*director_->getUserDefault());
     best_ = director_->getUserDefault()->getIntegerForKey("highScore", 0);
     assistBest_ = director_->getUserDefault()->getIntegerForKey(settings_keys::kAssistHighScore, 0);

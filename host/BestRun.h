@@ -117,8 +117,9 @@ class RunRecorder : public FrameRecorder {
 
     // The game started the play scene afresh from `seed` (the daily climb's
     // tries, and a normal run after them): what is recorded from now on is
-    // a run of its own, as `--scene play --seed` starts it, whose first
-    // frame is the next one. Call between frames, after the new scene is made.
+    // a run of its own, as `--scene play --seed` starts it in the window
+    // the director has now, whose first frame is the next one. Call between
+    // frames, after the new scene is made.
     void restart(uint32_t seed);
     // The run since its start as a record that ended now with `score` (and
     // the game over screen's tail).

@@ -224,6 +224,16 @@ struct WebGame {
         samples.push_back(value);
     }
 
+    // One record cannot change its window: once the start screen is laid
+    // out for a new frame, the runs sent from it are a record of their own,
+    // started afresh (the day's seed in the daily climb) as a daily try is.
+    void recordAfresh() {
+        OnlineClient* client = online ? online->client() : nullptr;
+        if (!client || !recorder)
+            return;
+        client->startAfresh(client->inDaily() ? client->todaySeed() : nextRandom32());
+    }
+
     static double median(std::vector<double> samples) {
         if (samples.empty())
             return 0;
@@ -237,11 +247,15 @@ struct WebGame {
             // the page will draw it at.
             const float touchTarget = director->getMinTouchTarget();
             setTouchTarget(wantedTouchTarget);
+            const bool atStart = runState(*director) == RunState::Start;
             const Reframed r = reframe(*director, *wantedFrame);
-            if (r != Reframed::Later)
+            if (r != Reframed::Later) {
                 wantedFrame.reset();
-            else
+                if (atStart)
+                    recordAfresh();
+            } else {
                 setTouchTarget(touchTarget);
+            }
         }
         if (timeDrawing)
             glFinish();  // the browser's own drawing of earlier frames is not this frame's

@@ -213,6 +213,38 @@ test('without ?player the page asks for the name in its text field, then registe
   }
 });
 
+test('a phone turned on the start screen sends its next run as played in the new shape', async () => {
+  const context = await site.browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.setViewport({width: 640, height: 960});
+    await page.goto(`${site.origin}/?scene=play&seed=3&library=runner_thorn.plist&trace=1&player=Fay&sw=0`,
+      {waitUntil: 'load'});
+    await page.bringToFront();
+    await waitReady(page);
+    assert.deepEqual(await page.evaluate(() => window.zelvor.frame()), [1024, 768]);
+    await page.waitForFunction(() => window.zelvor.frames() > 20, {polling: 20});
+    await page.setViewport({width: 1136, height: 640});
+    await page.waitForFunction(() => window.zelvor.frame()[0] === 1136, {timeout: 10000, polling: 20});
+    await page.waitForFunction(() => window.zelvor.frames() > 60, {polling: 20});
+    // The start screen's tap: the hero jumps onto the thorns with a score.
+    const r = await page.evaluate(() => document.getElementById('canvas').getBoundingClientRect().toJSON());
+    await page.touchscreen.tap(r.left + r.width / 2, r.top + r.height * (1 - 400 / 640));
+    await page.waitForFunction(() => (window.zelvorTrace || []).some((l) => l.includes('Sent - proven')),
+      {timeout: 30000, polling: 50}).catch(async (e) => {
+      throw new Error(`not proven (${[...await online(page), ...await notices(page)].join('; ')}): ${e.message}`);
+    });
+    const [row] = await board('Fay');
+    assert.ok(row, 'listed');
+    const record = await (await fetch(`${site.origin}/v1/runs/${row.run}/record`)).text();
+    assert.match(record, /^# window: 1136x640$/m);
+    const best = await page.evaluate(() => window.zelvor.readFile('/userdata/best-run.txt'));
+    assert.match(best || '', new RegExp(`^# zelvor best run: score ${row.score} `, 'm'));
+  } finally {
+    await context.close();
+  }
+});
+
 // A server that registers players but answers runs with a fault; it serves
 // the page too, so that the page's ?server= is its own origin (and each
 // fault, on a port of its own, has fresh storage).
