@@ -71,14 +71,17 @@ class SegmentFan {
     // Segments from `a` to each of `ends` (at most kMaxSegments).
     SegmentFan(const Vec2& a, const Vec2* ends, int count) : a_(a), count_(count) {
         // Without early exits: the pass builds a fan every frame.
-        bool bounded = FanLine::inRange(a.x) & FanLine::inRange(a.y);
+        // Ints, not bools: & on bools is taken for a misspelt && by some
+        // compilers (the web build's), and && would exit early.
+        int bounded = int(FanLine::inRange(a.x)) & int(FanLine::inRange(a.y));
         for (int i = 0; i < count; ++i) {
             ab_[i] = ends[i] - a;
             abZero_[i] = ab_[i].isZero();
             const float x = std::fabs(ab_[i].x);
             const float y = std::fabs(ab_[i].y);
-            bounded = bounded & FanLine::inRange(ends[i].x) & FanLine::inRange(ends[i].y) &
-                      FanLine::notTiny(x) & FanLine::notTiny(y);
+            bounded = bounded & int(FanLine::inRange(ends[i].x)) &
+                      int(FanLine::inRange(ends[i].y)) & int(FanLine::notTiny(x)) &
+                      int(FanLine::notTiny(y));
             // The reach, widened past what a few roundings can take back.
             reachX_[i] = x * kSlack;
             reachY_[i] = y * kSlack;
