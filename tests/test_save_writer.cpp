@@ -3,6 +3,9 @@
 // failures told afterwards, nothing lost at the end.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -122,4 +125,35 @@ TEST_F(SaveWriterTest, TheEndWritesWhatStillWaits) {
         held.release();
     }  // no drain: the writer's end does it
     EXPECT_EQ(readFile(store), "last");
+}
+
+// The block validator forks copies of itself with the settings writer's
+// thread started: a copy has only the game thread, so without stopping the
+// writer first its saves would wait for ever for a thread that is not there.
+TEST_F(SaveWriterTest, ACopyForkedAfterStopThreadWritesItsOwnSaves) {
+    const std::string parentFile = dir + "parent.xml", childFile = dir + "child.xml";
+    SaveWriter writer;
+    writer.write(parentFile, "parent");
+    writer.stopThread();
+    EXPECT_EQ(readFile(parentFile), "parent") << "stopping writes what waits";
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20);  // a copy stuck waiting ends as a failure, not a hung test
+        writer.write(childFile, "child");
+        writer.drain();
+        const bool ok = writer.takeFailures().empty() && readFile(childFile) == "child";
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status))
+        << "the copy hung or died (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The parent's writer starts again with the next save.
+    writer.write(parentFile, "again");
+    writer.drain();
+    EXPECT_EQ(readFile(parentFile), "again");
 }

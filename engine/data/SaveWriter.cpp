@@ -6,13 +6,20 @@
 namespace engine {
 
 SaveWriter::~SaveWriter() {
+    stopThread();
+}
+
+void SaveWriter::stopThread() {
     {
         std::unique_lock lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
+    // The thread writes what waits before it ends.
     if (thread_.joinable())
         thread_.join();
+    std::unique_lock lock(mutex_);
+    stop_ = false;
 }
 
 void SaveWriter::write(const std::string& path, std::string bytes) {

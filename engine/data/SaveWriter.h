@@ -33,6 +33,10 @@ class SaveWriter {
     void drain();
     // The saves that failed since the last call, oldest first, with why.
     std::vector<WriteFailure> takeFailures();
+    // drain(), then ends the writer thread; the next save starts it again.
+    // Call it before fork(): a copy of the process has no writer thread and
+    // would wait for ever on one, or on a lock the thread held at the fork.
+    void stopThread();
 
   private:
     struct Save {

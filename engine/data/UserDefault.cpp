@@ -88,6 +88,11 @@ void UserDefault::drain() {
     deliverFailures();
 }
 
+void UserDefault::prepareForFork() {
+    writer_.stopThread();
+    deliverFailures();
+}
+
 bool UserDefault::flushAndWait() {
     failedSinceWait_ = false;
     if (flush())

@@ -45,6 +45,9 @@ class UserDefault {
     void drain();
     // flush() and drain(): true when the store is on disk.
     bool flushAndWait();
+    // drain(), and no thread of the store's own is left running: what a
+    // process does before it forks copies of itself.
+    void prepareForFork();
     // Tells the failure handler of writes that failed since the last call
     // (the director calls it at the start of every frame).
     void deliverFailures();

@@ -540,6 +540,7 @@ std::vector<BlockReport> LibraryValidator::validate(engine::Dictionary* library,
     auto start = [files, writable](int worker) {
         files->setWritablePath(writable + "worker-" + std::to_string(worker) + "/");
     };
+    director_.getUserDefault()->prepareForFork();
     const std::vector<std::optional<std::string>> sent =
         runInWorkers(chosen.size(), options.workers, check, start);
     std::vector<std::optional<BlockReport>> checked(chosen.size());
