@@ -168,13 +168,13 @@ TEST(SurfaceLayers, AFrameLikeTheLastStartsFromItsKeptPictureWithTheSamePixels) 
     }
 }
 
-TEST(SurfaceLayers, BandsAsTheLastFrameDrewThemAreLeftAloneUntilSomethingDrawsOverThem) {
-    // Four bands of rows: a gradient column and a picture over part of it
+TEST(SurfaceLayers, RowsAsTheLastFrameDrewThemAreLeftAloneUntilSomethingDrawsOverThem) {
+    // Four bands of 16 rows: a gradient column and a picture over part of it
     // stay (too little to be worth a kept picture), a small see-through
     // square moves. Between frames the target is scribbled on, once
     // in a few rows it is told of, once all over; a later pass draws over one
     // band. Every frame must come out as a fresh drawing of its first pass.
-    constexpr int W = 40, H = 64, Band = 16;
+    constexpr int W = 40, H = 64;
     std::vector<uint32_t> rows(H), picture(W * H);
     for (int y = 0; y < H; ++y)
         rows[y] = 0xFF000000u | uint32_t(3 * y) << 16 | uint32_t(250 - 2 * y) << 8 | 77;
@@ -198,15 +198,16 @@ TEST(SurfaceLayers, BandsAsTheLastFrameDrewThemAreLeftAloneUntilSomethingDrawsOv
         int leftAlone;
     };
     const Frame frames[] = {
-        {2, nullptr, 0},         // nothing known yet
-        {2, nullptr, H},         // all as before
-        {3, nullptr, H - Band},  // the square's band
+        {2, nullptr, 0},  // nothing known yet
+        {2, nullptr, H},  // all as before
+        {2, nullptr, H},
+        {3, nullptr, H - 7},  // the rows the square left and took
         {3,
          [&] {
              scribble(20, 23);
              layers.forgetRows(20, 23);
          },
-         H - Band},
+         H - 3},
         {3,
          [&] {
              scribble(0, H);
@@ -218,8 +219,8 @@ TEST(SurfaceLayers, BandsAsTheLastFrameDrewThemAreLeftAloneUntilSomethingDrawsOv
              layers.fill({0, 40, W, 3}, all, 1, 2, 3, 255, false);  // a second pass
              layers.draw({ours.data(), W, W, H});
          },
-         H - Band},
-        {40, nullptr, H - 2 * Band},  // the square leaves its band for another
+         H - 3},
+        {40, nullptr, H - 12},  // to another band
     };
     for (size_t i = 0; i < std::size(frames); ++i) {
         if (frames[i].before)

@@ -163,15 +163,18 @@ size_t SurfaceLayers::samePrefix(const std::vector<Layer>& a, const std::vector<
 
 void SurfaceLayers::forgetRows(int y0, int y1) {
     y0 = std::max(y0, 0);
-    for (int b = y0 / kBandRows; y0 < y1 && b <= (y1 - 1) / kBandRows; ++b) {
-        if (static_cast<size_t>(b) >= drawnBandCount_)
-            break;
-        bandKnown_[static_cast<size_t>(b)] = 0;
-    }
+    y1 = std::min(y1, static_cast<int>(rowKnown_.size()));
+    if (y0 < y1)
+        std::fill(rowKnown_.begin() + y0, rowKnown_.begin() + y1, 0);
 }
 
 bool SurfaceLayers::bandAsDrawn(size_t b) const {
-    if (b >= drawnBandCount_ || !bandKnown_[b])
+    if (b >= drawnBandCount_)
+        return false;
+    const size_t y0 = b * kBandRows, y1 = std::min(y0 + kBandRows, rowKnown_.size());
+    if (std::find(rowKnown_.begin() + static_cast<ptrdiff_t>(y0),
+                  rowKnown_.begin() + static_cast<ptrdiff_t>(y1),
+                  0) != rowKnown_.begin() + static_cast<ptrdiff_t>(y1))
         return false;
     const std::vector<uint32_t>& now = bands_[b];
     const std::vector<uint32_t>& then = drawnBands_[b];
@@ -182,6 +185,28 @@ bool SurfaceLayers::bandAsDrawn(size_t b) const {
             return false;
     }
     return true;
+}
+
+bool SurfaceLayers::rowAsDrawn(size_t b, int y) const {
+    if (b >= drawnBandCount_ || !rowKnown_[static_cast<size_t>(y)])
+        return false;
+    // The layers of the band that cross row y, now and then, side by side.
+    auto crosses = [y](const Layer& l) { return y >= l.y0 && y < l.y1; };
+    const std::vector<uint32_t>& now = bands_[b];
+    const std::vector<uint32_t>& then = drawnBands_[b];
+    size_t i = 0, j = 0;
+    for (;;) {
+        while (i < now.size() && !crosses(layers_[now[i]]))
+            ++i;
+        while (j < then.size() && !crosses(drawnLayers_[then[j]]))
+            ++j;
+        if (i == now.size() || j == then.size())
+            return i == now.size() && j == then.size();
+        if (!(layers_[now[i]] == drawnLayers_[then[j]]))
+            return false;
+        ++i;
+        ++j;
+    }
 }
 
 void SurfaceLayers::planKept(const Target& t) {
@@ -275,6 +300,11 @@ void SurfaceLayers::draw(const Target& t) {
             const int next = std::min(bottom, top + static_cast<int>(bandIndex + 1) * kBandRows);
             rowsLeftAlone_ += next - y;
             y = next - 1;
+            continue;
+        }
+        // In a band that changed, the rows that no change crosses.
+        if (known && rowAsDrawn(bandIndex, y)) {
+            ++rowsLeftAlone_;
             continue;
         }
         const std::vector<uint32_t>& band = bands_[bandIndex];
@@ -419,7 +449,7 @@ void SurfaceLayers::draw(const Target& t) {
         drawnLayers_.swap(layers_);
         drawnBands_.swap(bands_);
         drawnBandCount_ = static_cast<size_t>(std::max(bandCount, 0));
-        bandKnown_.assign(drawnBandCount_, 1);
+        rowKnown_.assign(static_cast<size_t>(t.height), 1);
     } else {
         for (const Layer& l : layers_)
             forgetRows(l.y0, l.y1);

@@ -99,8 +99,10 @@ class SurfaceLayers {
         bool operator==(const Layer& o) const;
     };
     static size_t samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b);
-    // Whether band b lists the same layers as it did in the pass the target shows.
+    // Whether band b lists the same layers as it did in the pass the target
+    // shows, or row y of it is crossed by the same ones.
     bool bandAsDrawn(size_t b) const;
+    bool rowAsDrawn(size_t b, int y) const;
     // Decides whether this pass starts from the kept picture (useKept_ layers
     // of it) or keeps a new one (of keepFrom_ layers).
     void planKept(const Target& t);
@@ -118,7 +120,7 @@ class SurfaceLayers {
     std::vector<Layer> drawnLayers_;
     std::vector<std::vector<uint32_t>> drawnBands_;
     size_t drawnBandCount_ = 0;
-    std::vector<uint8_t> bandKnown_;
+    std::vector<uint8_t> rowKnown_;  // rows nothing has drawn into since
     std::vector<uint8_t> bandLeftAlone_;
     int rowsLeftAlone_ = 0;
     std::vector<Layer> keptLayers_;  // what kept_ shows
