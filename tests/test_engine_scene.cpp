@@ -462,7 +462,7 @@ engine::Image filled(int w, int h, uint8_t grey) {
 
 TEST(Texture2D, ASharperCopyIsDrawnInItsPlaceOnlyWhenItIsTheSamePictureTwiceAsFine) {
     // The devices outlive the textures (which the pool holds to its end).
-    UploadCounting device, small;
+    UploadCounting device, small, later;
     small.refuseSmooth = true;
     engine::AutoreleasePool pool;
     // A white block at (3..5, 3..5) for plain colours.
@@ -500,6 +500,12 @@ TEST(Texture2D, ASharperCopyIsDrawnInItsPlaceOnlyWhenItIsTheSamePictureTwiceAsFi
     EXPECT_EQ(tex->getPixelsHigh(), 8);
     EXPECT_EQ(tex->getImage().width, 10);
     EXPECT_EQ(tex->deviceId(&device), after);  // made once
+    EXPECT_TRUE(tex->isSharper());
+    // The copy is gone from memory once uploaded: another device gets the
+    // picture as it is.
+    EXPECT_NE(tex->deviceId(&later), 0u);
+    EXPECT_TRUE(later.smoothSizes.empty());
+    EXPECT_FALSE(tex->isSharper());
 
     // A device that cannot take the copy draws the picture as it is.
     engine::RefPtr<engine::Texture2D> other = engine::Texture2D::createWithImage(one);

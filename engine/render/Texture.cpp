@@ -79,10 +79,12 @@ TextureId Texture2D::deviceId(RenderDevice* device) {
         return id_;
     if (renderTarget_ || image_.empty())
         return 0;
+    sharp_ = false;
     if (!sharper_.empty()) {
+        // Too large here, say: the picture as it is.
         id_ = device->createSmoothTexture(sharper_);
-        if (!id_)
-            sharper_ = Image();  // too large here, say: the picture as it is
+        sharp_ = id_ != 0;
+        sharper_ = Image();
     }
     if (!id_)
         id_ = device->createTexture(image_);
@@ -112,6 +114,7 @@ bool Texture2D::setSharperImage(Image sharper) {
         }
     }
     sharper_ = std::move(sharper);
+    sharp_ = true;
     if (device_ && id_) {
         device_->destroyTexture(id_);  // made again from the copy at its next draw
         id_ = 0;

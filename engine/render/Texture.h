@@ -42,13 +42,16 @@ class Texture2D : public Ref {
     // coordinates and the image the game reads stay those of this one. False
     // (and nothing changes) unless `sharper` is exactly twice as wide and
     // high and keeps the white texel plain colours are drawn with.
+    // The copy is let go once it is on the device (it is four times the
+    // picture's memory); a device made later gets the picture as it is.
     bool setSharperImage(Image sharper);
-    bool isSharper() const { return !sharper_.empty(); }
+    bool isSharper() const { return sharp_; }
     bool isRenderTarget() const { return renderTarget_; }
 
   private:
     Image image_;
-    Image sharper_;  // the device's copy is made of this one when it is set
+    Image sharper_;       // the device's copy is made of this one when it is set
+    bool sharp_ = false;  // drawn (or to be drawn) from the sharper copy
     int width_ = 0, height_ = 0;
     float pointsPerPixel_ = 1;
     RenderDevice* device_ = nullptr;

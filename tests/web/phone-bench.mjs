@@ -2,7 +2,8 @@
 // headless Chromium with the DevTools protocol's throttling (10 Mbit/s down,
 // 40 ms latency, CPU slowed 4x):
 // - a first visit (empty profile) to the first playable frame, and what it
-//   transferred by then and in all (the service worker's copy included);
+//   transferred by then and in all (the service worker's copy included, then
+//   the 2x art a 3x screen fetches after it);
 // - a returning visit (the service worker's copy) to the first playable frame;
 // - the first 3,000 steps of a seeded run on a returning visit against the
 //   desktop runner's (unthrottled);
@@ -14,6 +15,11 @@ import {launch, serve, openPage, waitReady, repo} from './browser.mjs';
 import {runDesktop} from './desktop.mjs';
 
 const {server, origin} = await serve();
+// Everything the server sent (the service worker's fetches too, which the
+// page's own network log does not see).
+const sockets = new Set();
+server.on('connection', (socket) => sockets.add(socket));
+const sent = () => [...sockets].reduce((n, socket) => n + socket.bytesWritten, 0);
 const {browser, close} = await launch();
 
 async function throttled(page) {
@@ -46,8 +52,13 @@ try {
   await page.evaluate(() => navigator.serviceWorker.ready);
   await new Promise((r) => setTimeout(r, 2000));
   const allBytes = net.bytes();
+  // A 2x screen's sharper pictures, after the offline copy.
+  await page.waitForFunction(() => window.zelvorSharp.pictures > 0, {timeout: 120000});
+  await new Promise((r) => setTimeout(r, 500));
+  const sharpBytes = sent();
   console.log(`first visit: first playable frame ${first.toFixed(0)} ms; transferred ${(firstBytes / 1048576).toFixed(2)} MB by then, ` +
-    `${(allBytes / 1048576).toFixed(2)} MB with the offline copy`);
+    `${(allBytes / 1048576).toFixed(2)} MB seen by the page; the server sent ${(sharpBytes / 1048576).toFixed(2)} MB ` +
+    'in all (the offline copy and the 2x art included)');
   const returning = [];
   for (let i = 0; i < 3; i++) returning.push(await visit(page, `${origin}/`));
   console.log(`returning visit: first playable frame ${returning.map((t) => t.toFixed(0)).join(', ')} ms`);
