@@ -55,6 +55,9 @@ class GameManager : public engine::Node {
     virtual int getCurrentEditorMode() const { return currentEditorMode; }
     virtual void setCurrentEditorMode(int mode) { currentEditorMode = mode; }
     virtual engine::Dictionary* getSkinsDict() const { return skinsDict.get(); }
+    // Reads the skin list again from the writable folder in use (the shipped
+    // one when it holds none), as a new game does.
+    void reloadSkins() { loadSkins(); }
     virtual void setSkinsDict(engine::Dictionary* d) { skinsDict = d; }
     virtual engine::Dictionary* getDataDict() const { return dataDict.get(); }
     virtual void setDataDict(engine::Dictionary* d) { dataDict = d; }

@@ -86,6 +86,7 @@ std::unique_ptr<RunWatch> RunWatch::begin(const std::string& record, const std::
     w->online_ = gm->getOnline();
     w->countTry_ = gm->getCountTry();
     w->sounds_ = gm->getEnabledSounds();
+    w->skins_ = gm->getSkinsDict();
     director.beginScratchFolder(scratch);
 
     // The run's side, as a process that replays it starts.
@@ -94,6 +95,9 @@ std::unique_ptr<RunWatch> RunWatch::begin(const std::string& record, const std::
     gm->setReplay(true, name);
     gm->setEnabledSounds(run.settings.enabledSounds);
     gm->applyGameSpeed();
+    // The skins as a new game has them: what the run opens in its shop
+    // stays in the watch.
+    gm->reloadSkins();
     w->speed_ = director.getGameSpeed();
     w->skipSpeed(run.runStarts > 1);
     seedRandom(run.seed);
@@ -215,6 +219,9 @@ void RunWatch::end() {
     gm->setCountTry(countTry_);
     gm->setEnabledSounds(sounds_);
     gm->applyGameSpeed();
+    if (skins_)
+        gm->setSkinsDict(skins_.get());
+    skins_ = nullptr;
     restoreRandom(random_);
     if (race_ && !GhostNode::raceThis(raced, name_))
         engine::log(engine::LogPriority::Warn, "watch", "the watched run has no path to race");

@@ -14,6 +14,7 @@
 
 #include "common/Helpers.h"
 #include "engine/core/RefPtr.h"
+#include "engine/data/Value.h"
 #include "engine/director/Director.h"
 #include "host/BestRun.h"
 #include "online/Ghost.h"
@@ -81,6 +82,7 @@ class RunWatch {
     OnlineClient* online_ = nullptr;
     int countTry_ = 0;
     bool sounds_ = true;
+    engine::RefPtr<engine::Dictionary> skins_;
     // The try being played and the best one before it.
     engine::RefPtr<GhostNode> ghost_;
     int ghostScore_ = -1;

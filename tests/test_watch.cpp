@@ -61,6 +61,8 @@ TEST_F(WatchInGame, ThePlayersSideComesBackAsItWasAndEarlierRunsGoFaster) {
     const std::string ownFolder = director()->getFileUtils()->getWritablePath();
     zelvor::seedRandom(42);
     const zelvor::RandomState before = zelvor::saveRandom();
+    engine::Dictionary* ownSkins = zelvor::GameManager::shared()->getSkinsDict();
+    ASSERT_NE(ownSkins, nullptr);
 
     const host::RecordedRun run = header(40, 20);
     std::string why;
@@ -69,6 +71,8 @@ TEST_F(WatchInGame, ThePlayersSideComesBackAsItWasAndEarlierRunsGoFaster) {
     ASSERT_TRUE(watch) << why;
     const std::string scratch = director()->getFileUtils()->getWritablePath();
     EXPECT_NE(scratch, ownFolder);
+    EXPECT_NE(zelvor::GameManager::shared()->getSkinsDict(), ownSkins)
+        << "the watched run's shop opens its own skins";
     EXPECT_EQ(director()->getUserDefault()->getIntegerForKey("highScore", 0), 3);
     EXPECT_EQ(zelvor::GameManager::shared()->getReplayOf(), "Eve");
 
@@ -87,6 +91,7 @@ TEST_F(WatchInGame, ThePlayersSideComesBackAsItWasAndEarlierRunsGoFaster) {
     EXPECT_EQ(director()->getFileUtils()->getWritablePath(), ownFolder);
     EXPECT_EQ(director()->getUserDefault()->getIntegerForKey("highScore", 0), 77);
     EXPECT_TRUE(zelvor::saveRandom() == before);
+    EXPECT_EQ(zelvor::GameManager::shared()->getSkinsDict(), ownSkins);
     EXPECT_FALSE(zelvor::GameManager::shared()->isReplay());
     EXPECT_EQ(director()->getGameSpeed(), 1.0);
     EXPECT_FALSE(fs::exists(scratch));
