@@ -168,45 +168,34 @@ void SurfaceLayers::forgetRows(int y0, int y1) {
         std::fill(rowKnown_.begin() + y0, rowKnown_.begin() + y1, 0);
 }
 
-bool SurfaceLayers::bandAsDrawn(size_t b) const {
-    if (b >= drawnBandCount_)
-        return false;
-    const size_t y0 = b * kBandRows, y1 = std::min(y0 + kBandRows, rowKnown_.size());
-    if (std::find(rowKnown_.begin() + static_cast<ptrdiff_t>(y0),
-                  rowKnown_.begin() + static_cast<ptrdiff_t>(y1),
-                  0) != rowKnown_.begin() + static_cast<ptrdiff_t>(y1))
+bool SurfaceLayers::markRowsAsDrawn(size_t b) {
+    const int y0 = static_cast<int>(b) * kBandRows;
+    const int y1 = std::min(y0 + kBandRows, static_cast<int>(rowKnown_.size()));
+    if (b >= drawnBandCount_ || y0 >= y1)
         return false;
     const std::vector<uint32_t>& now = bands_[b];
     const std::vector<uint32_t>& then = drawnBands_[b];
-    if (now.size() != then.size())
-        return false;
-    for (size_t k = 0; k < now.size(); ++k) {
-        if (!(layers_[now[k]] == drawnLayers_[then[k]]))
-            return false;
-    }
-    return true;
-}
-
-bool SurfaceLayers::rowAsDrawn(size_t b, int y) const {
-    if (b >= drawnBandCount_ || !rowKnown_[static_cast<size_t>(y)])
-        return false;
-    // The layers of the band that cross row y, now and then, side by side.
-    auto crosses = [y](const Layer& l) { return y >= l.y0 && y < l.y1; };
-    const std::vector<uint32_t>& now = bands_[b];
-    const std::vector<uint32_t>& then = drawnBands_[b];
-    size_t i = 0, j = 0;
-    for (;;) {
-        while (i < now.size() && !crosses(layers_[now[i]]))
-            ++i;
-        while (j < then.size() && !crosses(drawnLayers_[then[j]]))
-            ++j;
-        if (i == now.size() || j == then.size())
-            return i == now.size() && j == then.size();
-        if (!(layers_[now[i]] == drawnLayers_[then[j]]))
-            return false;
-        ++i;
-        ++j;
-    }
+    // The layers the same at the start and at the end of both lists; rows
+    // that none of those in between crosses are as they were.
+    size_t head = 0;
+    while (head < now.size() && head < then.size() &&
+           layers_[now[head]] == drawnLayers_[then[head]])
+        ++head;
+    size_t tail = 0;
+    while (tail < now.size() - head && tail < then.size() - head &&
+           layers_[now[now.size() - 1 - tail]] == drawnLayers_[then[then.size() - 1 - tail]])
+        ++tail;
+    for (int y = y0; y < y1; ++y)
+        rowSame_[static_cast<size_t>(y)] = rowKnown_[static_cast<size_t>(y)];
+    auto changed = [&](const Layer& l) {
+        for (int y = std::max(l.y0, y0); y < std::min(l.y1, y1); ++y)
+            rowSame_[static_cast<size_t>(y)] = 0;
+    };
+    for (size_t i = head; i < now.size() - tail; ++i)
+        changed(layers_[now[i]]);
+    for (size_t i = head; i < then.size() - tail; ++i)
+        changed(drawnLayers_[then[i]]);
+    return std::all_of(rowSame_.begin() + y0, rowSame_.begin() + y1, [](uint8_t v) { return v; });
 }
 
 void SurfaceLayers::planKept(const Target& t) {
@@ -289,10 +278,11 @@ void SurfaceLayers::draw(const Target& t) {
                        drawnTarget_.width == t.width && drawnTarget_.height == t.height &&
                        drawnClear_ == clearColor_;
     bandLeftAlone_.assign(static_cast<size_t>(std::max(bandCount, 0)), 0);
+    rowSame_.assign(static_cast<size_t>(t.height), 0);
     if (clear_)
         rowsLeftAlone_ = 0;
     for (int b = 0; known && b < bandCount; ++b)
-        bandLeftAlone_[static_cast<size_t>(b)] = bandAsDrawn(static_cast<size_t>(b));
+        bandLeftAlone_[static_cast<size_t>(b)] = markRowsAsDrawn(static_cast<size_t>(b));
     for (int y = top; y < bottom; ++y) {
         uint32_t* const out = t.pixels + static_cast<ptrdiff_t>(y) * t.pitch;
         const size_t bandIndex = static_cast<size_t>((y - top) / kBandRows);
@@ -303,7 +293,7 @@ void SurfaceLayers::draw(const Target& t) {
             continue;
         }
         // In a band that changed, the rows that no change crosses.
-        if (known && rowAsDrawn(bandIndex, y)) {
+        if (rowSame_[static_cast<size_t>(y)]) {
             ++rowsLeftAlone_;
             continue;
         }

@@ -99,10 +99,9 @@ class SurfaceLayers {
         bool operator==(const Layer& o) const;
     };
     static size_t samePrefix(const std::vector<Layer>& a, const std::vector<Layer>& b);
-    // Whether band b lists the same layers as it did in the pass the target
-    // shows, or row y of it is crossed by the same ones.
-    bool bandAsDrawn(size_t b) const;
-    bool rowAsDrawn(size_t b, int y) const;
+    // Marks in rowSame_ the rows of band b that the same layers cross as in
+    // the pass the target shows; whether all of them are.
+    bool markRowsAsDrawn(size_t b);
     // Decides whether this pass starts from the kept picture (useKept_ layers
     // of it) or keeps a new one (of keepFrom_ layers).
     void planKept(const Target& t);
@@ -122,6 +121,7 @@ class SurfaceLayers {
     size_t drawnBandCount_ = 0;
     std::vector<uint8_t> rowKnown_;  // rows nothing has drawn into since
     std::vector<uint8_t> bandLeftAlone_;
+    std::vector<uint8_t> rowSame_;  // rows this pass leaves as they are
     int rowsLeftAlone_ = 0;
     std::vector<Layer> keptLayers_;  // what kept_ shows
     std::vector<uint32_t> kept_;     // keptWidth_ pixels a row
