@@ -83,11 +83,17 @@ void main() {
 // The general program's colour blended over the opaque picture in u_below as
 // the blending would (the destination's share added, then rounded), without
 // reading the canvas: one pass where the picture and this would take two.
+// Quads all of whose corners are opaque white take the texel as it is: a
+// colour of 255 multiplies it by 255 exactly (one step less for every pixel
+// of the canvas).
+const char* const kTinted = "#define OVER_TEXEL tintedTexel()\n";
+const char* const kUntinted =
+    "#define OVER_TEXEL floor(texture2D(u_texture, v_uv) * 255.0 + 0.001)\n";
 const char* const kOverPictureShader = R"(
 uniform sampler2D u_below;
 uniform vec4 u_belowMap;
 void main() {
-    vec4 c = tintedTexel();
+    vec4 c = OVER_TEXEL;
     vec2 at = gl_FragCoord.xy * u_belowMap.xy + u_belowMap.zw;
     vec3 below = texture2D(u_below, at).rgb * 255.0;
     vec3 blended = max(premultiplied(c) - 0.49, 0.0) + below * (1.0 - c.a / 255.0);
@@ -119,10 +125,10 @@ bool uprightRect(const Vertex* q, float& x0, float& y0, float& x1, float& y1) {
             (bx == dx && by == ay && cx == ax && cy == dy));
 }
 
-GLuint compile(GLenum kind, const char* prelude, const char* source) {
+GLuint compile(GLenum kind, const char* prelude, const char* defines, const char* source) {
     GLuint shader = glCreateShader(kind);
-    const char* const parts[] = {prelude, source};
-    glShaderSource(shader, 2, parts, nullptr);
+    const char* const parts[] = {prelude, defines, source};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -215,10 +221,13 @@ WebRenderDevice::~WebRenderDevice() {
 }
 
 bool WebRenderDevice::buildPrograms() {
-    const char* const fragments[kPrograms] = {kFragmentShader, kCopyShader, kOverPictureShader};
+    const char* const fragments[kPrograms] = {kFragmentShader, kCopyShader, kOverPictureShader,
+                                              kOverPictureShader};
+    const char* const defines[kPrograms] = {"", "", kTinted, kUntinted};
     for (int kind = 0; kind < kPrograms; ++kind) {
-        const GLuint vs = compile(GL_VERTEX_SHADER, "", kVertexShader);
-        const GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentPrelude, fragments[kind]);
+        const GLuint vs = compile(GL_VERTEX_SHADER, "", "", kVertexShader);
+        const GLuint fs =
+            compile(GL_FRAGMENT_SHADER, kFragmentPrelude, defines[kind], fragments[kind]);
         if (!vs || !fs) {
             return false;
         }
@@ -756,20 +765,21 @@ void WebRenderDevice::play() {
                 drawRange(kGeneral, c, first, taken, rows(cover.bandTop[b], cover.bandBottom[b]));
             }
             // Elsewhere each pixel has one quad over the picture.
-            useProgram(kOverPicture);
+            const int over = c.white ? kOverPictureWhite : kOverPicture;
+            useProgram(over);
             glActiveTexture(GL_TEXTURE1);
             glBindTexture(GL_TEXTURE_2D, below.texture);
             glActiveTexture(GL_TEXTURE0);
-            glUniform4f(programs_[kOverPicture].belowMap, below.scaleX, below.scaleY, below.offsetX,
+            glUniform4f(programs_[over].belowMap, below.scaleX, below.scaleY, below.offsetX,
                         below.offsetY);
             if (cover.bands == 0) {
-                drawRange(kOverPicture, c, first, taken, std::nullopt);
+                drawRange(over, c, first, taken, std::nullopt);
             } else {
                 int from = 0;
                 for (int b = 0; b <= cover.bands; ++b) {
                     const int to = b < cover.bands ? cover.bandTop[b] : outputHeight_;
                     if (to > from) {
-                        drawRange(kOverPicture, c, first, taken, rows(from, to));
+                        drawRange(over, c, first, taken, rows(from, to));
                     }
                     if (b < cover.bands) {
                         from = cover.bandBottom[b];

@@ -97,7 +97,13 @@ class WebRenderDevice : public RenderDevice {
         int first = 0, count = 0;            // Draw: vertices in frame_
         int quads = 0;                       // Draw: how many quads it starts with
     };
-    enum ProgramKind : int { kGeneral = 0, kCopy = 1, kOverPicture = 2, kPrograms = 3 };
+    enum ProgramKind : int {
+        kGeneral = 0,
+        kCopy = 1,
+        kOverPicture = 2,
+        kOverPictureWhite = 3,
+        kPrograms = 4
+    };
     struct Program {
         unsigned id = 0;
         int size = -1, texSize = -1, flip = -1, below = -1, belowMap = -1;
