@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 
 #include "editor/CommunityList.h"
@@ -41,6 +42,16 @@ bool LevelOpenLayer::init() {
     if (!ModalLayer::init())
         return false;
     panelSize = engine::Size(kPanelWidth, kPanelHeight);
+    const engine::Director* director = engine::Director::getInstance();
+    phone = InterfaceLayer::readableScale(kTextSize) > 1;
+    if (phone) {
+        textSize = director->getMinTextSize();
+        // Whole points, so that rounding never takes a row under a finger.
+        const float finger = std::ceil(std::max(director->getMinTouchTarget(), kButtonHeight));
+        searchRow = finger + 8;
+        buttonHeight = finger;
+        nameRow = textSize * 1.8f;
+    }
     return true;
 }
 
@@ -64,6 +75,8 @@ void LevelOpenLayer::initForPoint(const engine::Vec2& point) {
     const engine::Size win = engine::Director::getInstance()->getWinSize();
     const float top = pointerY - th / 2;
     panelSize.height = std::max(120.0f, std::min(kPanelHeight, top - 4));
+    if (phone)
+        panelSize = engine::Size(win.width - kPanelMinX - 6, std::max(120.0f, top - 4));
     float x = std::min(point.x - panelSize.width / 2, win.width - panelSize.width - 6);
     if (x < kPanelMinX)
         x = kPanelMinX;
@@ -94,11 +107,14 @@ void LevelOpenLayer::postInit() {
     const bool online = InterfaceLayer::sharing() != nullptr;
 
     // The search box along the top.
+    // A box's text is a little larger than the labels'.
+    const float boxText = phone ? textSize * 1.2f : 0;
+    const float wide = textSize / kTextSize;
     if (auto* box = engine::EditBox::create(
-            engine::Size(online ? kOnlineSearchWidth : size.width - 12, kSearchRow - 8),
-            "editor/whiteRect.png")) {
+            engine::Size(online ? kOnlineSearchWidth * wide : size.width - 12, searchRow - 8),
+            "editor/whiteRect.png", boxText)) {
         box->setAnchorPoint(engine::Vec2(0, 0));
-        box->setPosition(6, size.height - kSearchRow + 4);
+        box->setPosition(6, size.height - searchRow + 4);
         box->setPlaceHolder("search");
         box->setFontColor(engine::Color3B(70, 70, 70));
         box->setMaxLength(static_cast<int>(kShownNameChars));
@@ -115,15 +131,18 @@ void LevelOpenLayer::postInit() {
     LevelScrollContainer* list = LevelScrollContainer::create();
     if (!list)
         return;
-    list->setPosition(0, kBottomRows);
-    list->setContentSize(engine::Size(size.width, size.height - kSearchRow - kBottomRows));
+    const float bottomRows = buttonHeight + 8 + nameRow + 2;
+    list->setPosition(0, bottomRows);
+    list->setContentSize(engine::Size(size.width, size.height - searchRow - bottomRows));
+    if (phone)
+        list->setReadable(buttonHeight, textSize);
     inner->addChild(list);
     container = list;
 
     // The marked block's whole name, and the buttons under it.
-    if (auto* line = engine::Label::createWithSystemFont("", "Helvetica", 13)) {
+    if (auto* line = engine::Label::createWithSystemFont("", "Helvetica", textSize)) {
         line->setAnchorPoint(engine::Vec2(0, 0.5f));
-        line->setPosition(6, kButtonHeight + 8 + 12);
+        line->setPosition(6, buttonHeight + 8 + nameRow / 2);
         line->setColor(kNameLineColor);
         inner->addChild(line);
         nameLine = line;
@@ -134,8 +153,12 @@ void LevelOpenLayer::postInit() {
         buttons = menu;
     }
     engine::WeakPtr<LevelOpenLayer> self(this);
-    // Online, six buttons share the row.
+    // Online, six buttons share the row. On a phone they share the panel's width.
     buttonWidth = online ? kOnlineButtonWidth : kButtonWidth;
+    if (phone) {
+        const float count = online ? 6 : 5;
+        buttonWidth = (size.width - 6 * (count + 1)) / count;
+    }
     const auto slot = [this](int i) { return 6 * (i + 1) + buttonWidth * (i + 0.5f); };
     addButton("Rename", slot(0), [self] {
         if (LevelOpenLayer* picker = self.get())
@@ -180,7 +203,8 @@ void LevelOpenLayer::addOnlineParts() {
     if (!inner)
         return;
     const engine::Size size = inner->getContentSize();
-    const float rowY = size.height - kSearchRow / 2;
+    const float rowY = size.height - searchRow / 2;
+    const float wide = textSize / kTextSize;
     engine::WeakPtr<LevelOpenLayer> self(this);
     if (auto* menu = engine::Menu::create()) {
         menu->setPosition(0, 0);
@@ -191,27 +215,29 @@ void LevelOpenLayer::addOnlineParts() {
             View view;
             float width;
         };
-        float x = 6 + kOnlineSearchWidth + 6;
+        float x = 6 + kOnlineSearchWidth * wide + 6;
         for (const Tab& t : {Tab{"Library", View::Library, 54}, Tab{"Newest", View::Newest, 54},
                              Tab{"Top", View::Top, 36}}) {
             const View v = t.view;
-            if (engine::MenuItem* item =
-                    makeTextButton(t.text, engine::Size(t.width, kSearchRow - 10), 13, [self, v] {
-                        if (LevelOpenLayer* picker = self.get())
-                            picker->showView(v);
-                    })) {
-                item->setPosition(x + t.width / 2, rowY);
+            const float width = t.width * wide;
+            if (engine::MenuItem* item = makeTextButton(t.text, engine::Size(width, searchRow - 10),
+                                                        textSize, [self, v] {
+                                                            if (LevelOpenLayer* picker = self.get())
+                                                                picker->showView(v);
+                                                        })) {
+                item->setPosition(x + width / 2, rowY);
                 item->setTag(static_cast<int>(v));
                 menu->addChild(item);
             }
-            x += t.width + 4;
+            x += width + 4;
         }
         // The code box takes the rest of the row.
         const float width = size.width - 6 - (x + 2);
-        if (auto* box = engine::EditBox::create(engine::Size(width, kSearchRow - 8),
-                                                "editor/whiteRect.png")) {
+        if (auto* box =
+                engine::EditBox::create(engine::Size(width, searchRow - 8), "editor/whiteRect.png",
+                                        phone ? textSize * 1.2f : 0)) {
             box->setAnchorPoint(engine::Vec2(0, 0));
-            box->setPosition(x + 2, size.height - kSearchRow + 4);
+            box->setPosition(x + 2, size.height - searchRow + 4);
             box->setPlaceHolder("open code");
             box->setFontColor(engine::Color3B(70, 70, 70));
             box->setMaxLength(12);
@@ -229,7 +255,7 @@ void LevelOpenLayer::addOnlineParts() {
         }
     }
     if (CommunityList* list =
-            CommunityList::create(engine::Size(size.width, size.height - kSearchRow))) {
+            CommunityList::create(engine::Size(size.width, size.height - searchRow))) {
         list->setPosition(0, 0);
         list->setVisible(false);
         list->onOpen = [self](const std::string& code) {
@@ -276,10 +302,10 @@ void LevelOpenLayer::showView(View v) {
 void LevelOpenLayer::addButton(const std::string& text, float x, std::function<void()> action) {
     engine::Menu* menu = buttons.get();
     engine::MenuItem* item =
-        makeTextButton(text, engine::Size(buttonWidth, kButtonHeight), 13, std::move(action));
+        makeTextButton(text, engine::Size(buttonWidth, buttonHeight), textSize, std::move(action));
     if (!menu || !item)
         return;
-    item->setPosition(x, 4 + kButtonHeight / 2);
+    item->setPosition(x, 4 + buttonHeight / 2);
     menu->addChild(item);
 }
 
@@ -423,13 +449,14 @@ void LevelOpenLayer::beginEntry(Entry what, const std::string& text) {
         return;
     if (engine::EditBox* old = renameBox.get())
         old->removeFromParent();
-    auto* box = engine::EditBox::create(engine::Size(inner->getContentSize().width - 12, 22),
-                                        "editor/whiteRect.png");
+    auto* box = engine::EditBox::create(
+        engine::Size(inner->getContentSize().width - 12, phone ? nameRow : 22),
+        "editor/whiteRect.png", phone ? textSize : 0);
     if (!box)
         return;
     entering = what;
     box->setAnchorPoint(engine::Vec2(0, 0.5f));
-    box->setPosition(6, kButtonHeight + 8 + 12);
+    box->setPosition(6, buttonHeight + 8 + nameRow / 2);
     box->setFontColor(engine::Color3B(70, 70, 70));
     // A name is what the name box takes; a path may be longer.
     box->setMaxLength(what == Entry::Rename ? static_cast<int>(kShownNameChars) : 4096);

@@ -79,6 +79,14 @@ class LevelOpenLayer : public ModalLayer {
     static constexpr float kBottomRows = 56;
     static constexpr float kOnlineSearchWidth = 130;
     static constexpr float kOnlineButtonWidth = 62;
+    // The picker's text, in points (on a phone it grows to read).
+    static constexpr float kTextSize = 13;
+
+    // On a phone (the host's smallest readable text is larger than the
+    // picker's): the panel takes the window's width, and its rows, boxes and
+    // buttons are a finger's size with text that reads.
+    bool isPhoneLayout() const { return phone; }
+    float getSearchRow() const { return searchRow; }
 
   private:
     InterfaceLayer* getToolbar() const;
@@ -91,6 +99,11 @@ class LevelOpenLayer : public ModalLayer {
     void finishEntry();
 
     engine::Size panelSize;
+    bool phone = false;
+    float textSize = kTextSize;
+    float searchRow = kSearchRow;
+    float buttonHeight = 22;
+    float nameRow = 24;  // the marked block's name line
     float buttonWidth = 76;
     View view = View::Library;
     engine::WeakPtr<CommunityList> community;

@@ -58,8 +58,8 @@ std::vector<std::string> characters(const std::string& s) {
 }
 
 // Shortens the label's text in the middle ("long…name") until it fits.
-void fitToRow(engine::Label* label, const std::string& name, float width) {
-    if (label->getContentSize().width * kRowLabelScale <= width)
+void fitToRow(engine::Label* label, const std::string& name, float width, float scale) {
+    if (label->getContentSize().width * scale <= width)
         return;
     label->setName(name);
     const std::vector<std::string> chars = characters(name);
@@ -75,7 +75,7 @@ void fitToRow(engine::Label* label, const std::string& name, float width) {
     };
     const auto fits = [&](size_t keep) {
         label->setString(cut(keep));
-        return label->getContentSize().width * kRowLabelScale <= width;
+        return label->getContentSize().width * scale <= width;
     };
     // The most characters that fit, found by halving (longer never fits better).
     size_t lo = 1, hi = std::min<size_t>(chars.size() - 1, kRowNameChars);
@@ -156,12 +156,24 @@ void LevelOpenScrollNode::setEntries(std::vector<Entry> list) {
         // Every row is one line of the font, whatever its name.
         if (engine::Label* probe =
                 engine::Label::createWithSystemFont("Ag", "Helvetica", kRowFontSize))
-            rowHeight = probe->getContentSize().height;
+            rowHeight = probe->getContentSize().height * labelScale / kRowLabelScale;
         if (rowHeight <= 0)
             rowHeight = kRowFontSize;
+        if (rowHeight < minRowHeight) {
+            // The picture keeps its shape in the taller row.
+            pictureWidth = kPictureWidth * minRowHeight / rowHeight;
+            rowHeight = minRowHeight;
+        }
     }
     maxHeight = trunc(static_cast<float>(entries.size()) * rowHeight);
     setPosition(getPositionX(), getPositionY());
+}
+
+void LevelOpenScrollNode::setReadable(float rowAtLeast, float textSize) {
+    minRowHeight = rowAtLeast;
+    labelScale = std::max(kRowLabelScale, textSize / kRowFontSize);
+    rowHeight = 0;  // measured again with the next entries
+    pictureWidth = kPictureWidth;
 }
 
 int LevelOpenScrollNode::entryAt(const engine::Vec2& point) const {
@@ -205,7 +217,7 @@ SketchNode* LevelOpenScrollNode::pictureOf(size_t index) {
             if (auto* e = dynamic_cast<const engine::Dictionary*>(item.get()))
                 top = std::max({top, coordinate(e, "y1"), coordinate(e, "y2")});
     const float boxH = std::max(4.0f, rowHeight - 4);
-    const float scale = std::min((kPictureWidth - 4) / 960.0f, boxH / top);
+    const float scale = std::min((pictureWidth - 4) / 960.0f, boxH / top);
     const float px = 1 / scale;  // one point, in block units
     picture->box(engine::Rect(0, 0, 960, top), kPictureBack);
     picture->box(engine::Rect(0, 0, 40, top), kWallColor);
@@ -236,7 +248,9 @@ SketchNode* LevelOpenScrollNode::pictureOf(size_t index) {
         }
     }
     picture->setScale(scale);
-    picture->setPosition(2 + (kPictureWidth - 4 - 960 * scale) / 2, 2);
+    // Standing on the row's foot; in a finger-sized row, in its middle.
+    const float y = minRowHeight > 0 ? (rowHeight - top * scale) / 2 : 2;
+    picture->setPosition(2 + (pictureWidth - 4 - 960 * scale) / 2, y);
     pictures.emplace(block, picture);
     return picture;
 }
@@ -256,11 +270,11 @@ engine::Node* LevelOpenScrollNode::buildRow(size_t index) {
     if (!label)
         return nullptr;
     SketchNode* picture = pictureOf(index);
-    const float textLeft = picture ? kPictureWidth + kRowMargin : kRowMargin;
+    const float textLeft = picture ? pictureWidth + kRowMargin : kRowMargin;
     const float room = size.width - textLeft - kRowMargin;
     // A name too long for the row keeps its two ends.
-    fitToRow(label, shown, room);
-    label->setScale(kRowLabelScale);
+    fitToRow(label, shown, room, labelScale);
+    label->setScale(labelScale);
     if (picture) {
         // Left-aligned after the picture, so that names line up.
         label->setAnchorPoint(engine::Vec2(0, 0.5f));

@@ -63,6 +63,11 @@ class LevelOpenScrollNode : public engine::Node {
     virtual void onTouchEnded(engine::Touch* touch);
     virtual void onTouchCancelled(engine::Touch* touch);
 
+    // On a phone: every row at least minRowHeight tall (a finger's size) and
+    // its name drawn at least textSize points high, the picture growing with
+    // the row. Takes effect with the next entries.
+    void setReadable(float minRowHeight, float textSize);
+
     float getSpeed() const { return speed; }
     bool getMoved() const { return moved; }
     // Every row is this tall: a line of the rows' font.
@@ -99,6 +104,9 @@ class LevelOpenScrollNode : public engine::Node {
     bool held = false;  // this touch marked its row: lifting it opens nothing
     float speed = 0;
     float rowHeight = 0;
+    float minRowHeight = 0;
+    float labelScale = 0.9f;
+    float pictureWidth = kPictureWidth;
     int marked = -1;
     engine::RefPtr<engine::EventListenerTouchOneByOne> touchListener;
     engine::RefPtr<engine::EventListenerMouse> mouseListener;

@@ -30,6 +30,8 @@ LevelOpenScrollNode* LevelScrollContainer::addEntries(
     if (!list)
         return nullptr;
     list->setContentSize(size);
+    if (readableRow > 0 || readableText > 0)
+        list->setReadable(readableRow, readableText);
     addChild(list);
     list->setEntries(std::move(entries));
     return list;

@@ -23,6 +23,12 @@ class LevelScrollContainer : public engine::Node {
     // The same for blocks with their records; returns the list (null on failure).
     LevelOpenScrollNode* addEntries(std::vector<LevelOpenScrollNode::Entry> entries);
     LevelOpenScrollNode* getList() const;
+    // Every list made from now on gets finger-sized rows (see
+    // LevelOpenScrollNode::setReadable); 0, 0 leaves them as they are.
+    void setReadable(float minRowHeight, float textSize) {
+        readableRow = minRowHeight;
+        readableText = textSize;
+    }
 
     void visit(engine::Renderer& renderer, const engine::AffineTransform& parentTransform) override;
 
@@ -37,6 +43,10 @@ class LevelScrollContainer : public engine::Node {
     // The container's rectangle on screen in the view's pixels: its world
     // origin and content size times the view's scale factors.
     engine::Rect getScissorRect() const;
+
+  private:
+    float readableRow = 0;
+    float readableText = 0;
 };
 
 }  // namespace zelvor

@@ -659,3 +659,126 @@ TEST_F(BlockPickerStudio, AHostileBlockFileGetsOneLineAndChangesNothing) {
     }
     EXPECT_EQ(writtenNames(), before);
 }
+
+// --- on a phone ---------------------------------------------------------------------
+
+namespace {
+
+// Every text shown under node with its size as drawn, in window points.
+void drawnTexts(const engine::Node& node, std::vector<std::pair<float, std::string>>& out) {
+    if (!node.isVisible())
+        return;
+    if (const auto* label = dynamic_cast<const engine::Label*>(&node);
+        label && !label->getString().empty()) {
+        const engine::AffineTransform t = label->getNodeToWorldTransform();
+        out.emplace_back(static_cast<float>(label->getFont().size * std::hypot(t.c, t.d)),
+                         label->getString());
+    }
+    for (const engine::Node* child : node.getChildren())
+        drawnTexts(*child, out);
+}
+
+// A node's rectangle in window points.
+engine::Rect onScreen(const engine::Node* node) {
+    const Vec2 a = node->convertToWorldSpace(Vec2());
+    const Vec2 b = node->convertToWorldSpace(
+        Vec2(node->getContentSize().width, node->getContentSize().height));
+    return engine::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x),
+                        std::fabs(b.y - a.y));
+}
+
+}  // namespace
+
+class PhonePicker : public BlockPicker {
+  protected:
+    void TearDown() override {
+        if (director())
+            director()->setMinTouchTarget(0);
+        BlockPicker::TearDown();
+    }
+};
+
+// The page's finger and smallest text at 390 x 844 and 844 x 390 (44 and 11
+// CSS pixels in the game's points), and a host with small enough text.
+TEST_F(PhonePicker, RowsBoxesAndButtonsAreFingerSizedWithTextThatReads) {
+    struct Shape {
+        int w, h;
+        float finger, text;
+        bool phone;
+    };
+    for (const Shape& s :
+         {Shape{1024, 768, 115.5f, 28.9f, true}, Shape{1136, 640, 72.2f, 18.05f, true},
+          Shape{1024, 768, 40, 10, false}}) {
+        SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+        minTextSize = s.text;
+        startEditor(s.w, s.h, libraryOf(30));
+        director()->setMinTouchTarget(s.finger);
+        LevelOpenLayer* picker = open();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->isPhoneLayout(), s.phone);
+        const engine::Rect inner = onScreen(picker->getInnerArea());
+        if (!s.phone) {
+            EXPECT_FLOAT_EQ(inner.size.width,
+                            LevelOpenLayer::kPanelWidth - 2 * LevelOpenLayer::kBorder);
+            EXPECT_FLOAT_EQ(list->getRowHeight(), rows()[1]->getContentSize().height);
+            tap(besideThePanel());
+            continue;
+        }
+        // The panel takes the window's width, under the pointer.
+        EXPECT_GE(inner.size.width,
+                  s.w - LevelOpenLayer::kPanelMinX - 6 - 2 * LevelOpenLayer::kBorder - 0.5f);
+        EXPECT_LE(inner.getMaxX(), s.w);
+        EXPECT_GE(inner.getMinY(), 0);
+
+        // Rows a finger high, several in view.
+        EXPECT_GE(list->getRowHeight(), s.finger);
+        ASSERT_GE(rows().size(), 3u);
+        for (engine::Node* row : rows())
+            EXPECT_GE(onScreen(row).size.height, s.finger - 0.01f);
+        // Buttons a finger's size, side by side, inside the panel.
+        std::vector<engine::Rect> buttons;
+        for (engine::Node* b : picker->getButtons()->getChildren())
+            buttons.push_back(onScreen(b));
+        ASSERT_EQ(buttons.size(), 5u);
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_GE(buttons[i].size.width, s.finger - 0.01f) << i;
+            EXPECT_GE(buttons[i].size.height, s.finger - 0.01f) << i;
+            EXPECT_GE(buttons[i].getMinX(), inner.getMinX());
+            EXPECT_LE(buttons[i].getMaxX(), inner.getMaxX() + 0.01f);
+            if (i > 0) {
+                EXPECT_GE(buttons[i].getMinX(), buttons[i - 1].getMaxX());
+            }
+        }
+        EXPECT_GE(onScreen(picker->getSearchBox()).size.height, s.finger - 8.01f);
+
+        // A finger held on a row marks it; the name line and the rename box read too.
+        const Vec2 held = inList(list->getRowHeight() * 1.5f);
+        touchDown(held);
+        step(40);
+        touchUp(held);
+        step();
+        EXPECT_EQ(list->getMarked(), 1);
+        EXPECT_EQ(picker->getNameLine()->getString().rfind("block 01", 0), 0u);
+        std::vector<std::pair<float, std::string>> texts;
+        drawnTexts(*picker, texts);
+        tapOn(picker->getButtons()->getChildByName("Rename"));
+        ASSERT_NE(picker->getRenameBox(), nullptr);
+        drawnTexts(*picker->getRenameBox(), texts);
+        EXPECT_GE(texts.size(), 8u);
+        for (const auto& [size, text] : texts)
+            EXPECT_GE(size, s.text - 0.01f) << text;
+        picker->getRenameBox()->setFocus(false);
+        step();
+
+        // Dragged by a finger, the list follows it and glides on.
+        dragList(inList(list->getRowHeight() * 2), {-10, 40, 40, 40});
+        EXPECT_GT(list->getPositionY(), 110);
+        step(300);
+        // A tap near a row's lower edge opens that row.
+        const float y = list->getPositionY(), h = list->getRowHeight();
+        const int r = static_cast<int>(y / h) + 1;
+        tap(inList(static_cast<float>(r + 1) * h - y - 4));
+        EXPECT_EQ(levelName(), blockName(r));
+        EXPECT_EQ(find<LevelOpenLayer>(), nullptr);
+    }
+}

@@ -43,9 +43,9 @@ std::string cutTo(const std::string& s, int n) {
 }
 }  // namespace
 
-EditBox* EditBox::create(const Size& size, const std::string& backgroundImage) {
+EditBox* EditBox::create(const Size& size, const std::string& backgroundImage, float fontSize) {
     auto* e = new EditBox();
-    if (!e->initWithSize(size, backgroundImage)) {
+    if (!e->initWithSize(size, backgroundImage, fontSize)) {
         delete e;
         return nullptr;
     }
@@ -53,7 +53,7 @@ EditBox* EditBox::create(const Size& size, const std::string& backgroundImage) {
     return e;
 }
 
-bool EditBox::initWithSize(const Size& size, const std::string& backgroundImage) {
+bool EditBox::initWithSize(const Size& size, const std::string& backgroundImage, float fontSize) {
     anchor_ = {0.5f, 0.5f};
     setContentSize(size);
     if (NineSliceSprite* bg = NineSliceSprite::create(backgroundImage)) {
@@ -62,7 +62,8 @@ bool EditBox::initWithSize(const Size& size, const std::string& backgroundImage)
         addChild(bg, -2);
         background_ = bg;
     }
-    const float fontSize = size.height * 0.6f;
+    if (fontSize <= 0)
+        fontSize = size.height * 0.6f;
     selection_ = ColorLayer::create(kSelectionColor, 0, fontSize * 1.2f);
     if (selection_) {
         selection_->setPosition(kPadding, (size.height - fontSize * 1.2f) / 2);

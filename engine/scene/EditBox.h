@@ -20,9 +20,11 @@ class NineSliceSprite;
 
 class EditBox : public Node {
   public:
-    // backgroundImage: a nine-slice image stretched over the size.
-    static EditBox* create(const Size& size, const std::string& backgroundImage);
-    bool initWithSize(const Size& size, const std::string& backgroundImage);
+    // backgroundImage: a nine-slice image stretched over the size. The text is
+    // fontSize points high; 0 takes it from the box's height.
+    static EditBox* create(const Size& size, const std::string& backgroundImage,
+                           float fontSize = 0);
+    bool initWithSize(const Size& size, const std::string& backgroundImage, float fontSize = 0);
 
     // Replaces the text (cut to the maximum length); the caret goes to its end.
     void setText(const std::string& text);

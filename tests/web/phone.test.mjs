@@ -326,6 +326,39 @@ for (const shape of SHAPES) {
     await tap(at(0.2, 0.3).x, at(0.2, 0.3).y);
     await nextFrames(page, 2);
     assert.equal(await view(3), 0);
+    // The block picker reads and takes a finger: every text of it at 11 CSS
+    // pixels or more (its search box's too), its buttons 44 pixels or more,
+    // its list dragged by a finger, and a tap 20 pixels below a name's middle
+    // still opening that row's block.
+    const barTexts = (await page.evaluate(() => window.zelvor.textSizes())).map(([, t]) => t);
+    await press('tool-open');
+    await page.waitForFunction(() => window.zelvor.labels().includes('diamond-stairs'), {timeout: 5000});
+    const pickerTexts = (await page.evaluate(() => window.zelvor.textSizes())).filter(([, t]) => !barTexts.includes(t));
+    assert.ok(pickerTexts.some(([, t]) => t === 'search') && pickerTexts.some(([, t]) => t === 'Rename'), JSON.stringify(pickerTexts));
+    assert.deepEqual(pickerTexts.filter(([size]) => size * per < 11 - 0.01), []);
+    const labelAt = async (text) => (await page.evaluate(() => window.zelvor.labelBoxes())).find(([t]) => t === text);
+    const gameButtons = await page.evaluate(() => window.zelvor.buttons());
+    const pickerFrame = await page.evaluate(() => window.zelvor.frame());
+    for (const name of ['Rename', 'Delete', 'Undo', 'Export', 'Import']) {
+      const [, lx, ly, lw, lh] = await labelAt(name);
+      const [cx, cy] = [lx + lw / 2, ly + lh / 2];
+      const b = gameButtons.find(([x, y, w, h]) => cx >= x && cx <= x + w && cy >= y && cy <= y + h && w < pickerFrame[0] / 2);
+      assert.ok(b && b[2] * per >= 44 - 0.01 && b[3] * per >= 44 - 0.01, `${name}: ${JSON.stringify(b)}`);
+    }
+    const cssOf = ([, x, y, w, h]) => ({x: box.left + (x + w / 2) * per, y: box.bottom - (y + h / 2) * per});
+    const row = cssOf(await labelAt('diamond-stairs'));
+    await touch('touchStart', [row]);
+    for (let i = 1; i <= 6; i++) await touch('touchMove', [{x: row.x, y: row.y - 5 * i}]);
+    await touch('touchEnd', []);
+    await nextFrames(page, 30);
+    const moved = await labelAt('diamond-stairs');
+    assert.ok(!moved || cssOf(moved).y < row.y - 20, `the list stays where it was: ${JSON.stringify(moved)}`);
+    const names = (await page.evaluate(() => window.zelvor.labelBoxes())).filter(([, , y]) => y > 0);
+    const target = ['zigzag', 'shutters', 'long-zigzag'].find((n) => names.some(([t]) => t === n));
+    assert.ok(target, JSON.stringify(names));
+    const aim = cssOf(await labelAt(target));
+    await tap(aim.x, aim.y + 20);
+    await page.waitForFunction((n) => window.zelvor.labels().includes(n) && !window.zelvor.labels().includes('Rename'), {timeout: 5000}, target);
     // The bar's file buttons: Open shows the picker, Play leaves for the
     // game, and the tools go with the editor.
     await press('tool-open');
