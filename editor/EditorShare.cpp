@@ -2,6 +2,7 @@
 // holding only it, such a file imported into the library (picked or dropped
 // on the window), and blocks sent to the server and fetched from it by code.
 // Part of InterfaceLayer.
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -56,18 +57,48 @@ std::string blockFileProblem(const engine::Dictionary* file, bool parsed) {
 
 }  // namespace
 
-std::string InterfaceLayer::exportLibraryBlock(const std::string& name, const std::string& path) {
+namespace {
+
+// A block library holding only the library block `name`; null when there is none.
+engine::Dictionary* blockFileOf(const std::string& name) {
     engine::Dictionary* block =
         GameManager::getObjectForTypeAndName(GameManager::shared()->getDataDict(), "blocks", name);
     if (!block)
-        return "no block called \"" + engine::utf8Prefix(name, kNameMaxLength) + "\"";
+        return nullptr;
     engine::Dictionary* file = engine::Dictionary::create();
     engine::Array* blocks = engine::Array::create();
     blocks->addObject(block);
     file->setObject(blocks, "blocks");
+    return file;
+}
+
+}  // namespace
+
+std::string InterfaceLayer::exportLibraryBlock(const std::string& name, const std::string& path) {
+    engine::Dictionary* file = blockFileOf(name);
+    if (!file)
+        return "no block called \"" + engine::utf8Prefix(name, kNameMaxLength) + "\"";
     engine::WriteFailure why = engine::WriteFailure::None;
     if (!engine::writePlistFile(file, path, &why, kBlockFileLimit))
         return shownPath(path) + ": could not write it";
+    return "";
+}
+
+std::string InterfaceLayer::blockFileName(const std::string& name) {
+    std::string file = engine::utf8Prefix(name, kNameMaxLength);
+    std::replace(file.begin(), file.end(), '/', '-');
+    return file + kBlockFileSuffix;
+}
+
+std::string InterfaceLayer::offerLibraryBlock(const std::string& name) {
+    engine::Dictionary* file = blockFileOf(name);
+    if (!file)
+        return "no block called \"" + engine::utf8Prefix(name, kNameMaxLength) + "\"";
+    const std::string text = engine::writePlistString(file);
+    if (text.size() > kBlockFileLimit)
+        return "the block is too large for a block file";
+    if (!engine::Director::getInstance()->getHostBridge()->offerFile(blockFileName(name), text))
+        return "the browser took no download";
     return "";
 }
 

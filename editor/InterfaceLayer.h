@@ -134,6 +134,11 @@ class InterfaceLayer : public engine::Layer {
     // Writes the library block `name` to `path` as a block library holding
     // that one block; "" when written, else why not (one line).
     std::string exportLibraryBlock(const std::string& name, const std::string& path);
+    // Where the host saves files the person chooses (a browser's download):
+    // the same file offered there, under blockFileName(name); "" when offered.
+    std::string offerLibraryBlock(const std::string& name);
+    // "name.zelvor-block", without folder separators.
+    static std::string blockFileName(const std::string& name);
     // Reads a block file as any library from elsewhere is read, and adds its
     // block to the library under its name (cut as the name box would, made
     // unique with " (2)" and on); false, with a one-line notice, for a file

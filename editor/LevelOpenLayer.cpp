@@ -14,6 +14,7 @@
 #include "engine/data/Value.h"
 #include "engine/data/XmlText.h"
 #include "engine/director/Director.h"
+#include "engine/director/HostBridge.h"
 #include "engine/scene/Sprite.h"
 #include "game/GameManager.h"
 
@@ -431,14 +432,31 @@ void LevelOpenLayer::beginExport() {
             toolbar->showNotice("Rest the pointer on a block first");
         return;
     }
+    engine::HostBridge* host = engine::Director::getInstance()->getHostBridge();
+    if (host->canOfferFiles()) {
+        // A browser saves it where the person says (a download).
+        if (InterfaceLayer* toolbar = getToolbar()) {
+            if (const std::string why = toolbar->offerLibraryBlock(name); why.empty())
+                toolbar->showNotice("Exported \"" + engine::utf8Prefix(name, kShownNameChars) +
+                                    "\" as " + InterfaceLayer::blockFileName(name));
+            else
+                toolbar->showNotice(why, engine::Color3B(255, 120, 110));
+        }
+        return;
+    }
     renaming = name;
-    // A file name from the block's, without folder separators.
-    std::string file = engine::utf8Prefix(name, kShownNameChars);
-    std::replace(file.begin(), file.end(), '/', '-');
-    beginEntry(Entry::Export, startFolder() + file + InterfaceLayer::kBlockFileSuffix);
+    beginEntry(Entry::Export, startFolder() + InterfaceLayer::blockFileName(name));
 }
 
 void LevelOpenLayer::beginImport() {
+    engine::HostBridge* host = engine::Director::getInstance()->getHostBridge();
+    if (host->canPickFiles()) {
+        // The file chosen comes as a file dropped on the window.
+        if (host->pickFile())
+            if (InterfaceLayer* toolbar = getToolbar())
+                toolbar->showNotice("Choose a .zelvor-block file");
+        return;
+    }
     renaming.clear();
     beginEntry(Entry::Import, startFolder());
 }

@@ -39,4 +39,20 @@ bool HostBridge::copyText(const std::string& text) {
     return !clipboardWriter_ || clipboardWriter_(text);
 }
 
+bool HostBridge::offerFile(const std::string& name, const std::string& bytes) {
+    if (!fileOffer_)
+        return false;
+    if (observer_)
+        observer_("offerFile");
+    return fileOffer_(name, bytes);
+}
+
+bool HostBridge::pickFile() {
+    if (!filePicker_)
+        return false;
+    if (observer_)
+        observer_("pickFile");
+    return filePicker_();
+}
+
 }  // namespace engine

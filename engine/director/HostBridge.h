@@ -33,6 +33,20 @@ class HostBridge {
     bool copyText(const std::string& text);
     const std::string& copiedText() const { return copied_; }
 
+    // Where a person chooses files through the platform rather than by path
+    // (a browser): a file offered to be saved (a download), and a file asked
+    // for (a file picker; the file chosen arrives as a file drop). Neither is
+    // there on the desktop, where paths are typed. The observer hears
+    // "offerFile" and "pickFile".
+    using FileOffer = std::function<bool(const std::string& name, const std::string& bytes)>;
+    void setFileOffer(FileOffer offer) { fileOffer_ = std::move(offer); }
+    bool canOfferFiles() const { return static_cast<bool>(fileOffer_); }
+    bool offerFile(const std::string& name, const std::string& bytes);
+    using FilePicker = std::function<bool()>;
+    void setFilePicker(FilePicker picker) { filePicker_ = std::move(picker); }
+    bool canPickFiles() const { return static_cast<bool>(filePicker_); }
+    bool pickFile();
+
     // Sees every call that found its method.
     void setCallObserver(std::function<void(const std::string& name)> observer) {
         observer_ = std::move(observer);
@@ -43,6 +57,8 @@ class HostBridge {
     std::function<void(const std::string&)> observer_;
     UrlOpener urlOpener_;
     ClipboardWriter clipboardWriter_;
+    FileOffer fileOffer_;
+    FilePicker filePicker_;
     std::string copied_;
 };
 

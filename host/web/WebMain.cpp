@@ -61,6 +61,9 @@ extern "C" {
 void zelvor_storage_sync();
 void zelvor_host_call(const char* method);
 int zelvor_open_url(const char* url);
+int zelvor_copy_text(const char* text);
+int zelvor_offer_file(const char* name, const char* data, size_t size);
+int zelvor_pick_file();
 int zelvor_can_vibrate();
 double zelvor_touch_target();
 void zelvor_trace_line(const char* line);
@@ -330,6 +333,13 @@ void registerHostMethods(engine::Director& director) {
     }
     director.getHostBridge()->setUrlOpener(
         [](const std::string& url) { return zelvor_open_url(url.c_str()) != 0; });
+    director.getHostBridge()->setClipboardWriter(
+        [](const std::string& text) { return zelvor_copy_text(text.c_str()) != 0; });
+    // Files go and come the browser's way: a download, a file picker.
+    director.getHostBridge()->setFileOffer([](const std::string& name, const std::string& bytes) {
+        return zelvor_offer_file(name.c_str(), bytes.data(), bytes.size()) != 0;
+    });
+    director.getHostBridge()->setFilePicker([] { return zelvor_pick_file() != 0; });
 }
 
 // The recorder of a run that may set a new high score, as the desktop's:
@@ -546,6 +556,12 @@ EMSCRIPTEN_KEEPALIVE void zelvor_key(WebGame* g, const char* name, int pressed) 
 
 EMSCRIPTEN_KEEPALIVE void zelvor_text(WebGame* g, const char* utf8) {
     g->input->text(utf8);
+}
+
+// A file dropped on the page or picked for the editor's Import, where the
+// page put it in the browser's file system.
+EMSCRIPTEN_KEEPALIVE void zelvor_drop_file(WebGame* g, const char* path) {
+    g->director->queueFileDrop(path);
 }
 
 // Hidden pages go to the background: the loop stops and a drag is let go.

@@ -470,6 +470,38 @@ mergeInto(LibraryManager.library, {
     return opened === null ? 0 : 1;
   },
 
+  // The clipboard, where the browser lets the page write it (a secure page,
+  // after a gesture); 0 when it has none.
+  zelvor_copy_text: function(text) {
+    var value = UTF8ToString(text);
+    if (typeof navigator === 'undefined' || !navigator.clipboard || !navigator.clipboard.writeText) return 0;
+    navigator.clipboard.writeText(value).catch(function() {});
+    return 1;
+  },
+
+  // A file offered to the person: a download named `name`. The page hears a
+  // 'zelvor-download' event with its name and bytes.
+  zelvor_offer_file: function(name, data, size) {
+    var fileName = UTF8ToString(name);
+    var bytes = HEAPU8.slice(data, data + size);
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/x-plist'}));
+    link.download = fileName;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+    window.dispatchEvent(new CustomEvent('zelvor-download', {detail: {name: fileName, bytes: bytes}}));
+    return 1;
+  },
+
+  // The editor's Import asks for a file: the page opens its file picker and
+  // hands the file chosen to the game as a file dropped.
+  zelvor_pick_file: function() {
+    window.dispatchEvent(new CustomEvent('zelvor-pick-file'));
+    return 1;
+  },
+
   zelvor_can_vibrate: function() {
     return typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function' ? 1 : 0;
   },

@@ -769,6 +769,45 @@
     if (game) Module._zelvor_visibility(game, visible ? 1 : 0);
   });
 
+  // Files for the editor: one chosen with the file picker (its Import) or
+  // dropped on the page reaches the game as a file dropped on its window,
+  // through the browser's file system, each in a folder of its own so that
+  // the game names it by its own name. Only the first 256 KiB and a byte
+  // are read: the game refuses a larger file with its own line.
+  var BLOCK_FILE_LIMIT = 256 * 1024;
+  var filesGiven = 0;
+  function giveFile(file) {
+    if (!game || !file) return;
+    file.slice(0, BLOCK_FILE_LIMIT + 1).arrayBuffer().then(function(buffer) {
+      var dir = '/dropped/' + (++filesGiven);
+      Module.FS.mkdirTree(dir);
+      var path = dir + '/' + (file.name.replace(/[\/\x00-\x1f]/g, '_') || 'file');
+      Module.FS.writeFile(path, new Uint8Array(buffer));
+      Module.ccall('zelvor_drop_file', null, ['number', 'string'], [game, path]);
+    }).catch(function() {});
+  }
+  var filePicker = document.createElement('input');
+  filePicker.type = 'file';
+  filePicker.accept = '.zelvor-block';
+  filePicker.style.display = 'none';
+  filePicker.addEventListener('change', function() {
+    giveFile(filePicker.files && filePicker.files[0]);
+    filePicker.value = '';
+  });
+  document.body.appendChild(filePicker);
+  window.addEventListener('zelvor-pick-file', function() { filePicker.click(); });
+  function carriesFiles(e) {
+    return e.dataTransfer && Array.prototype.indexOf.call(e.dataTransfer.types || [], 'Files') >= 0;
+  }
+  document.addEventListener('dragover', function(e) {
+    if (carriesFiles(e)) e.preventDefault();
+  });
+  document.addEventListener('drop', function(e) {
+    if (!carriesFiles(e)) return;
+    e.preventDefault();
+    giveFile(e.dataTransfer.files[0]);
+  });
+
   // The host's methods arrive as 'zelvor-host' events; a page that shows ads
   // or a store page listens for them. By default nothing happens.
   window.addEventListener('zelvor-host', function() {});
