@@ -1,5 +1,5 @@
 // Block files on the web page: the picker's Export is a download, its Import
-// the browser's file picker, and a file dropped on the page is imported as
+// the page's file input, and a file dropped on the page is imported as
 // Import does (the same checks, one line for a bad file).
 import {test, before, after} from 'node:test';
 import assert from 'node:assert/strict';
@@ -60,12 +60,16 @@ test('a block file dropped on the page, picked for Import, and exported as a dow
   await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'text-field', {timeout: 10000});
   await page.keyboard.type('two-steps');
   await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 10);
-  await page.mouse.move(700, 100);
-  await waitFrames(page, (await page.evaluate(() => window.zelvor.frames())) + 10);
-  const download = page.evaluate(() => new Promise((resolve) => window.addEventListener('zelvor-download',
-    (e) => resolve({name: e.detail.name, text: new TextDecoder().decode(e.detail.bytes)}), {once: true})));
+  // The line under the list names the row under the pointer.
+  await page.mouse.move(700, 105);
+  await page.waitForFunction(() => window.zelvor.labels().some((l) => l.startsWith('two-steps   down')),
+    {timeout: 10000});
+  await page.evaluate(() => window.addEventListener('zelvor-download', (e) => {
+    window.downloaded = {name: e.detail.name, text: new TextDecoder().decode(e.detail.bytes)};
+  }, {once: true}));
   await page.mouse.click(820, 552);  // Export
-  const got = await download;
+  await page.waitForFunction(() => window.downloaded, {timeout: 10000});
+  const got = await page.evaluate(() => window.downloaded);
   assert.equal(got.name, 'two-steps.zelvor-block');
   assert.match(got.text, /<string>two-steps<\/string>/);
   assert.equal(got.text.match(/<key>elements<\/key>/g).length, 1, 'one block');
@@ -74,8 +78,12 @@ test('a block file dropped on the page, picked for Import, and exported as a dow
   // Import opens the browser's file picker; the file chosen is imported.
   const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zelvor-files-')), 'again.zelvor-block');
   fs.writeFileSync(file, got.text);
-  const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 10000}), page.mouse.click(902, 552)]);
-  await chooser.accept([file]);
+  // The page is asked for a file; what its file input is given goes to the game.
+  await page.evaluate(() => window.addEventListener('zelvor-pick-file', () => { window.pickAsked = true; },
+    {once: true}));
+  await page.mouse.click(902, 552);
+  await page.waitForFunction(() => window.pickAsked, {timeout: 10000});
+  await (await page.$('input[type=file]')).uploadFile(file);
   assert.match(await waitNotice(page, 'Imported "two-steps (2)"'), /^Imported "two-steps \(2\)" — \d+ blocks$/);
   fs.rmSync(path.dirname(file), {recursive: true, force: true});
   assert.deepEqual(errors, []);

@@ -795,7 +795,26 @@
     filePicker.value = '';
   });
   document.body.appendChild(filePicker);
-  window.addEventListener('zelvor-pick-file', function() { filePicker.click(); });
+  // A browser opens its file picker only within a moment of a tap; when the
+  // game's frame came too late for that, a button of the page asks for the tap.
+  var chooseButton = document.createElement('button');
+  chooseButton.type = 'button';
+  chooseButton.id = 'choose-file';
+  chooseButton.className = 'hidden';
+  chooseButton.textContent = 'Choose a .zelvor-block file';
+  chooseButton.addEventListener('click', function() {
+    chooseButton.className = 'hidden';
+    filePicker.click();
+  });
+  document.body.appendChild(chooseButton);
+  window.addEventListener('zelvor-pick-file', function() {
+    if (navigator.userActivation && !navigator.userActivation.isActive) {
+      chooseButton.className = '';
+      setTimeout(function() { chooseButton.className = 'hidden'; }, 15000);
+      return;
+    }
+    filePicker.click();
+  });
   function carriesFiles(e) {
     return e.dataTransfer && Array.prototype.indexOf.call(e.dataTransfer.types || [], 'Files') >= 0;
   }
