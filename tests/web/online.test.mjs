@@ -353,3 +353,36 @@ test('a server that fails keeps the page responsive, says one line and loses not
     }
   }
 });
+
+test('the editor on the page shares a block and lists the Community through the server it came from', async () => {
+  const url = `${site.origin}/?scene=editor&window=960x640&library=runner_thorn.plist&trace=1&player=Dee&sw=0`;
+  const {page, errors} = await openPage(site.browser, url);
+  await waitReady(page);
+  const frames = () => page.evaluate(() => window.zelvor.frames());
+  const waitOnline = (start) => page.waitForFunction((s) => (window.zelvorTrace || []).some((l) =>
+    l.includes('"event":"online"') && `${JSON.parse(l).action} ${JSON.parse(l).status} ${JSON.parse(l).detail}`
+      .startsWith(s)), {timeout: 15000, polling: 50}, start);
+  // The thorn block opened from the picker and shared with U: the server
+  // proves what it can and says why not in one line.
+  await page.mouse.click(860, 20);
+  await page.waitForFunction((f) => window.zelvor.frames() > f + 30, {timeout: 10000}, await frames());
+  await page.mouse.click(860, 100);
+  await page.waitForFunction(() => {
+    const lines = (window.zelvorTrace || []).filter((l) => !l.includes('"event"'));
+    return lines.length && JSON.parse(lines[lines.length - 1]).elements > 0;
+  }, {timeout: 10000});
+  await page.keyboard.press('u');
+  await waitOnline('share 422 not climbable: ');
+  assert.ok((await notices(page)).some((n) => /^Not shared: not climbable: /.test(n)));
+  // The Community list: nobody's block yet.
+  await page.mouse.click(860, 20);
+  await page.waitForFunction((f) => window.zelvor.frames() > f + 30, {timeout: 10000}, await frames());
+  await page.mouse.click(757, 64);
+  await waitOnline('blocks 200 0 rows');
+  assert.ok((await page.evaluate(() => window.zelvor.labels())).includes('Nobody has shared a block yet'));
+  const said = await online(page);
+  assert.deepEqual(said.filter((s) => !s.startsWith('daily')),
+    ['register 201 registered', said.find((s) => s.startsWith('share 422')), 'blocks 200 0 rows']);
+  assert.deepEqual(errors.filter((e) => !/status of 422/.test(e)), []);
+  await page.close();
+});
