@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "common/Helpers.h"
 #include "editor/BlockVerifier.h"
@@ -537,7 +539,11 @@ void InterfaceLayer::toggleHelp() {
                                              winSize.height - kBarHeight);
     if (!panel)
         return;
-    const size_t n = std::size(kHelpLines);
+    std::vector<const char*> lines(std::begin(kHelpLines), std::end(kHelpLines));
+    // With a server, sharing too.
+    if (sharing())
+        lines.push_back("U share online (its code is copied); the picker: Newest, Top, open code");
+    const size_t n = lines.size();
     const float lineHeight = std::min(30.0f, (winSize.height - kBarHeight - 80) / (n + 1));
     float y = winSize.height - kBarHeight - 40;
     if (auto* title = engine::Label::createWithSystemFont(
@@ -546,7 +552,7 @@ void InterfaceLayer::toggleHelp() {
         title->setColor(engine::Color3B(255, 220, 120));
         panel->addChild(title);
     }
-    for (const char* line : kHelpLines) {
+    for (const char* line : lines) {
         y -= lineHeight;
         if (auto* label = engine::Label::createWithSystemFont(line, "Helvetica", 16)) {
             label->setAnchorPoint(Vec2(0, 0.5f));
