@@ -380,9 +380,9 @@ test('the editor on the page shares a block and lists the Community through the 
   await page.mouse.click(757, 64);
   await waitOnline('blocks 200 0 rows');
   assert.ok((await page.evaluate(() => window.zelvor.labels())).includes('Nobody has shared a block yet'));
-  const said = await online(page);
-  assert.deepEqual(said.filter((s) => !s.startsWith('daily')),
-    ['register 201 registered', said.find((s) => s.startsWith('share 422')), 'blocks 200 0 rows']);
+  // (The page's stored player, when an earlier test registered one, is used as it is.)
+  const said = (await online(page)).filter((s) => !s.startsWith('daily') && !s.startsWith('register'));
+  assert.deepEqual(said, [said.find((s) => s.startsWith('share 422')), 'blocks 200 0 rows']);
   assert.deepEqual(errors.filter((e) => !/status of 422/.test(e)), []);
   await page.close();
 });
