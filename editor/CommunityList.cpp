@@ -11,7 +11,6 @@ namespace zelvor {
 
 namespace {
 
-constexpr float kVoteWidth = 34;
 constexpr float kGap = 6;
 constexpr size_t kRowNameChars = 44;
 const engine::Color3B kDetailColor(205, 205, 215);
@@ -38,9 +37,9 @@ std::string rowName(const std::string& name) {
 
 }  // namespace
 
-CommunityList* CommunityList::create(const engine::Size& size) {
+CommunityList* CommunityList::create(const engine::Size& size, Readable readable) {
     auto* list = new CommunityList();
-    if (!list->initWithSize(size)) {
+    if (!list->initWithSize(size, readable)) {
         delete list;
         return nullptr;
     }
@@ -48,15 +47,25 @@ CommunityList* CommunityList::create(const engine::Size& size) {
     return list;
 }
 
-bool CommunityList::initWithSize(const engine::Size& s) {
+bool CommunityList::initWithSize(const engine::Size& s, Readable readable) {
     if (!engine::Node::init())
         return false;
     size = s;
     setContentSize(s);
+    float nameRow = 24;  // the status line's
+    if (readable.text > textSize) {
+        textSize = detailSize = readable.text;
+        nameRow = textSize * 1.8f;
+    }
+    if (readable.finger > buttonHeight) {
+        buttonHeight = voteWidth = readable.finger;
+        rowHeight = std::max(rowHeight, readable.finger + 4);
+    }
+    bottomRows = buttonHeight + 8 + nameRow + 2;
     // The rows' area is dark, as the library's list is.
     if (auto* back = engine::ColorLayer::create(engine::Color4B(40, 40, 40, 255), s.width,
-                                                s.height - kBottomRows)) {
-        back->setPosition(0, kBottomRows);
+                                                s.height - bottomRows)) {
+        back->setPosition(0, bottomRows);
         addChild(back);
     }
     auto* menu = engine::Menu::create();
@@ -69,19 +78,22 @@ bool CommunityList::initWithSize(const engine::Size& s) {
     addChild(pages);
     rows = menu;
     pager = pages;
-    status = addLabel(this, "", 13, 6, 22 + 8 + 12, engine::Color3B(235, 235, 235));
+    status = addLabel(this, "", textSize, 6, buttonHeight + 8 + nameRow / 2,
+                      engine::Color3B(235, 235, 235));
     engine::WeakPtr<CommunityList> self(this);
+    const float pageWidth = std::max(76 * textSize / 13, buttonHeight);
     const auto pageButton = [&](const char* text, float x, int by) {
-        if (auto* item = makeTextButton(text, engine::Size(76, 22), 13, [self, by] {
-                if (CommunityList* list = self.get())
-                    list->turnPage(by);
-            })) {
-            item->setPosition(x, 4 + 11);
+        if (auto* item =
+                makeTextButton(text, engine::Size(pageWidth, buttonHeight), textSize, [self, by] {
+                    if (CommunityList* list = self.get())
+                        list->turnPage(by);
+                })) {
+            item->setPosition(x, 4 + buttonHeight / 2);
             pages->addChild(item);
         }
     };
-    pageButton("Prev", 6 + 38, -1);
-    pageButton("Next", 12 + 76 + 38, 1);
+    pageButton("Prev", 6 + pageWidth / 2, -1);
+    pageButton("Next", 12 + pageWidth * 1.5f, 1);
     scheduleUpdate();
     return true;
 }
@@ -145,11 +157,11 @@ void CommunityList::rebuild() {
         l->setColor(color);
     }
     // A page in the window's list stays shown while the next one is asked for.
-    const float rowWidth = size.width - 2 * kGap - 2 * (kVoteWidth + kGap);
-    float y = size.height - kGap - kRowHeight / 2;
+    const float rowWidth = size.width - 2 * kGap - 2 * (voteWidth + kGap);
+    float y = size.height - kGap - rowHeight / 2;
     engine::WeakPtr<CommunityList> self(this);
     for (const SharedBlock& b : page.blocks) {
-        if (y - kRowHeight / 2 < kBottomRows)
+        if (y - rowHeight / 2 < bottomRows)
             break;
         const std::string code = b.code;
         auto* row = engine::MenuItem::create([self, code](engine::Ref*) {
@@ -158,36 +170,40 @@ void CommunityList::rebuild() {
         });
         if (!row)
             break;
-        row->setContentSize(engine::Size(rowWidth, kRowHeight - 4));
+        row->setContentSize(engine::Size(rowWidth, rowHeight - 4));
         row->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
         row->setPosition(kGap + rowWidth / 2, y);
         row->setName("row " + code);
         if (auto* back = engine::ColorLayer::create(engine::Color4B(70, 70, 88, 255), rowWidth,
-                                                    kRowHeight - 4))
+                                                    rowHeight - 4))
             row->addChild(back);
-        addLabel(row, rowName(b.name) + (b.playerName.empty() ? "" : "  by " + b.playerName), 13, 6,
-                 kRowHeight - 15);
+        // The name in the upper half, the details under it.
+        const float nameY = rowHeight == kRowHeight ? kRowHeight - 15 : (rowHeight - 4) * 0.7f;
+        const float detailY = rowHeight == kRowHeight ? 9 : (rowHeight - 4) * 0.28f;
+        addLabel(row, rowName(b.name) + (b.playerName.empty() ? "" : "  by " + b.playerName),
+                 textSize, 6, nameY);
         addLabel(row,
                  "height " + std::to_string(b.height) + "   fewest taps " +
                      std::to_string(b.fewestTaps) + "   +" + std::to_string(b.up) + " / -" +
                      std::to_string(b.down) + "   " + b.code,
-                 11, 6, 9, kDetailColor);
+                 detailSize, 6, detailY, kDetailColor);
         menu->addChild(row);
-        float x = kGap + rowWidth + kGap + kVoteWidth / 2;
+        float x = kGap + rowWidth + kGap + voteWidth / 2;
         for (const bool up : {true, false}) {
-            auto* vote = makeTextButton(
-                up ? "+1" : "-1", engine::Size(kVoteWidth, kRowHeight - 4), 13, [self, code, up] {
-                    if (CommunityList* list = self.get(); list && list->onVote)
-                        list->onVote(code, up);
-                });
+            auto* vote =
+                makeTextButton(up ? "+1" : "-1", engine::Size(voteWidth, rowHeight - 4), textSize,
+                               [self, code, up] {
+                                   if (CommunityList* list = self.get(); list && list->onVote)
+                                       list->onVote(code, up);
+                               });
             if (!vote)
                 continue;
             vote->setName(std::string(up ? "up " : "down ") + code);
             vote->setPosition(x, y);
             menu->addChild(vote);
-            x += kVoteWidth + kGap;
+            x += voteWidth + kGap;
         }
-        y -= kRowHeight;
+        y -= rowHeight;
     }
 }
 

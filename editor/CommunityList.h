@@ -18,9 +18,15 @@ namespace zelvor {
 
 class CommunityList : public engine::Node {
   public:
+    // On a phone: rows and buttons at least `finger` high, text at least
+    // `text` points. Zero leaves the list as on a desktop.
+    struct Readable {
+        float finger;
+        float text;
+    };
     // Null when it cannot be made.
-    static CommunityList* create(const engine::Size& size);
-    bool initWithSize(const engine::Size& size);
+    static CommunityList* create(const engine::Size& size, Readable readable = {0, 0});
+    bool initWithSize(const engine::Size& size, Readable readable = {0, 0});
     void update(float dt) override;
 
     // Shows the page at `offset` of that list, asking the server for it.
@@ -37,12 +43,19 @@ class CommunityList : public engine::Node {
 
     static constexpr float kRowHeight = 38;
     static constexpr float kBottomRows = 56;
+    float getRowHeight() const { return rowHeight; }
 
   private:
     void rebuild();
     void turnPage(int by);
 
     engine::Size size;
+    float rowHeight = kRowHeight;
+    float bottomRows = kBottomRows;
+    float buttonHeight = 22;
+    float voteWidth = 34;
+    float textSize = 13;
+    float detailSize = 11;
     SharedBlocks::Sort sort = SharedBlocks::Sort::Newest;
     int wanted = 0;  // the offset asked for
     int shownSerial = -1;

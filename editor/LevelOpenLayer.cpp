@@ -220,12 +220,14 @@ void LevelOpenLayer::addOnlineParts() {
         for (const Tab& t : {Tab{"Library", View::Library, 54}, Tab{"Newest", View::Newest, 54},
                              Tab{"Top", View::Top, 36}}) {
             const View v = t.view;
-            const float width = t.width * wide;
-            if (engine::MenuItem* item = makeTextButton(t.text, engine::Size(width, searchRow - 10),
-                                                        textSize, [self, v] {
-                                                            if (LevelOpenLayer* picker = self.get())
-                                                                picker->showView(v);
-                                                        })) {
+            // On a phone each tab is a finger's size, as the boxes beside it.
+            const float width = phone ? std::max(t.width * wide, buttonHeight) : t.width;
+            const float height = phone ? searchRow - 8 : searchRow - 10;
+            if (engine::MenuItem* item =
+                    makeTextButton(t.text, engine::Size(width, height), textSize, [self, v] {
+                        if (LevelOpenLayer* picker = self.get())
+                            picker->showView(v);
+                    })) {
                 item->setPosition(x + width / 2, rowY);
                 item->setTag(static_cast<int>(v));
                 menu->addChild(item);
@@ -256,7 +258,9 @@ void LevelOpenLayer::addOnlineParts() {
         }
     }
     if (CommunityList* list =
-            CommunityList::create(engine::Size(size.width, size.height - searchRow))) {
+            CommunityList::create(engine::Size(size.width, size.height - searchRow),
+                                  phone ? CommunityList::Readable{buttonHeight, textSize}
+                                        : CommunityList::Readable{0, 0})) {
         list->setPosition(0, 0);
         list->setVisible(false);
         list->onOpen = [self](const std::string& code) {

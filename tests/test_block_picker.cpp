@@ -6,19 +6,24 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "EditorFixture.h"
+#include "OnlineTestServer.h"
+#include "editor/CommunityList.h"
 #include "editor/EditorPrompt.h"
 #include "editor/LevelOpenLayer.h"
 #include "editor/LevelOpenScrollNode.h"
 #include "editor/LevelScrollContainer.h"
 #include "editor/SketchNode.h"
+#include "engine/backend/curl/CurlHttpClient.h"
 #include "engine/data/Plist.h"
 #include "engine/data/UserDefault.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "online/OnlineClient.h"
 
 using editor_fixture::BlockRecord;
 using editor_fixture::element;
@@ -781,4 +786,112 @@ TEST_F(PhonePicker, RowsBoxesAndButtonsAreFingerSizedWithTextThatReads) {
         EXPECT_EQ(levelName(), blockName(r));
         EXPECT_EQ(find<LevelOpenLayer>(), nullptr);
     }
+}
+
+// Online on a phone: the tabs, the code box and the Community list's rows,
+// votes and page buttons are finger-sized too, and their text reads.
+class PhoneCommunity : public PhonePicker {
+  protected:
+    void TearDown() override {
+        if (zelvor::GameManager* g = zelvor::GameManager::existing())
+            g->setOnline(nullptr);
+        if (director())
+            director()->setHttpClient(nullptr);
+        client.reset();
+        http.reset();
+        PhonePicker::TearDown();
+    }
+    void goOnline(const std::string& url) {
+        http = std::make_unique<engine::CurlHttpClient>(true);
+        director()->setHttpClient(http.get());
+        client = std::make_unique<zelvor::OnlineClient>(
+            *http,
+            zelvor::OnlineClient::Setup{url, director()->getFileUtils(), "Ada", "2027-01-04"});
+        gm()->setOnline(client.get());
+        client->start();
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            step();
+            client->tick();
+        }
+    }
+    std::unique_ptr<engine::CurlHttpClient> http;
+    std::unique_ptr<zelvor::OnlineClient> client;
+};
+
+TEST_F(PhoneCommunity, TabsRowsVotesAndPagesAreFingerSized) {
+    zelvor::testing::OnlineTestServer server;
+    server.blockList =
+        "{\"total\":12,\"blocks\":["
+        "{\"code\":\"K3Q7-X9PA\",\"name\":\"stairs\",\"playerName\":\"Ada\","
+        "\"height\":1200,\"fewestTaps\":12,\"up\":3,\"down\":1},"
+        "{\"code\":\"M4R8-Y2QB\",\"name\":\"shutters\",\"height\":900,"
+        "\"fewestTaps\":7,\"up\":0,\"down\":0}]}";
+    const float finger = 115.5f, text = 28.9f;
+    minTextSize = text;
+    startEditor(1024, 768, libraryOf(3));
+    director()->setMinTouchTarget(finger);
+    goOnline(server.url());
+    frames(3);
+    LevelOpenLayer* picker = open();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(picker->isPhoneLayout());
+    ASSERT_NE(picker->getTabs(), nullptr);
+    const engine::Rect inner = onScreen(picker->getInnerArea());
+    // The search row: the search box, three tabs and the code box side by
+    // side, each a finger's size, inside the panel.
+    std::vector<engine::Rect> row = {onScreen(picker->getSearchBox())};
+    for (engine::Node* tab : picker->getTabs()->getChildren())
+        row.push_back(onScreen(tab));
+    row.push_back(onScreen(picker->getCodeBox()));
+    ASSERT_EQ(row.size(), 5u);
+    for (size_t i = 0; i < row.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(row[i].size.width, finger);
+        EXPECT_GE(row[i].size.height, finger);
+        EXPECT_LE(row[i].getMaxX(), inner.getMaxX() + 0.01f);
+        if (i > 0) {
+            EXPECT_GE(row[i].getMinX(), row[i - 1].getMaxX());
+        }
+    }
+
+    tapOn(picker->getTabs()->getChildren()[1]);  // Newest
+    for (int i = 0; i < 60 && picker->getCommunity()->getRows()->getChildrenCount() == 0; ++i)
+        frames(1);
+    zelvor::CommunityList* community = picker->getCommunity();
+    ASSERT_TRUE(community->isVisible());
+    ASSERT_EQ(community->getRows()->getChildrenCount(), 6u);  // two rows, each with two votes
+    for (engine::Node* item : community->getRows()->getChildren()) {
+        SCOPED_TRACE(item->getName());
+        const engine::Rect r = onScreen(item);
+        EXPECT_GE(r.size.width, finger);
+        EXPECT_GE(r.size.height, finger);
+        EXPECT_LE(r.getMaxX(), inner.getMaxX() + 0.01f);
+        // Each text of a row inside it.
+        for (engine::Node* child : item->getChildren())
+            if (auto* label = dynamic_cast<engine::Label*>(child)) {
+                const engine::Rect l = onScreen(label);
+                EXPECT_LE(l.getMaxX(), r.getMaxX() + 0.01f) << label->getString();
+                EXPECT_GE(l.getMinY(), r.getMinY() - 0.01f) << label->getString();
+                EXPECT_LE(l.getMaxY(), r.getMaxY() + 0.01f) << label->getString();
+            }
+    }
+    std::vector<std::pair<float, std::string>> texts;
+    drawnTexts(*picker, texts);
+    EXPECT_GE(texts.size(), 10u);
+    for (const auto& [size, t] : texts)
+        EXPECT_GE(size, text - 0.01f) << t;
+    // Prev and Next under the rows, clear of them.
+    const engine::Node* next = nullptr;
+    for (engine::Node* child : community->getChildren())
+        if (engine::Node* n = child->getChildByName("Next"))
+            next = n;
+    ASSERT_NE(next, nullptr);
+    EXPECT_GE(onScreen(next).size.height, finger);
+    // A tap on a row opens its block: the server is asked for it.
+    const int asked = server.requests;
+    tapOn(community->getRows()->getChildByName("row K3Q7-X9PA"));
+    frames(5);
+    EXPECT_GT(server.requests.load(), asked);
 }

@@ -1,6 +1,7 @@
 // Pictures of the game on a phone, upright (390 x 844) and on its side
-// (844 x 390): the start screen, a run, the game over screen, the shop and
-// the editor with a few elements, drawn by headless Chromium with touch.
+// (844 x 390): the start screen, a run, the game over screen, the shop, the
+// editor with a few elements and its block picker, drawn by headless Chromium
+// with touch.
 //   node tests/web/phone-shots.mjs FOLDER [PIXEL-RATIO]   (default 2)
 // docs/phone/ holds the start screen upright and the editor both ways.
 import {serve, launch, openPage, waitReady, waitFrames} from './browser.mjs';
@@ -56,6 +57,9 @@ try {
     await drag([0.7, 0.4], [0.74, 0.35]);
     await waitFrames(page, (await frames(page)) + 30);
     await page.screenshot({path: `${out}/${name}-editor.png`});
+    await page.evaluate(() => document.getElementById('tool-open').click());
+    await waitFrames(page, (await frames(page)) + 20);
+    await page.screenshot({path: `${out}/${name}-picker.png`});
     console.log(name, errors);
     await page.close();
   }
