@@ -645,6 +645,37 @@ TEST_F(Overlays, TheStartScreenShowsTheDayTheBestWasSet) {
     ASSERT_NE(labelWithText("YOUR HIGHSCORE: 12"), nullptr);
 }
 
+// A host that reads nothing smaller (a phone held upright) gets the start
+// screen's small print, the first run's hint and the best's day, at least
+// that large, the day still clear of the best below it.
+TEST_F(Overlays, TheStartScreensSmallPrintGrowsToWhatTheHostCanRead) {
+    const float least = 40;  // larger than both labels' own sizes here
+    director()->setMinTextSize(least);
+    director()->setToday("2027-01-04");
+    startScene(true);
+    step(70);
+    engine::Label* hint = find<MainMenuLayer>()->getFirstRunHint();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_GE(hint->getContentSize().height, least);
+    EXPECT_LE(hint->getBoundingBox().size.width, director()->getWinSize().width);
+
+    startRun();
+    step(kSlideFrames);
+    GameManager::shared()->getPlayInterfaceLayer()->refreshScore(12 * 25 + 1);
+    killHero();
+    startScene(true);
+    step(70);  // risen to their places
+    engine::Label* day = find<MainMenuLayer>()->getBestDateLabel();
+    engine::Label* best = labelWithText("YOUR HIGHSCORE: 12");
+    ASSERT_NE(day, nullptr);
+    ASSERT_NE(best, nullptr);
+    EXPECT_GE(day->getContentSize().height, least);
+    // As clear as at its own size, where the two labels' padding meets by
+    // two points.
+    EXPECT_GE(day->getBoundingBox().getMinY(), best->getBoundingBox().getMaxY() - 3)
+        << "the day lies on the best";
+}
+
 TEST_F(Overlays, TheGearOpensTheSettingsAndEachChoiceIsStoredAtOnce) {
     startScene(true);
     step(kSlideFrames);

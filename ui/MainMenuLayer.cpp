@@ -1,5 +1,6 @@
 #include "ui/MainMenuLayer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -83,10 +84,17 @@ void MainMenuLayer::clickSettings(engine::Ref* sender) {
     }
 }
 
+// `points`, or the smallest text the host can read when that is larger (a
+// phone held upright): for the screen's small print only.
+float MainMenuLayer::readableSize(float points) {
+    const engine::Director* director = engine::Director::getInstance();
+    return std::max(points, director ? director->getMinTextSize() : 0.0f);
+}
+
 void MainMenuLayer::addFirstRunHint() {
     const float W = winSize.width, H = winSize.height;
     // Narrow enough to share a drawing page with the other labels at 2048 wide.
-    auto* hint = ttfLabel("Tap to jump \u2014 the hero turns at walls", 28 * k());
+    auto* hint = ttfLabel("Tap to jump \u2014 the hero turns at walls", readableSize(28 * k()));
     if (!hint)
         return;
     hint->setName(kHintName);
@@ -217,12 +225,15 @@ void MainMenuLayer::showBest() {
     // The day the best was set, small, just above it.
     const std::string day = readableDate(chosen.bestScoreDate());
     if (!day.empty() && chosen.bestScore() > 0) {
-        if (auto* date = ttfLabel("set on " + day, 22 * k())) {
-            date->setPosition(0.5f * W, again ? 270 * k() : -date->getContentSize().height);
+        const float size = readableSize(22 * k());
+        // Grown, it keeps its lower edge clear of the best below it.
+        const float y = 270 * k() + (size - 22 * k()) / 2;
+        if (auto* date = ttfLabel("set on " + day, size)) {
+            date->setPosition(0.5f * W, again ? y : -date->getContentSize().height);
             date->setOpacity(200);
             addChild(date);
             if (!again)
-                rise(date, engine::Vec2(0.5f * W, 270 * k()));
+                rise(date, engine::Vec2(0.5f * W, y));
             bestDateLabel = date;
         }
     }

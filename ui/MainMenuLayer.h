@@ -52,6 +52,7 @@ class MainMenuLayer : public ModalLayer {
     void resumeRun();
     void addPauseContent();
     void addFirstRunHint();
+    static float readableSize(float points);
     void addSettingsButton();
     // The best score's line (and its day) for the current kind of run.
     void showBest();

@@ -27,6 +27,13 @@ for (const shape of SHAPES) {
   test(`${shape.name}: taps on the free space play a run to its game over, and every target and text is finger-sized`, async () => {
     const {page, errors, tap, touch} = await phonePage('scene=play&seed=1&trace=1&fast=1&sw=0', shape);
     await waitFrames(page, 20);
+    // The game's own text on the start screen reads at 11 CSS pixels or more,
+    // its small print too: the first run's hint, or the day of the best.
+    const perPoint = await page.evaluate(() => window.zelvorCssPerPoint);
+    const startTexts = await page.evaluate(() => window.zelvor.textSizes());
+    assert.ok(startTexts.some(([, text]) => text.startsWith('Tap to jump') || text.startsWith('set on ')),
+              JSON.stringify(startTexts));
+    assert.deepEqual(startTexts.filter(([size, , inBox]) => !inBox && size * perPoint < 11 - 0.01), []);
     const box = await canvasBox(page);
     // The free space: below the picture upright, beside it on its side.
     const free = shape.height > shape.width ? {x: shape.width / 2, y: (box.bottom + shape.height) / 2} : {x: box.left / 2, y: shape.height / 2};
