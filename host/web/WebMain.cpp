@@ -211,6 +211,9 @@ struct WebGame {
     // it can be given to.
     std::optional<engine::Size> wantedFrame;
     float wantedTouchTarget = 0;  // the page's touch target in the wanted frame
+    // The run under way was paused once for the wanted frame: resumed, it
+    // plays on in its own frame, and the new one waits for its end.
+    bool pausedForFrame = false;
 
     // A finger's size and so the smallest text that reads, in design points.
     void setTouchTarget(float points) {
@@ -245,19 +248,24 @@ struct WebGame {
     }
 
     void tick() {
-        if (wantedFrame && !hidden) {
+        const RunState state = runState(*director);
+        const bool inRun = state == RunState::Running || state == RunState::Paused;
+        // A watched run's screen is not the player's: the frame waits for
+        // the watch to end.
+        if (wantedFrame && !hidden && !session.watching() && !(inRun && pausedForFrame)) {
             // The screen built for the new frame is laid out for the size
             // the page will draw it at.
             const float touchTarget = director->getMinTouchTarget();
             setTouchTarget(wantedTouchTarget);
-            const bool atStart = runState(*director) == RunState::Start;
             const Reframed r = reframe(*director, *wantedFrame);
             if (r != Reframed::Later) {
                 wantedFrame.reset();
-                if (atStart)
+                pausedForFrame = false;
+                if (state == RunState::Start)
                     recordAfresh();
             } else {
                 setTouchTarget(touchTarget);
+                pausedForFrame = inRun;
             }
         }
         if (timeDrawing)
@@ -593,6 +601,10 @@ EMSCRIPTEN_KEEPALIVE void zelvor_set_frame(WebGame* g, int width, int height, fl
                              static_cast<float>(std::clamp(height, 1, 4096)));
     const engine::Size now = g->director->getView()->getFrameSize();
     g->wantedTouchTarget = std::clamp(touchTarget, 0.0f, 400.0f);
+    const bool sameWanted = g->wantedFrame && g->wantedFrame->width == frame.width &&
+                            g->wantedFrame->height == frame.height;
+    if (!sameWanted)
+        g->pausedForFrame = false;  // another turn pauses the run again
     if (frame.width == now.width && frame.height == now.height)
         g->wantedFrame.reset();
     else

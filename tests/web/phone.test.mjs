@@ -113,6 +113,12 @@ test('turning the phone lays the start screen out again, and pauses a run that k
   const sideBox = await canvasBox(page);
   assert.ok(Math.abs(sideBox.width / sideBox.height - 1024 / 768) < 0.01);
   assert.equal(Math.round(sideBox.height), side.height);
+  // Resumed, the run plays on in its frame: the turn paused it once.
+  await page.keyboard.press('p');
+  await page.waitForFunction(() => window.zelvorTrace.some((l) => l.includes('"event":"resume"')), {timeout: 10000});
+  await nextFrames(page, 30);
+  assert.equal(await events(page, 'pause'), 1, 'the run paused again while the new frame waits');
+  assert.deepEqual(await page.evaluate(() => window.zelvor.frame()), [1024, 768]);
   assert.deepEqual(errors, []);
   await page.close();
 });
