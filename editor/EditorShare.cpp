@@ -218,13 +218,8 @@ bool InterfaceLayer::shareCanvasBlock() {
         showNotice("Draw the block first", kErrorText);
         return false;
     }
-    GameManager* gm = GameManager::shared();
-    engine::Dictionary* block = engine::Dictionary::create();
-    block->setString(name, "name");
-    block->setObject(gm->elementRecords(), "elements");
-    block->setObject(gm->getTypeBorderBlock(gm->getMinElement()), "downType");
-    block->setObject(gm->getTypeBorderBlock(gm->getMaxElement()), "upType");
-    return shareBlockRecord(block);
+    // As saving would write it.
+    return shareBlockRecord(GameManager::shared()->blockRecord(name));
 }
 
 bool InterfaceLayer::shareLibraryBlock(const std::string& name) {

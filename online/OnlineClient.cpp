@@ -258,6 +258,10 @@ void OnlineClient::ensurePlayer() {
 }
 
 void OnlineClient::chooseName(const std::string& name) {
+    // One registration at a time: a name box's Enter and its OK, or a blur
+    // of the page's field and a tap, may both take the same name.
+    if (registering_)
+        return;
     const std::string clean = trimmed(name);
     if (!nameAllowed(clean)) {
         nameError_ = "1 to 20 letters, digits, spaces, - or _";

@@ -209,6 +209,10 @@ class OnlineTestServer {
         std::lock_guard lock(mutex_);
         return runs_;
     }
+    size_t playerCount() const {
+        std::lock_guard lock(mutex_);
+        return players_.size();
+    }
     std::atomic<int> posts{0};
     std::atomic<int> requests{0};
     bool requireSimulation = false;

@@ -246,6 +246,17 @@ class NameAsked : public OnlineScreens {
     OnlineTestServer server_;
 };
 
+// The name box can take a name twice (its Enter or a blur of the page's
+// field, and its OK): one player is registered, not two.
+TEST_F(NameAsked, ANameTakenTwiceRegistersOnePlayer) {
+    zelvor::OnlineClient& client = gameOverToSend();
+    client.chooseName("Ada");
+    client.chooseName("Ada");
+    frames(30);
+    EXPECT_EQ(server_.playerCount(), 1u);
+    EXPECT_EQ(client.playerName(), "Ada");
+}
+
 TEST_F(NameAsked, ARunToSendAsksForTheNameAndTheNamesKeysRetryNothing) {
     zelvor::OnlineClient& client = gameOverToSend();
     auto* asking = find<zelvor::NameLayer>();

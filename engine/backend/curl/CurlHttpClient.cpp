@@ -211,6 +211,8 @@ void CurlHttpClient::deliver() {
         while (unfinished())
             progress(50);
     }
+    if (transfers_.empty())
+        return;  // every frame without a request: nothing to hand out
     // Callbacks may send new requests: those wait for the next call.
     std::deque<std::unique_ptr<Transfer>> done;
     for (auto it = transfers_.begin(); it != transfers_.end();) {
